@@ -1,0 +1,17 @@
+# pugixml: Debian's libpugixml-dev natively; for Windows, built here from the
+# upstream sources of Debian's source package (scripts/setup.sh unpacks them),
+# without what the launcher does not use.
+if(NOT CMAKE_CROSSCOMPILING)
+  find_package(pugixml REQUIRED)
+  return()
+endif()
+
+file(GLOB PUGIXML_SOURCE_DIRS LIST_DIRECTORIES true "${CMAKE_SOURCE_DIR}/.deps/pugixml-*")
+list(GET PUGIXML_SOURCE_DIRS 0 PUGIXML_SOURCE_DIR)
+if(NOT EXISTS "${PUGIXML_SOURCE_DIR}/src/pugixml.cpp")
+  message(FATAL_ERROR "pugixml sources missing: run scripts/setup.sh")
+endif()
+add_library(pugixml STATIC "${PUGIXML_SOURCE_DIR}/src/pugixml.cpp")
+target_include_directories(pugixml SYSTEM PUBLIC "${PUGIXML_SOURCE_DIR}/src")
+target_compile_definitions(pugixml PUBLIC PUGIXML_NO_XPATH PUGIXML_NO_STL PUGIXML_NO_EXCEPTIONS)
+add_library(pugixml::pugixml ALIAS pugixml)

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs what both builds need on a fresh Debian machine, and only what is missing:
+# the native and mingw-w64 toolchains, wine, pugixml, GoogleTest, FreeType and the
+# DejaVu fonts, plus pugixml's upstream sources (from Debian's source package) for
+# the Windows build, unpacked into the git-ignored folder .deps/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(cmake ninja-build g++ pkg-config dpkg-dev
+          g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
+          wine wine64 libpugixml-dev googletest libgtest-dev
+          libfreetype-dev fonts-dejavu-core)
+
+as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  as_root apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# pugixml for the Windows build: Debian's source package, built later with mingw.
+if ! ls .deps/pugixml-*/src/pugixml.cpp >/dev/null 2>&1; then
+  src_list=/etc/apt/sources.list.d/debian-src.sources
+  if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
+    echo "setup: adding Debian's source archive"
+    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+      | as_root tee "$src_list" >/dev/null
+    as_root apt-get update -qq
+  fi
+  mkdir -p .deps
+  (cd .deps && apt-get source -qq pugixml >/dev/null 2>&1 || apt-get source pugixml)
+fi
+ls -d "$PWD"/.deps/pugixml-*/ | head -n 1 >/dev/null

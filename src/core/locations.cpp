@@ -1,0 +1,34 @@
+#include "core/locations.h"
+
+#include "platform/platform.h"
+
+namespace {
+const std::uint32_t kPathStep = 260;
+// Windows paths end at 32,767 characters; past that the failure is not the buffer.
+const std::uint32_t kPathLimit = 32768;
+}  // namespace
+
+bool ReadModulePath(BYTE_BUFFER& buffer, ANSI_TEXT& modulePath) {
+    buffer.Allocate(kPathStep);
+    for (;;) {
+        const DWORD length = GetModuleFileNameA(nullptr, buffer.Data(), buffer.Size());
+        if (length != 0 && length != buffer.Size()) break;
+        if (buffer.Size() > kPathLimit) return false;
+        buffer.Resize(buffer.Size() + kPathStep);
+    }
+    modulePath = ANSI_TEXT(buffer.Data());
+    return true;
+}
+
+ANSI_TEXT InstallFolderOf(const ANSI_TEXT& modulePath) {
+    const std::int32_t last = modulePath.FindLast("\\");
+    return last >= 0 ? modulePath.Mid(0, last + 1) : ANSI_TEXT();
+}
+
+ANSI_TEXT ReadEnvironmentVariable(BYTE_BUFFER& buffer, const char* name) {
+    const DWORD size = GetEnvironmentVariableA(name, nullptr, 0);
+    buffer.Resize(size);
+    if (size == 0) return ANSI_TEXT();
+    GetEnvironmentVariableA(name, buffer.Data(), buffer.Size());
+    return buffer.ToText();
+}

@@ -1,0 +1,88 @@
+#include "core/run_cycle.h"
+
+#include <cstdint>
+#include <new>
+
+#include "core/exit_codes.h"
+#include "core/locations.h"
+#include "core/process_locale.h"
+#include "core/restart_marker.h"
+#include "core/runtime_host.h"
+#include "fonts/font_list.h"
+#include "platform/platform.h"
+#include "update/staged_update.h"
+#include "util/byte_buffer.h"
+#include "util/text.h"
+#include "xml/application_id.h"
+#include "xml/xml.h"
+
+namespace {
+
+const std::int32_t kMaxLaunches = 2;
+
+int RunCycle() {
+    bool restart = true;
+    std::int32_t launches = 0;
+
+    // Declared in the order of creation, so they are released in reverse:
+    // the fonts first, then the document, then the buffer and the texts.
+    ANSI_TEXT modulePath, installFolder, appDataRoot, applicationId, applicationDataFolder;
+    BYTE_BUFFER buffer;
+    XML xml;
+    FONT_LIST fonts;
+
+    ApplyProcessLocale();
+    if (!ReadModulePath(buffer, modulePath)) return EXIT_NO_MODULE_PATH;
+    installFolder = InstallFolderOf(modulePath);
+    const ANSI_TEXT appData = ReadEnvironmentVariable(buffer, "AppData");
+    appDataRoot = appData + "\\";
+    // Without AppData the per-user storage would be the root of the current drive,
+    // where any local user can write: the launcher then uses none.
+    const bool hasUserStorage = !appData.empty();
+
+    const ANSI_TEXT descriptorPath = ApplicationDescriptorPath(installFolder);
+    try {
+        applicationId = ReadApplicationId(xml, descriptorPath);
+    } catch (XML_ERROR* error) {
+        delete error;
+        MessageBoxA(nullptr, "Corrupt application.", "Error", MB_OK | MB_ICONERROR);
+        return EXIT_CORRUPT_APPLICATION;
+    } catch (...) {
+        MessageBoxA(nullptr, "Corrupt application.", "Error", MB_OK | MB_ICONERROR);
+        return EXIT_CORRUPT_APPLICATION;
+    }
+    applicationDataFolder = appDataRoot + applicationId;
+
+    fonts.Load(installFolder + "data\\fonts");
+
+    while (restart && launches < kMaxLaunches) {
+        ++launches;
+        restart = false;
+        LaunchAndWait(installFolder + "data\\data.run");
+        if (!hasUserStorage) continue;
+        restart = ConsumeRestartMarker(applicationDataFolder + "\\Local Store\\restart", buffer);
+        try {
+            ApplyStagedUpdate(installFolder, applicationDataFolder, xml);
+        } catch (XML_ERROR* error) {
+            delete error;
+            restart = false;
+        } catch (...) {
+            restart = false;
+        }
+    }
+
+    fonts.Release();
+    return EXIT_DONE;
+}
+
+}  // namespace
+
+int RunLauncher() {
+    // Only lack of memory can leave the run cycle early; unwinding still
+    // withdraws the fonts.
+    try {
+        return RunCycle();
+    } catch (const std::bad_alloc&) {
+        return EXIT_OUT_OF_MEMORY;
+    }
+}

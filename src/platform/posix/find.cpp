@@ -1,0 +1,87 @@
+// Folder listings by pattern, matched as Windows matches: without regard to
+// case, "*" and "?" as wildcards, "*.*" for every entry, "." and ".." included.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "platform/posix/posix_layer.h"
+
+using namespace posix_layer;
+
+namespace {
+
+struct FIND_HANDLE : HANDLE_OBJECT {
+    std::string folder;  // launcher form, ending in "\" unless empty
+    std::vector<std::string> names;
+    std::size_t next = 0;
+};
+
+bool Matches(const char* mask, const char* name) {
+    if (*mask == '\0') return *name == '\0';
+    if (*mask == '*') {
+        for (const char* rest = name;; ++rest) {
+            if (Matches(mask + 1, rest)) return true;
+            if (*rest == '\0') return false;
+        }
+    }
+    if (*name == '\0') return false;
+    if (*mask != '?' && std::tolower(static_cast<unsigned char>(*mask)) != std::tolower(static_cast<unsigned char>(*name)))
+        return false;
+    return Matches(mask + 1, name + 1);
+}
+
+void Fill(const FIND_HANDLE& find, const std::string& name, LPWIN32_FIND_DATAA data) {
+    std::memset(data, 0, sizeof *data);
+    const std::string path = find.folder + name;
+    data->dwFileAttributes = GetFileAttributesA(path.c_str());
+    struct stat status;
+    if (stat(ToSystemPath(path.c_str()).c_str(), &status) == 0 && !S_ISDIR(status.st_mode)) {
+        const auto size = static_cast<unsigned long long>(status.st_size);
+        data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
+        data->nFileSizeLow = static_cast<DWORD>(size);
+    }
+    std::strncpy(data->cFileName, name.c_str(), MAX_PATH - 1);
+}
+
+}  // namespace
+
+HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
+    const std::string text(pattern);
+    const std::size_t split = text.find_last_of('\\');
+    auto* find = new FIND_HANDLE();
+    find->folder = split == std::string::npos ? std::string() : text.substr(0, split + 1);
+    std::string mask = split == std::string::npos ? text : text.substr(split + 1);
+    if (mask == "*.*") mask = "*";
+    DIR* folder = opendir(find->folder.empty() ? "." : ToSystemPath(find->folder.c_str()).c_str());
+    if (folder != nullptr) {
+        while (const dirent* entry = readdir(folder))
+            if (Matches(mask.c_str(), entry->d_name)) find->names.push_back(entry->d_name);
+        closedir(folder);
+    }
+    if (find->names.empty()) {
+        delete find;
+        return INVALID_HANDLE_VALUE;
+    }
+    // Listings come sorted, as NTFS gives them, so runs are repeatable.
+    std::sort(find->names.begin(), find->names.end());
+    Fill(*find, find->names[find->next++], data);
+    return find;
+}
+
+BOOL FindNextFileA(HANDLE handle, LPWIN32_FIND_DATAA data) {
+    auto* find = dynamic_cast<FIND_HANDLE*>(static_cast<HANDLE_OBJECT*>(handle));
+    if (find == nullptr || find->next >= find->names.size()) return FALSE;
+    Fill(*find, find->names[find->next++], data);
+    return TRUE;
+}
+
+BOOL FindClose(HANDLE handle) {
+    auto* find = dynamic_cast<FIND_HANDLE*>(static_cast<HANDLE_OBJECT*>(handle));
+    if (find == nullptr) return FALSE;
+    delete find;
+    return TRUE;
+}

@@ -1,0 +1,49 @@
+// Private fonts: a file counts as many fonts as FreeType finds faces in it, and
+// the registrations live in this process only, one withdrawn per removal call.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <map>
+#include <string>
+
+#include "platform/posix/posix_layer.h"
+
+using namespace posix_layer;
+
+namespace {
+
+std::map<std::string, int>& Registrations() {
+    static std::map<std::string, int> registrations;
+    return registrations;
+}
+
+int CountFaces(const std::string& path) {
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) return 0;
+    FT_Face face = nullptr;
+    int faces = 0;
+    // Face index -1 only asks how many faces the file holds.
+    if (FT_New_Face(library, path.c_str(), -1, &face) == 0) {
+        faces = static_cast<int>(face->num_faces);
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    return faces;
+}
+
+}  // namespace
+
+int AddFontResourceExA(LPCSTR path, DWORD flags, LPVOID) {
+    if (path == nullptr || (flags & FR_PRIVATE) == 0) return 0;
+    const int faces = CountFaces(ToSystemPath(path));
+    if (faces > 0) Registrations()[path] += faces;
+    return faces;
+}
+
+BOOL RemoveFontResourceExA(LPCSTR path, DWORD, LPVOID) {
+    if (path == nullptr) return FALSE;
+    auto found = Registrations().find(path);
+    if (found == Registrations().end()) return FALSE;
+    if (--found->second == 0) Registrations().erase(found);
+    return TRUE;
+}

@@ -1,0 +1,120 @@
+// Module path, environment and child processes.
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <spawn.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/posix/posix_layer.h"
+
+extern char** environ;
+
+using namespace posix_layer;
+
+namespace {
+
+// Windows looks names up without regard to case; so does the layer.
+const char* FindEnvironmentValue(const char* name) {
+    const std::size_t length = std::strlen(name);
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        if (strncasecmp(*entry, name, length) == 0 && (*entry)[length] == '=') return *entry + length + 1;
+    }
+    return nullptr;
+}
+
+// A copy that fits, cut and zero-terminated otherwise; the Windows result rules.
+DWORD CopyOut(const std::string& value, LPSTR buffer, DWORD size) {
+    if (size == 0) return 0;
+    const std::size_t copied = value.size() < size ? value.size() : size - 1;
+    std::memcpy(buffer, value.data(), copied);
+    buffer[copied] = '\0';
+    return value.size() < size ? static_cast<DWORD>(value.size()) : size;
+}
+
+}  // namespace
+
+DWORD GetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size) {
+    std::string path(4096, '\0');
+    for (;;) {
+        const ssize_t length = readlink("/proc/self/exe", &path[0], path.size());
+        if (length < 0) return 0;
+        if (static_cast<std::size_t>(length) < path.size()) {
+            path.resize(static_cast<std::size_t>(length));
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    return CopyOut(FromSystemPath(path), buffer, size);
+}
+
+DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size) {
+    const char* value = FindEnvironmentValue(name);
+    if (value == nullptr) return 0;
+    const std::size_t length = std::strlen(value);
+    if (buffer == nullptr || size <= length) return static_cast<DWORD>(length + 1);
+    std::memcpy(buffer, value, length + 1);
+    return static_cast<DWORD>(length);
+}
+
+BOOL SetEnvironmentVariableA(LPCSTR name, LPCSTR value) {
+    // Drop every spelling of the name first, so one value stands.
+    while (const char* old = FindEnvironmentValue(name)) {
+        const std::string spelled(old - std::strlen(name) - 1, std::strlen(name));
+        if (unsetenv(spelled.c_str()) != 0) return FALSE;
+    }
+    return value == nullptr || setenv(name, value, 1) == 0;
+}
+
+BOOL CreateProcessA(LPCSTR application, LPSTR, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL, DWORD, LPVOID,
+                    LPCSTR, LPSTARTUPINFOA, LPPROCESS_INFORMATION information) {
+    if (application == nullptr) return FALSE;
+    const std::string path = ToSystemPath(application);
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return FALSE;
+    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) return FALSE;
+    information->hProcess = new PROCESS_HANDLE(pid);
+    information->hThread = new THREAD_HANDLE();
+    information->dwProcessId = static_cast<DWORD>(pid);
+    information->dwThreadId = static_cast<DWORD>(pid);
+    return TRUE;
+}
+
+bool posix_layer::PROCESS_HANDLE::Wait(bool block) {
+    if (ended) return true;
+    int status = 0;
+    pid_t result;
+    do {
+        result = waitpid(pid, &status, block ? 0 : WNOHANG);
+    } while (result < 0 && errno == EINTR);
+    if (result == 0) return false;
+    ended = true;
+    if (result < 0) exitCode = 0;
+    else if (WIFEXITED(status)) exitCode = static_cast<DWORD>(WEXITSTATUS(status));
+    else exitCode = 128u + static_cast<DWORD>(WTERMSIG(status));
+    return true;
+}
+
+DWORD WaitForSingleObject(HANDLE handle, DWORD) {
+    auto* process = dynamic_cast<PROCESS_HANDLE*>(static_cast<HANDLE_OBJECT*>(handle));
+    if (process == nullptr) return WAIT_FAILED;
+    process->Wait(true);
+    return WAIT_OBJECT_0;
+}
+
+BOOL GetExitCodeProcess(HANDLE handle, LPDWORD exitCode) {
+    auto* process = dynamic_cast<PROCESS_HANDLE*>(static_cast<HANDLE_OBJECT*>(handle));
+    if (process == nullptr) return FALSE;
+    *exitCode = process->Wait(false) ? process->exitCode : STILL_ACTIVE;
+    return TRUE;
+}
+
+BOOL CloseHandle(HANDLE handle) {
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return FALSE;
+    delete static_cast<HANDLE_OBJECT*>(handle);
+    return TRUE;
+}

@@ -1,0 +1,101 @@
+#include "util/text.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct SEARCH_CASE {
+    const char* subject;
+    const char* needle;
+    std::int32_t first;
+    std::int32_t last;
+};
+
+const SEARCH_CASE kSearches[] = {
+    {"", "", 0, 0},
+    {"abc", "", 0, 3},
+    {"ab", "abc", -1, -1},
+    {"", "a", -1, -1},
+    {"C:\\dir\\file.txt", "\\", 2, 6},
+    {"aaa", "aa", 0, 1},  // occurrences overlap
+    {"abcabc", "bc", 1, 4},
+    {"abcabc", "cb", -1, -1},
+    {"xAbab", "ab", 3, 3},  // case counts
+    {"abcab", "ab", 0, 3},
+    {"aab", "ab", 1, 1},    // a first-byte hit that fails before the real one
+    {"ab", "b", 1, 1},
+};
+
+TEST(TextSearch, FindsFirstAndLastOccurrence) {
+    for (const SEARCH_CASE& c : kSearches) {
+        const ANSI_TEXT subject(c.subject);
+        EXPECT_EQ(subject.Find(c.needle), c.first) << '"' << c.subject << "\" / \"" << c.needle << '"';
+        EXPECT_EQ(subject.FindLast(c.needle), c.last) << '"' << c.subject << "\" / \"" << c.needle << '"';
+    }
+}
+
+TEST(TextSearch, SubjectIsSearchedOverItsWholeLengthIncludingZeroBytes) {
+    const ANSI_TEXT subject(std::string("a\0b\0b", 5));
+    EXPECT_EQ(subject.Find("b"), 2);
+    EXPECT_EQ(subject.FindLast("b"), 4);
+}
+
+TEST(TextMid, ClampsEveryArgument) {
+    struct CASE {
+        const char* subject;
+        std::int32_t start, count;
+        const char* piece;
+    } const cases[] = {
+        {"abcdef", -5, 3, "abc"}, {"abcdef", 4, 10, "ef"}, {"abcdef", 6, 1, ""},  {"abcdef", 10, 2, ""},
+        {"abcdef", 2, -1, ""},    {"abcdef", 2, 0, ""},    {"abcdef", 0, 6, "abcdef"}, {"", 0, 5, ""},
+        {"C:\\dir\\file.txt", 0, 6, "C:\\dir"}, {"C:\\dir\\file.txt", 0, 7, "C:\\dir\\"},
+        {"abcdef", 1, INT32_MAX, "bcdef"}, {"abcdef", INT32_MIN, INT32_MIN, ""},
+    };
+    for (const auto& c : cases) {
+        const ANSI_TEXT subject(c.subject);
+        EXPECT_EQ(subject.Mid(c.start, c.count), c.piece) << c.subject << " Mid(" << c.start << ", " << c.count << ")";
+        EXPECT_EQ(subject, c.subject);
+    }
+}
+
+TEST(TextReplaceAll, ReplacesUntilNoOccurrenceIsLeft) {
+    struct CASE {
+        const char* subject;
+        const char* from;
+        const char* to;
+        const char* result;
+    } const cases[] = {
+        {"a/b/c", "/", "\\", "a\\b\\c"},
+        {"fonts/x.ttf", "/", "$", "fonts$x.ttf"},
+        {"plain", "/", "\\", "plain"},
+        {"", "/", "\\", ""},
+        {"aaaa", "aa", "a", "a"},  // a replacement forms a new occurrence
+        {"aab", "ab", "b", "b"},
+        {"//", "/", "", ""},
+        {"a/b", "/", "--", "a--b"},
+    };
+    for (const auto& c : cases) {
+        ANSI_TEXT subject(c.subject);
+        EXPECT_EQ(&subject.ReplaceAll(c.from, c.to), &subject);
+        EXPECT_EQ(subject, c.result) << c.subject << ": " << c.from << " -> " << c.to;
+    }
+}
+
+TEST(TextReplaceAll, RefusesArgumentsThatWouldNeverEnd) {
+    ANSI_TEXT subject("a/b");
+    subject.ReplaceAll("", "x");
+    EXPECT_EQ(subject, "a/b");
+    subject.ReplaceAll("/", "//");
+    EXPECT_EQ(subject, "a/b");
+    subject.ReplaceAll("/", "x/y");
+    EXPECT_EQ(subject, "a/b");
+}
+
+TEST(TextConcatenation, BuildsPathsByPlainJoining) {
+    const ANSI_TEXT root("C:\\x\\");
+    EXPECT_EQ(root + "\\Local Store", "C:\\x\\\\Local Store");  // doubled backslashes stay
+    EXPECT_EQ("id:" + ANSI_TEXT("a"), "id:a");
+    EXPECT_EQ(root + ANSI_TEXT("y"), "C:\\x\\y");
+}
+
+}  // namespace

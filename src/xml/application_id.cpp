@@ -1,0 +1,10 @@
+#include "xml/application_id.h"
+
+ANSI_TEXT ApplicationDescriptorPath(const ANSI_TEXT& installFolder) {
+    return installFolder + "data\\META-INF\\AIR\\application.xml";
+}
+
+ANSI_TEXT ReadApplicationId(XML& xml, const ANSI_TEXT& descriptorPath) {
+    if (xml.Load(descriptorPath).status != pugi::status_ok) RaiseXmlError(L_XML_FILE_LOAD_ERROR);
+    return xml.GetValue("id");
+}

@@ -1,0 +1,12 @@
+// Reading the application id out of the application descriptor.
+#pragma once
+
+#include "util/text.h"
+#include "xml/xml.h"
+
+// The descriptor's place below the install folder (which ends in a backslash).
+ANSI_TEXT ApplicationDescriptorPath(const ANSI_TEXT& installFolder);
+
+// Loads the descriptor into xml and gives the text of its first id element (may be
+// empty). A descriptor that does not load raises XML_ERROR "L_XML_FILE_LOAD_ERROR".
+ANSI_TEXT ReadApplicationId(XML& xml, const ANSI_TEXT& descriptorPath);

@@ -1,0 +1,137 @@
+#include "xml/xml.h"
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+#include "xml/application_id.h"
+
+namespace {
+
+class XmlTest : public ::testing::Test {
+protected:
+    // Writes a fixture file and loads it into xml_.
+    pugi::xml_parse_result Load(const std::string& bytes) {
+        const fs::path file = temp_.Path() / UniqueName("doc");
+        WriteBytes(file, bytes);
+        return xml_.Load(LauncherPath(file));
+    }
+    TEMP_FOLDER temp_;
+    XML xml_;
+};
+
+TEST_F(XmlTest, NothingBeforeTheFirstLoad) {
+    EXPECT_FALSE(xml_.IsLoaded());
+    EXPECT_EQ(xml_.Result().status, pugi::status_internal_error);
+    EXPECT_EQ(xml_.GetValue("id"), "");
+}
+
+TEST_F(XmlTest, ValueOfTheFirstElementInDocumentOrder) {
+    struct CASE {
+        const char* document;
+        const char* id;
+    } const cases[] = {
+        {"<a><id>app.one</id></a>", "app.one"},
+        {"<a><id>  padded \t</id></a>", "  padded \t"},
+        {"<a><id>fish &amp; chips &#x41;</id></a>", "fish & chips A"},
+        {"<a><id><![CDATA[x<y\r\nz]]></id></a>", "x<y\nz"},
+        {"<a><id/></a>", ""},
+        {"<a><name>n</name></a>", ""},
+        {"<a><b><c><id>deep</id></c></b><id>shallow</id></a>", "deep"},  // first start tag wins
+        {"<a><ID>upper</ID><x:id xmlns:x='u'>prefixed</x:id><id>plain</id></a>", "plain"},
+        {"<a><id><b>inner</b>after</id></a>", "after"},
+        {"<a><id>first<b/>second</id></a>", "first"},
+        {"<id>root</id>", "root"},
+        {"<?xml version='1.0'?><!-- <id>no</id> --><a><?id no?><id>yes</id></a>", "yes"},
+    };
+    for (const CASE& c : cases) {
+        ASSERT_EQ(Load(c.document).status, pugi::status_ok) << c.document;
+        EXPECT_EQ(xml_.GetValue("id"), c.id) << c.document;
+    }
+}
+
+TEST_F(XmlTest, FailedLoadsGiveNoValues) {
+    struct CASE {
+        std::string document;
+        pugi::xml_parse_status status;
+    } const cases[] = {
+        {"", pugi::status_no_document_element},
+        {"<?xml version='1.0'?>\n<!-- only a comment -->\n", pugi::status_no_document_element},
+        {"<a><id>early</id><b></a>", pugi::status_end_element_mismatch},
+        {"<a><id>early</id>", pugi::status_end_element_mismatch},
+    };
+    for (const CASE& c : cases) {
+        EXPECT_EQ(Load(c.document).status, c.status) << c.document;
+        EXPECT_FALSE(xml_.IsLoaded());
+        EXPECT_EQ(xml_.GetValue("id"), "") << c.document;
+    }
+}
+
+TEST_F(XmlTest, MissingFileIsNotFound) {
+    EXPECT_EQ(xml_.Load(LauncherPath(temp_.Path() / "absent.xml")).status, pugi::status_file_not_found);
+    EXPECT_EQ(xml_.GetValue("id"), "");
+}
+
+TEST_F(XmlTest, Utf16WithByteOrderMarkComesBackAsUtf8) {
+    const std::string utf8 = "<a><id>\xD0\xB8\xD0\xB4</id></a>";  // "ид"
+    // The same document in UTF-16 little-endian with its byte-order mark.
+    std::string utf16 = "\xFF\xFE";
+    const char16_t text[] = u"<a><id>\u0438\u0434</id></a>";
+    for (const char16_t* unit = text; *unit; ++unit) {
+        utf16 += static_cast<char>(*unit & 0xFF);
+        utf16 += static_cast<char>(*unit >> 8);
+    }
+    ASSERT_EQ(Load(utf16).status, pugi::status_ok);
+    EXPECT_EQ(xml_.Result().encoding, pugi::encoding_utf16_le);
+    EXPECT_EQ(xml_.GetValue("id"), "\xD0\xB8\xD0\xB4");
+    ASSERT_EQ(Load(utf8).status, pugi::status_ok);
+    EXPECT_EQ(xml_.GetValue("id"), "\xD0\xB8\xD0\xB4");
+}
+
+TEST_F(XmlTest, EightBitBytesWithoutDeclarationPassUnchanged) {
+    ASSERT_EQ(Load("<a><id>\xE8\xE4</id></a>").status, pugi::status_ok);  // "ид" in code page 1251
+    EXPECT_EQ(xml_.GetValue("id"), "\xE8\xE4");
+}
+
+TEST_F(XmlTest, Latin1DeclarationIsConverted) {
+    ASSERT_EQ(Load("<?xml version='1.0' encoding='ISO-8859-1'?><a><id>caf\xE9</id></a>").status, pugi::status_ok);
+    EXPECT_EQ(xml_.GetValue("id"), "caf\xC3\xA9");
+}
+
+TEST_F(XmlTest, SecondLoadReplacesTheFirstTree) {
+    ASSERT_EQ(Load("<a><id>one</id><only>x</only></a>").status, pugi::status_ok);
+    ASSERT_EQ(Load("<b><id>two</id></b>").status, pugi::status_ok);
+    EXPECT_EQ(xml_.GetValue("id"), "two");
+    EXPECT_EQ(xml_.GetValue("only"), "");
+    EXPECT_NE(Load("<broken>").status, pugi::status_ok);
+    EXPECT_EQ(xml_.GetValue("id"), "");
+}
+
+TEST_F(XmlTest, FindNodeSearchesElementsByExactName) {
+    ASSERT_EQ(Load("<root><x><file target='a'/></x><file target='b'/></root>").status, pugi::status_ok);
+    EXPECT_STREQ(xml_.FindNode("file").attribute("target").value(), "a");
+    EXPECT_TRUE(xml_.FindNode("File").empty());
+    EXPECT_TRUE(xml_.FindNode("").empty());  // unnamed nodes are never wanted
+    EXPECT_STREQ(xml_.FindNode("root").name(), "root");
+}
+
+TEST_F(XmlTest, ApplicationIdFromTheDescriptor) {
+    const fs::path install = temp_.Path() / "install";
+    const ANSI_TEXT descriptor = ApplicationDescriptorPath(LauncherPath(install) + "\\");
+    EXPECT_EQ(descriptor, LauncherPath(install) + "\\data\\META-INF\\AIR\\application.xml");
+    WriteBytes(install / "data" / "META-INF" / "AIR" / "application.xml",
+               "<application><id>com.example.app</id><name>x</name></application>");
+    EXPECT_EQ(ReadApplicationId(xml_, descriptor), "com.example.app");
+}
+
+TEST_F(XmlTest, UnloadableDescriptorRaisesItsCode) {
+    const ANSI_TEXT missing = LauncherPath(temp_.Path() / "missing.xml");
+    try {
+        ReadApplicationId(xml_, missing);
+        FAIL() << "no error raised";
+    } catch (XML_ERROR* error) {
+        EXPECT_EQ(error->code, "L_XML_FILE_LOAD_ERROR");
+        delete error;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+#include "support/installed_app.h"
+
+#include <sstream>
+
+namespace {
+
+fs::path UserAppDataRoot(const fs::path& temp) {
+    // Under wine the per-user folder is the prefix's own; natively the test makes one.
+    if (kOnWindows) {
+        char value[4096] = {};
+        if (GetEnvironmentVariableA("AppData", value, sizeof value) > 0) return fs::path(value);
+    }
+    const fs::path root = temp / "AppData";
+    fs::create_directories(root);
+    SetEnvironmentVariableA("AppData", LauncherPath(root).c_str());
+    return root;
+}
+
+}  // namespace
+
+std::string Hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char byte : bytes) {
+        hex += digits[byte >> 4];
+        hex += digits[byte & 15];
+    }
+    return hex;
+}
+
+DWORD ExitStatusOf(int code) { return static_cast<DWORD>(code) & (kOnWindows ? 0xFFFFFFFFu : 0xFFu); }
+
+INSTALLED_APP::INSTALLED_APP(const std::string& id, const std::string& installName)
+    : id_(id), install_(temp_.Path() / installName), appDataRoot_(UserAppDataRoot(temp_.Path())) {
+    fs::create_directories(Data());
+    const std::string launcher = std::string("launcher") + kExeSuffix;
+    fs::copy_file(ProgramFolder() / launcher, install_ / launcher);
+    fs::copy_file(ProgramFolder() / (std::string("test_host") + kExeSuffix), Data() / "data.run");
+    WriteDescriptor("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                    "<application xmlns=\"http://ns.adobe.com/air/application/32.0\">\n  <id>" +
+                    id_ + "</id>\n  <versionNumber>1.0</versionNumber>\n</application>\n");
+}
+
+INSTALLED_APP::~INSTALLED_APP() {
+    if (!id_.empty()) RemoveTreeForcibly(AppDataFolder());
+}
+
+void INSTALLED_APP::WriteDescriptor(const std::string& xml) const { WriteBytes(Descriptor(), xml); }
+
+void INSTALLED_APP::RemoveHost() const { fs::remove(Data() / "data.run"); }
+
+void INSTALLED_APP::PlanWrite(int launch, const fs::path& path, const std::string& bytes) {
+    plan_ += std::to_string(launch) + "\twrite\t" + path.string() + "\t" + Hex(bytes) + "\n";
+}
+
+void INSTALLED_APP::PlanRead(int launch, const fs::path& path) {
+    plan_ += std::to_string(launch) + "\tread\t" + path.string() + "\n";
+}
+
+void INSTALLED_APP::PlanExit(int launch, int code) {
+    plan_ += std::to_string(launch) + "\texit\t" + std::to_string(code) + "\n";
+}
+
+void INSTALLED_APP::PlanRestart(int launch) {
+    PlanWrite(launch, Manifest(), "<update/>");
+    PlanWrite(launch, RestartMarker(), "1");
+}
+
+DWORD INSTALLED_APP::Run() const {
+    WriteBytes(Data() / "host-plan.txt", plan_);
+    return RunProgram(install_ / (std::string("launcher") + kExeSuffix));
+}
+
+std::vector<std::string> INSTALLED_APP::Log() const {
+    std::vector<std::string> lines;
+    std::istringstream log(ReadBytes(Data() / "host-log.txt").value_or(""));
+    for (std::string line; std::getline(log, line);) lines.push_back(line);
+    return lines;
+}
+
+int INSTALLED_APP::Launches() const {
+    int launches = 0;
+    for (const std::string& line : Log())
+        if (line.rfind("launch ", 0) == 0) ++launches;
+    return launches;
+}
+
+std::optional<std::string> INSTALLED_APP::ReadSeen(int launch, const fs::path& path) const {
+    int current = 0;
+    const std::string prefix = "read\t" + path.string() + "\t";
+    for (const std::string& line : Log()) {
+        if (line.rfind("launch ", 0) == 0) current = std::stoi(line.substr(7));
+        if (current != launch || line.rfind(prefix, 0) != 0) continue;
+        const std::string hex = line.substr(prefix.size());
+        if (hex == "missing") return std::nullopt;
+        std::string bytes;
+        for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+            bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+        return bytes;
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,59 @@
+// A real install folder in a temporary folder: the launcher executable, the test
+// runtime host as data\data.run and an application descriptor, with the
+// application's per-user folder beside it (natively) or in the wine prefix's
+// AppData (under wine), removed again afterwards.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+class INSTALLED_APP {
+public:
+    // installName: the install folder's name below the temporary folder.
+    explicit INSTALLED_APP(const std::string& id = UniqueName("app"), const std::string& installName = "app");
+    ~INSTALLED_APP();
+
+    const std::string& Id() const { return id_; }
+    const fs::path& Root() const { return temp_.Path(); }
+    const fs::path& Install() const { return install_; }
+    fs::path Data() const { return install_ / "data"; }
+    fs::path Descriptor() const { return Data() / "META-INF" / "AIR" / "application.xml"; }
+    const fs::path& AppDataRoot() const { return appDataRoot_; }
+    fs::path AppDataFolder() const { return appDataRoot_ / id_; }
+    fs::path LocalStore() const { return AppDataFolder() / "Local Store"; }
+    fs::path RestartMarker() const { return LocalStore() / "restart"; }
+    fs::path StagingFolder() const { return LocalStore() / "update"; }
+    fs::path Manifest() const { return StagingFolder() / "config.xml"; }
+
+    void WriteDescriptor(const std::string& xml) const;
+    void RemoveHost() const;
+
+    // What the host does on a given launch (see the test host).
+    void PlanWrite(int launch, const fs::path& path, const std::string& bytes);
+    void PlanRead(int launch, const fs::path& path);
+    void PlanExit(int launch, int code);
+    // On that launch: stage nothing but an empty manifest and ask for a restart.
+    void PlanRestart(int launch);
+
+    // Runs the launcher and gives its exit code.
+    DWORD Run() const;
+    // The host's log lines, one per launch ("launch N") and per read.
+    std::vector<std::string> Log() const;
+    int Launches() const;
+    // What the host logged for a read on a launch: the bytes, or nothing when missing.
+    std::optional<std::string> ReadSeen(int launch, const fs::path& path) const;
+
+private:
+    TEMP_FOLDER temp_;
+    std::string id_;
+    fs::path install_;
+    fs::path appDataRoot_;
+    std::string plan_;
+};
+
+// The exit status a launcher code becomes: all 32 bits on Windows, the low 8 on POSIX.
+DWORD ExitStatusOf(int code);
+
+std::string Hex(const std::string& bytes);

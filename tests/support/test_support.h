@@ -1,0 +1,51 @@
+// What the tests share: scoped temporary folders, file helpers and running a
+// program, on both builds.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/platform.h"
+#include "util/text.h"
+
+namespace fs = std::filesystem;
+
+// True in the Windows build (run under wine), false in the native one.
+inline constexpr bool kOnWindows = LAUNCHER_TESTS_ON_WINDOWS;
+// What executables of this build end with: ".exe" or nothing.
+inline constexpr const char* kExeSuffix = LAUNCHER_EXE_SUFFIX;
+
+// A fresh folder below the system's temporary folder, removed with all its
+// contents (read-only files included) when the object goes.
+class TEMP_FOLDER {
+public:
+    TEMP_FOLDER();
+    ~TEMP_FOLDER();
+    TEMP_FOLDER(const TEMP_FOLDER&) = delete;
+    TEMP_FOLDER& operator=(const TEMP_FOLDER&) = delete;
+    const fs::path& Path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// Removes a tree even where it holds read-only files.
+void RemoveTreeForcibly(const fs::path& path);
+
+// The path in the launcher's own form: backslashes between components.
+ANSI_TEXT LauncherPath(const fs::path& path);
+
+// A name no other test run uses.
+std::string UniqueName(const std::string& stem);
+
+// Writes bytes to a file, making its folder first.
+void WriteBytes(const fs::path& path, const std::string& bytes);
+// A file's bytes, or nothing when it cannot be read.
+std::optional<std::string> ReadBytes(const fs::path& path);
+void MakeReadOnly(const fs::path& path, bool readOnly);
+
+// The folder the running test program lies in; the build's other programs lie there too.
+fs::path ProgramFolder();
+// Starts a program by its path with no arguments, waits, and gives its exit code.
+DWORD RunProgram(const fs::path& program);
