@@ -10,6 +10,13 @@
 #include <string>
 
 #ifdef _WIN32
+// Lean: the full header brings COM's XML types, whose names clash with ours.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 
 // The path as the C run-time's fopen takes it: on Windows, the same bytes.
