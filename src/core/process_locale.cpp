@@ -1,28 +1,12 @@
 #include "core/process_locale.h"
 
 #include <clocale>
-#include <locale>
 
-namespace {
-
-// Tries the run-time's name first, then the names POSIX systems use; falls back to
-// the classic locale. Never throws: it runs before WinMain.
-std::locale BuildProcessLocale() noexcept {
-    for (const char* name : {"rus", "ru_RU.UTF-8", "ru_RU.utf8", "ru_RU.CP1251", "ru_RU"}) {
-        try {
-            return std::locale(name);
-        } catch (...) {
-        }
-    }
-    return std::locale::classic();
-}
-
-const std::locale g_processLocale = BuildProcessLocale();
-
-}  // namespace
-
+// The C run-time's locale, not a C++ std::locale: mingw's C++ library knows only
+// "C", and linking its locale machinery would more than double the executable.
 void ApplyProcessLocale() {
-    std::locale::global(g_processLocale);
-    // mingw's C++ library knows only "C", but its C run-time accepts "rus".
-    if (g_processLocale == std::locale::classic()) std::setlocale(LC_ALL, "rus");
+    static const char* const kNames[] = {"rus", "ru_RU.UTF-8", "ru_RU.utf8", "ru_RU.CP1251", "ru_RU"};
+    for (const char* name : kNames) {
+        if (std::setlocale(LC_ALL, name) != nullptr) return;
+    }
 }

@@ -1,0 +1,76 @@
+// The sample application's runtime host: shows which version of its data it
+// sees; the first time it stages an update of that data (a changed file and a
+// new file in a new folder), asks the launcher for a restart and exits.
+// What it says goes to "Local Store\sample.log" (a GUI launcher's child has
+// no console to print to).
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void WriteAll(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string Trimmed(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
+// The application id, as the descriptor gives it.
+std::string ApplicationId(const fs::path& data) {
+    const std::string descriptor = ReadAll(data / "META-INF" / "AIR" / "application.xml");
+    const std::size_t start = descriptor.find("<id>");
+    const std::size_t end = descriptor.find("</id>");
+    if (start == std::string::npos || end == std::string::npos || end < start) return std::string();
+    return descriptor.substr(start + 4, end - start - 4);
+}
+
+}  // namespace
+
+int main() {
+    char module[4096] = {};
+    GetModuleFileNameA(nullptr, module, sizeof module);
+    const fs::path data = fs::path(RuntimePath(module)).parent_path();
+
+    char appData[4096] = {};
+    GetEnvironmentVariableA("AppData", appData, sizeof appData);
+    const fs::path store = fs::path(RuntimePath(appData)) / ApplicationId(data) / "Local Store";
+
+    const std::string version = Trimmed(ReadAll(data / "version.txt"));
+    const bool hasNotes = fs::exists(data / "extras" / "notes.txt");
+    std::ostringstream said;
+    said << "sample host: sees data version " << version
+         << (hasNotes ? ", with extras\\notes.txt: \"" + Trimmed(ReadAll(data / "extras" / "notes.txt")) + "\""
+                      : ", no extras")
+         << '\n';
+
+    if (version == "1.0") {
+        const fs::path staging = store / "update";
+        WriteAll(staging / "version.txt", "2.0\n");
+        WriteAll(staging / "extras$notes.txt", "added by the update\n");
+        WriteAll(staging / "config.xml",
+                 "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<update>\n"
+                 "  <file target=\"version.txt\"/>\n"
+                 "  <file target=\"extras/notes.txt\"/>\n</update>\n");
+        WriteAll(store / "restart", "1");
+        said << "sample host: staged version 2.0 (version.txt, extras/notes.txt) and asked for a restart\n";
+    }
+
+    std::ofstream(store / "sample.log", std::ios::app) << said.str();
+    return 0;
+}
