@@ -33,8 +33,7 @@ DWORD ExitStatusOf(int code) { return static_cast<DWORD>(code) & (kOnWindows ? 0
 INSTALLED_APP::INSTALLED_APP(const std::string& id, const std::string& installName)
     : id_(id), install_(temp_.Path() / installName), appDataRoot_(UserAppDataRoot(temp_.Path())) {
     fs::create_directories(Data());
-    const std::string launcher = std::string("launcher") + kExeSuffix;
-    fs::copy_file(ProgramFolder() / launcher, install_ / launcher);
+    fs::copy_file(ProgramFolder() / kLauncherProgram, install_ / kLauncherProgram);
     fs::copy_file(ProgramFolder() / (std::string("test_host") + kExeSuffix), Data() / "data.run");
     WriteDescriptor("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                     "<application xmlns=\"http://ns.adobe.com/air/application/32.0\">\n  <id>" +
@@ -68,7 +67,7 @@ void INSTALLED_APP::PlanRestart(int launch) {
 
 DWORD INSTALLED_APP::Run() const {
     WriteBytes(Data() / "host-plan.txt", plan_);
-    return RunProgram(install_ / (std::string("launcher") + kExeSuffix));
+    return RunProgram(install_ / kLauncherProgram);
 }
 
 std::vector<std::string> INSTALLED_APP::Log() const {

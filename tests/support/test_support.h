@@ -15,6 +15,8 @@ namespace fs = std::filesystem;
 inline constexpr bool kOnWindows = LAUNCHER_TESTS_ON_WINDOWS;
 // What executables of this build end with: ".exe" or nothing.
 inline constexpr const char* kExeSuffix = LAUNCHER_EXE_SUFFIX;
+// The launcher's file name in this build.
+inline const std::string kLauncherProgram = std::string(LAUNCHER_NAME_FOR_TESTS) + LAUNCHER_EXE_SUFFIX;
 
 // A fresh folder below the system's temporary folder, removed with all its
 // contents (read-only files included) when the object goes.

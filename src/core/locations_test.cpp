@@ -1,0 +1,63 @@
+#include "core/locations.h"
+
+#include <clocale>
+#include <cstring>
+#include <gtest/gtest.h>
+
+#include "core/process_locale.h"
+#include "support/test_support.h"
+
+namespace {
+
+TEST(Locations, InstallFolderEndsWithTheLastBackslash) {
+    struct CASE {
+        const char* modulePath;
+        const char* installFolder;
+    } const cases[] = {
+        {"C:\\Program Files\\App\\launcher.exe", "C:\\Program Files\\App\\"},
+        {"C:\\launcher.exe", "C:\\"},
+        {"\\\\server\\share\\app\\launcher.exe", "\\\\server\\share\\app\\"},
+        {"C:\\a\\\\launcher.exe", "C:\\a\\\\"},
+        {"launcher.exe", ""},
+        {"C:/a/launcher.exe", ""},  // only backslashes separate
+    };
+    for (const CASE& c : cases) EXPECT_EQ(InstallFolderOf(c.modulePath), c.installFolder) << c.modulePath;
+}
+
+TEST(Locations, ModulePathIsTheRunningProgram) {
+    BYTE_BUFFER buffer;
+    ANSI_TEXT modulePath;
+    ASSERT_TRUE(ReadModulePath(buffer, modulePath));
+    EXPECT_EQ(fs::path(RuntimePath(modulePath.c_str())), ProgramFolder() / ("unit_tests" + std::string(kExeSuffix)));
+}
+
+TEST(Locations, EnvironmentValuesReplaceWhatTheBufferHeld) {
+    BYTE_BUFFER buffer;
+    buffer.Allocate(600);
+    std::memset(buffer.Data(), 'x', buffer.Size());
+    ASSERT_TRUE(SetEnvironmentVariableA("LAUNCHER_TEST_VALUE", "C:\\Users\\u\\AppData\\Roaming"));
+    EXPECT_EQ(ReadEnvironmentVariable(buffer, "LAUNCHER_TEST_VALUE"), "C:\\Users\\u\\AppData\\Roaming");
+    EXPECT_EQ(ReadEnvironmentVariable(buffer, "launcher_test_value"), "C:\\Users\\u\\AppData\\Roaming");
+    ASSERT_TRUE(SetEnvironmentVariableA("LAUNCHER_TEST_VALUE", nullptr));
+    EXPECT_EQ(ReadEnvironmentVariable(buffer, "LAUNCHER_TEST_VALUE"), "");
+    EXPECT_EQ(buffer.Size(), 0u);
+}
+
+TEST(ProcessLocale, RussianWhereThePlatformHasIt) {
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    ApplyProcessLocale();
+    const std::string applied = std::setlocale(LC_ALL, nullptr);
+    if (kOnWindows) {
+        EXPECT_NE(applied.find("Russian"), std::string::npos) << applied;
+    } else {
+        // Natively: a Russian locale if the system has one under any of its names, else unchanged.
+        bool available = false;
+        for (const char* name : {"ru_RU.UTF-8", "ru_RU.utf8", "ru_RU.CP1251", "ru_RU"})
+            available = available || std::setlocale(LC_ALL, name) != nullptr;
+        if (available) EXPECT_EQ(applied.rfind("ru_RU", 0), 0u) << applied;
+        else EXPECT_EQ(applied, before);
+    }
+    std::setlocale(LC_ALL, "C");
+}
+
+}  // namespace
