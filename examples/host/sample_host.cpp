@@ -45,11 +45,11 @@ std::string ApplicationId(const fs::path& data) {
 int main() {
     char module[4096] = {};
     GetModuleFileNameA(nullptr, module, sizeof module);
-    const fs::path data = fs::path(RuntimePath(module)).parent_path();
+    const fs::path data = fs::u8path(RuntimePath(module)).parent_path();
 
     char appData[4096] = {};
     GetEnvironmentVariableA("AppData", appData, sizeof appData);
-    const fs::path store = fs::path(RuntimePath(appData)) / ApplicationId(data) / "Local Store";
+    const fs::path store = fs::u8path(RuntimePath(appData)) / fs::u8path(ApplicationId(data)) / "Local Store";
 
     const std::string version = Trimmed(ReadAll(data / "version.txt"));
     const bool hasNotes = fs::exists(data / "extras" / "notes.txt");

@@ -28,7 +28,7 @@ TEST(Locations, ModulePathIsTheRunningProgram) {
     BYTE_BUFFER buffer;
     ANSI_TEXT modulePath;
     ASSERT_TRUE(ReadModulePath(buffer, modulePath));
-    EXPECT_EQ(fs::path(RuntimePath(modulePath.c_str())), ProgramFolder() / ("unit_tests" + std::string(kExeSuffix)));
+    EXPECT_EQ(fs::u8path(RuntimePath(modulePath.c_str())), ProgramFolder() / ("unit_tests" + std::string(kExeSuffix)));
 }
 
 TEST(Locations, EnvironmentValuesReplaceWhatTheBufferHeld) {

@@ -1,7 +1,7 @@
 // A stand-in for the application's runtime host, started by the launcher with no
 // arguments. It numbers its launches in host-log.txt beside itself and carries
 // out what host-plan.txt (also beside itself) asks of that launch. Plan lines,
-// tab-separated:
+// tab-separated, paths in UTF-8:
 //   <launch> write <path> <hex bytes>   write a file, making its folders
 //   <launch> read  <path>               log the file's bytes (hex) or "missing"
 //   <launch> exit  <code>               end with that exit code
@@ -46,7 +46,7 @@ std::string ToHex(const std::string& bytes) {
 int main() {
     char module[4096] = {};
     GetModuleFileNameA(nullptr, module, sizeof module);
-    const fs::path folder = fs::path(RuntimePath(module)).parent_path();
+    const fs::path folder = fs::u8path(RuntimePath(module)).parent_path();
     const fs::path logPath = folder / "host-log.txt";
 
     int launch = 1;
@@ -63,14 +63,14 @@ int main() {
         const std::vector<std::string> f = Fields(line);
         if (f.size() < 3 || std::atoi(f[0].c_str()) != launch) continue;
         if (f[1] == "write" && f.size() == 4) {
-            const fs::path target(f[2]);
+            const fs::path target = fs::u8path(f[2]);
             std::error_code ignored;
             fs::create_directories(target.parent_path(), ignored);
             std::ofstream out(target, std::ios::binary | std::ios::trunc);
             const std::string bytes = FromHex(f[3]);
             out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         } else if (f[1] == "read") {
-            std::ifstream in(f[2], std::ios::binary);
+            std::ifstream in(fs::u8path(f[2]), std::ios::binary);
             std::ostringstream bytes;
             if (in) bytes << in.rdbuf();
             log << "read\t" << f[2] << '\t' << (in ? ToHex(bytes.str()) : std::string("missing")) << '\n';

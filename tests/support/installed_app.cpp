@@ -31,7 +31,7 @@ std::string Hex(const std::string& bytes) {
 DWORD ExitStatusOf(int code) { return static_cast<DWORD>(code) & (kOnWindows ? 0xFFFFFFFFu : 0xFFu); }
 
 INSTALLED_APP::INSTALLED_APP(const std::string& id, const std::string& installName)
-    : id_(id), install_(temp_.Path() / installName), appDataRoot_(UserAppDataRoot(temp_.Path())) {
+    : id_(id), install_(temp_.Path() / fs::u8path(installName)), appDataRoot_(UserAppDataRoot(temp_.Path())) {
     fs::create_directories(Data());
     fs::copy_file(ProgramFolder() / kLauncherProgram, install_ / kLauncherProgram);
     fs::copy_file(ProgramFolder() / (std::string("test_host") + kExeSuffix), Data() / "data.run");
@@ -49,11 +49,11 @@ void INSTALLED_APP::WriteDescriptor(const std::string& xml) const { WriteBytes(D
 void INSTALLED_APP::RemoveHost() const { fs::remove(Data() / "data.run"); }
 
 void INSTALLED_APP::PlanWrite(int launch, const fs::path& path, const std::string& bytes) {
-    plan_ += std::to_string(launch) + "\twrite\t" + path.string() + "\t" + Hex(bytes) + "\n";
+    plan_ += std::to_string(launch) + "\twrite\t" + path.u8string() + "\t" + Hex(bytes) + "\n";
 }
 
 void INSTALLED_APP::PlanRead(int launch, const fs::path& path) {
-    plan_ += std::to_string(launch) + "\tread\t" + path.string() + "\n";
+    plan_ += std::to_string(launch) + "\tread\t" + path.u8string() + "\n";
 }
 
 void INSTALLED_APP::PlanExit(int launch, int code) {
@@ -86,7 +86,7 @@ int INSTALLED_APP::Launches() const {
 
 std::optional<std::string> INSTALLED_APP::ReadSeen(int launch, const fs::path& path) const {
     int current = 0;
-    const std::string prefix = "read\t" + path.string() + "\t";
+    const std::string prefix = "read\t" + path.u8string() + "\t";
     for (const std::string& line : Log()) {
         if (line.rfind("launch ", 0) == 0) current = std::stoi(line.substr(7));
         if (current != launch || line.rfind(prefix, 0) != 0) continue;

@@ -11,7 +11,7 @@
 
 class INSTALLED_APP {
 public:
-    // installName: the install folder's name below the temporary folder.
+    // id and installName (the install folder's name below the temporary folder) in UTF-8.
     explicit INSTALLED_APP(const std::string& id = UniqueName("app"), const std::string& installName = "app");
     ~INSTALLED_APP();
 
@@ -21,7 +21,7 @@ public:
     fs::path Data() const { return install_ / "data"; }
     fs::path Descriptor() const { return Data() / "META-INF" / "AIR" / "application.xml"; }
     const fs::path& AppDataRoot() const { return appDataRoot_; }
-    fs::path AppDataFolder() const { return appDataRoot_ / id_; }
+    fs::path AppDataFolder() const { return appDataRoot_ / fs::u8path(id_); }
     fs::path LocalStore() const { return AppDataFolder() / "Local Store"; }
     fs::path RestartMarker() const { return LocalStore() / "restart"; }
     fs::path StagingFolder() const { return LocalStore() / "update"; }

@@ -24,7 +24,7 @@ void RemoveTreeForcibly(const fs::path& path) {
     fs::remove_all(path, ignored);
 }
 
-ANSI_TEXT LauncherPath(const fs::path& path) { return ANSI_TEXT(path.string()).ReplaceAll("/", "\\"); }
+ANSI_TEXT LauncherPath(const fs::path& path) { return ANSI_TEXT(path.u8string()).ReplaceAll("/", "\\"); }
 
 std::string UniqueName(const std::string& stem) {
     static std::mt19937_64 generator{std::random_device{}()};
@@ -57,7 +57,7 @@ void MakeReadOnly(const fs::path& path, bool readOnly) {
 fs::path ProgramFolder() {
     char buffer[4096] = {};
     GetModuleFileNameA(nullptr, buffer, sizeof buffer);
-    return fs::path(RuntimePath(buffer)).parent_path();
+    return fs::u8path(RuntimePath(buffer)).parent_path();
 }
 
 DWORD RunProgram(const fs::path& program) {
