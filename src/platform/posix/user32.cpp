@@ -1,7 +1,9 @@
 // Window-system calls: there is no window system, so each does the least it can.
 #include <cstdio>
 
-#include "platform/platform.h"
+#include "platform/posix/posix_layer.h"
+
+using namespace posix_layer;
 
 int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT) {
     std::fprintf(stderr, "%s: %s\n", caption, text);
@@ -9,4 +11,8 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT) {
 }
 
 // No top-level windows to tell: the broadcast is handled at once.
-LRESULT SendMessageA(HWND, UINT, WPARAM, LPARAM) { return 0; }
+LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    TRACED_CALL call("user32.SendMessageA", {TRACED_CALL::Value(window), TRACED_CALL::Value(message),
+                                             TRACED_CALL::Value(wParam), TRACED_CALL::Value(lParam)});
+    return call.Return(LRESULT{0});
+}
