@@ -5,9 +5,11 @@
 
 using namespace posix_layer;
 
-int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT) {
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    TRACED_CALL call("user32.MessageBoxA", {TRACED_CALL::Value(owner), TRACED_CALL::Text(text),
+                                            TRACED_CALL::Text(caption), TRACED_CALL::Value(type)});
     std::fprintf(stderr, "%s: %s\n", caption, text);
-    return 1;  // IDOK
+    return call.Return(1);  // IDOK
 }
 
 // No top-level windows to tell: the broadcast is handled at once.
