@@ -65,9 +65,9 @@ void INSTALLED_APP::PlanRestart(int launch) {
     PlanWrite(launch, RestartMarker(), "1");
 }
 
-DWORD INSTALLED_APP::Run() const {
+DWORD INSTALLED_APP::Run(DWORD* threadId) const {
     WriteBytes(Data() / "host-plan.txt", plan_);
-    return RunProgram(install_ / kLauncherProgram);
+    return RunProgram(install_ / kLauncherProgram, threadId);
 }
 
 std::vector<std::string> INSTALLED_APP::Log() const {

@@ -37,8 +37,8 @@ public:
     // On that launch: stage nothing but an empty manifest and ask for a restart.
     void PlanRestart(int launch);
 
-    // Runs the launcher and gives its exit code.
-    DWORD Run() const;
+    // Runs the launcher and gives its exit code; threadId as for RunProgram.
+    DWORD Run(DWORD* threadId = nullptr) const;
     // The host's log lines, one per launch ("launch N") and per read.
     std::vector<std::string> Log() const;
     int Launches() const;

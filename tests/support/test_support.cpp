@@ -60,13 +60,14 @@ fs::path ProgramFolder() {
     return fs::u8path(RuntimePath(buffer)).parent_path();
 }
 
-DWORD RunProgram(const fs::path& program) {
+DWORD RunProgram(const fs::path& program, DWORD* threadId) {
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
     const ANSI_TEXT path = LauncherPath(program);
     if (!CreateProcessA(path.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         throw std::runtime_error("cannot start " + program.string());
+    if (threadId != nullptr) *threadId = process.dwThreadId;
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD exitCode = 0;
     GetExitCodeProcess(process.hProcess, &exitCode);

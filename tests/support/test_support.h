@@ -49,5 +49,6 @@ void MakeReadOnly(const fs::path& path, bool readOnly);
 
 // The folder the running test program lies in; the build's other programs lie there too.
 fs::path ProgramFolder();
-// Starts a program by its path with no arguments, waits, and gives its exit code.
-DWORD RunProgram(const fs::path& program);
+// Starts a program by its path with no arguments, waits, and gives its exit code;
+// threadId, when given, receives the id of the program's main thread.
+DWORD RunProgram(const fs::path& program, DWORD* threadId = nullptr);

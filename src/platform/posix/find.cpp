@@ -50,6 +50,7 @@ void Fill(const FIND_HANDLE& find, const std::string& name, LPWIN32_FIND_DATAA d
 }  // namespace
 
 HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
+    TRACED_CALL call("kernel32.FindFirstFileA", {TRACED_CALL::Text(pattern), TRACED_CALL::Value(data)});
     const std::string text(pattern);
     const std::size_t split = text.find_last_of('\\');
     auto* find = new FIND_HANDLE();
@@ -64,24 +65,26 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
     }
     if (find->names.empty()) {
         delete find;
-        return INVALID_HANDLE_VALUE;
+        return call.Return(INVALID_HANDLE_VALUE);
     }
     // Listings come sorted, as NTFS gives them, so runs are repeatable.
     std::sort(find->names.begin(), find->names.end());
     Fill(*find, find->names[find->next++], data);
-    return find;
+    return call.Return(static_cast<HANDLE>(find));
 }
 
 BOOL FindNextFileA(HANDLE handle, LPWIN32_FIND_DATAA data) {
+    TRACED_CALL call("kernel32.FindNextFileA", {TRACED_CALL::Value(handle), TRACED_CALL::Value(data)});
     auto* find = dynamic_cast<FIND_HANDLE*>(static_cast<HANDLE_OBJECT*>(handle));
-    if (find == nullptr || find->next >= find->names.size()) return FALSE;
+    if (find == nullptr || find->next >= find->names.size()) return call.Return(FALSE);
     Fill(*find, find->names[find->next++], data);
-    return TRUE;
+    return call.Return(TRUE);
 }
 
 BOOL FindClose(HANDLE handle) {
+    TRACED_CALL call("kernel32.FindClose", {TRACED_CALL::Value(handle)});
     auto* find = dynamic_cast<FIND_HANDLE*>(static_cast<HANDLE_OBJECT*>(handle));
-    if (find == nullptr) return FALSE;
+    if (find == nullptr) return call.Return(FALSE);
     delete find;
-    return TRUE;
+    return call.Return(TRUE);
 }

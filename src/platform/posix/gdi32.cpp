@@ -1,5 +1,6 @@
 // Private fonts: a file counts as many fonts as FreeType finds faces in it, and
 // the registrations live in this process only, one withdrawn per removal call.
+// Both calls are traced (TRACED_CALL), as wine's relay trace shows them.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -33,17 +34,21 @@ int CountFaces(const std::string& path) {
 
 }  // namespace
 
-int AddFontResourceExA(LPCSTR path, DWORD flags, LPVOID) {
-    if (path == nullptr || (flags & FR_PRIVATE) == 0) return 0;
+int AddFontResourceExA(LPCSTR path, DWORD flags, LPVOID reserved) {
+    TRACED_CALL call("gdi32.AddFontResourceExA",
+                     {TRACED_CALL::Text(path), TRACED_CALL::Value(flags), TRACED_CALL::Value(reserved)});
+    if (path == nullptr || (flags & FR_PRIVATE) == 0) return call.Return(0);
     const int faces = CountFaces(ToSystemPath(path));
     if (faces > 0) Registrations()[path] += faces;
-    return faces;
+    return call.Return(faces);
 }
 
-BOOL RemoveFontResourceExA(LPCSTR path, DWORD, LPVOID) {
-    if (path == nullptr) return FALSE;
+BOOL RemoveFontResourceExA(LPCSTR path, DWORD flags, LPVOID reserved) {
+    TRACED_CALL call("gdi32.RemoveFontResourceExA",
+                     {TRACED_CALL::Text(path), TRACED_CALL::Value(flags), TRACED_CALL::Value(reserved)});
+    if (path == nullptr) return call.Return(FALSE);
     auto found = Registrations().find(path);
-    if (found == Registrations().end()) return FALSE;
+    if (found == Registrations().end()) return call.Return(FALSE);
     if (--found->second == 0) Registrations().erase(found);
-    return TRUE;
+    return call.Return(TRUE);
 }

@@ -1,8 +1,11 @@
 // Internals shared by the files of the POSIX layer.
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <sys/types.h>
+#include <type_traits>
 
 #include "platform/platform.h"
 
@@ -33,5 +36,36 @@ struct PROCESS_HANDLE : HANDLE_OBJECT {
 };
 
 struct THREAD_HANDLE : HANDLE_OBJECT {};
+
+// The layer's counterpart of wine's relay trace, in the same line format, so a
+// test reads what either build asked of the system alike. A program started
+// with POSIX_LAYER_TRACE naming a file appends two lines per traced call:
+//   <pid>:Call <dll>.<function>(<arguments>)
+//   <pid>:Ret  <dll>.<function>() retval=<result>
+// Numbers and pointers are hexadecimal; a string argument is its pointer and its
+// text in quotes, backslashes and quotes escaped. The variable is read once, at
+// start-up, as wine reads WINEDEBUG; unset, nothing is written.
+class TRACED_CALL {
+public:
+    TRACED_CALL(const char* function, std::initializer_list<std::string> arguments);
+    TRACED_CALL(const TRACED_CALL&) = delete;
+    TRACED_CALL& operator=(const TRACED_CALL&) = delete;
+
+    // Writes the result line and gives the result back: "return call.Return(x);".
+    template <typename T>
+    T Return(T result) {
+        if constexpr (std::is_pointer_v<T>) Returned(reinterpret_cast<std::uintptr_t>(result));
+        else Returned(static_cast<std::uintptr_t>(result));
+        return result;
+    }
+
+    static std::string Text(const char* text);
+    static std::string Value(std::uintptr_t value);
+    static std::string Value(const void* pointer) { return Value(reinterpret_cast<std::uintptr_t>(pointer)); }
+
+private:
+    void Returned(std::uintptr_t result);
+    const char* function_;
+};
 
 }  // namespace posix_layer

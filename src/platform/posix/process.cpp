@@ -68,20 +68,29 @@ BOOL SetEnvironmentVariableA(LPCSTR name, LPCSTR value) {
     return value == nullptr || setenv(name, value, 1) == 0;
 }
 
-BOOL CreateProcessA(LPCSTR application, LPSTR, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL, DWORD, LPVOID,
-                    LPCSTR, LPSTARTUPINFOA, LPPROCESS_INFORMATION information) {
-    if (application == nullptr) return FALSE;
+BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
+                    LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD creationFlags,
+                    LPVOID environment, LPCSTR currentDirectory, LPSTARTUPINFOA startupInfo,
+                    LPPROCESS_INFORMATION information) {
+    TRACED_CALL call("kernel32.CreateProcessA",
+                     {TRACED_CALL::Text(application), TRACED_CALL::Text(commandLine),
+                      TRACED_CALL::Value(processAttributes), TRACED_CALL::Value(threadAttributes),
+                      TRACED_CALL::Value(static_cast<std::uintptr_t>(inheritHandles)),
+                      TRACED_CALL::Value(creationFlags), TRACED_CALL::Value(environment),
+                      TRACED_CALL::Text(currentDirectory), TRACED_CALL::Value(startupInfo),
+                      TRACED_CALL::Value(information)});
+    if (application == nullptr) return call.Return(FALSE);
     const std::string path = ToSystemPath(application);
     struct stat status;
-    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return FALSE;
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return call.Return(FALSE);
     char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
     pid_t pid = 0;
-    if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) return FALSE;
+    if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) return call.Return(FALSE);
     information->hProcess = new PROCESS_HANDLE(pid);
     information->hThread = new THREAD_HANDLE();
     information->dwProcessId = static_cast<DWORD>(pid);
     information->dwThreadId = static_cast<DWORD>(pid);
-    return TRUE;
+    return call.Return(TRUE);
 }
 
 bool posix_layer::PROCESS_HANDLE::Wait(bool block) {
@@ -99,11 +108,12 @@ bool posix_layer::PROCESS_HANDLE::Wait(bool block) {
     return true;
 }
 
-DWORD WaitForSingleObject(HANDLE handle, DWORD) {
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
+    TRACED_CALL call("kernel32.WaitForSingleObject", {TRACED_CALL::Value(handle), TRACED_CALL::Value(milliseconds)});
     auto* process = dynamic_cast<PROCESS_HANDLE*>(static_cast<HANDLE_OBJECT*>(handle));
-    if (process == nullptr) return WAIT_FAILED;
+    if (process == nullptr) return call.Return(WAIT_FAILED);
     process->Wait(true);
-    return WAIT_OBJECT_0;
+    return call.Return(WAIT_OBJECT_0);
 }
 
 BOOL GetExitCodeProcess(HANDLE handle, LPDWORD exitCode) {

@@ -1,12 +1,20 @@
 // Window-system calls: there is no window system, so each does the least it can.
 #include <cstdio>
 
-#include "platform/platform.h"
+#include "platform/posix/posix_layer.h"
 
-int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT) {
+using namespace posix_layer;
+
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    TRACED_CALL call("user32.MessageBoxA", {TRACED_CALL::Value(owner), TRACED_CALL::Text(text),
+                                            TRACED_CALL::Text(caption), TRACED_CALL::Value(type)});
     std::fprintf(stderr, "%s: %s\n", caption, text);
-    return 1;  // IDOK
+    return call.Return(1);  // IDOK
 }
 
 // No top-level windows to tell: the broadcast is handled at once.
-LRESULT SendMessageA(HWND, UINT, WPARAM, LPARAM) { return 0; }
+LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    TRACED_CALL call("user32.SendMessageA", {TRACED_CALL::Value(window), TRACED_CALL::Value(message),
+                                             TRACED_CALL::Value(wParam), TRACED_CALL::Value(lParam)});
+    return call.Return(LRESULT{0});
+}

@@ -1,0 +1,95 @@
+#include "support/call_trace.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace {
+
+// "00c80610 \"Z:\\\\a\\\\b.ttf\"" becomes "\"Z:\\a\\b.ttf\"", "00000010" becomes "0x10".
+std::string Argument(const std::string& raw) {
+    const std::size_t quote = raw.find('"');
+    if (quote == std::string::npos) {
+        char text[32];
+        std::snprintf(text, sizeof text, "0x%llx", std::stoull(raw, nullptr, 16));
+        return text;
+    }
+    std::string text = "\"";
+    for (std::size_t i = quote + 1; i < raw.size() && raw[i] != '"'; ++i) {
+        if (raw[i] != '\\' || i + 1 >= raw.size()) {
+            text += raw[i];
+            continue;
+        }
+        const char escaped = raw[++i];
+        if (escaped == 'n') text += '\n';
+        else if (escaped == 'r') text += '\r';
+        else if (escaped == 't') text += '\t';
+        else if (escaped == 'x' && i + 2 < raw.size()) {
+            text += static_cast<char>(std::stoi(raw.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else text += escaped;
+    }
+    return text + "\"";
+}
+
+// Splits at the commas outside quoted strings.
+std::vector<std::string> Arguments(const std::string& list) {
+    std::vector<std::string> arguments;
+    std::string current;
+    bool quoted = false;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const char c = list[i];
+        if (quoted && c == '\\' && i + 1 < list.size()) {
+            current += c;
+            current += list[++i];
+            continue;
+        }
+        if (c == '"') quoted = !quoted;
+        if (c == ',' && !quoted) {
+            arguments.push_back(Argument(current));
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    if (!current.empty()) arguments.push_back(Argument(current));
+    return arguments;
+}
+
+}  // namespace
+
+std::vector<SYSTEM_CALL> ParseCallTrace(const std::string& trace, DWORD threadId,
+                                        const std::vector<std::string>& functions) {
+    static const std::regex call(R"(^([0-9a-fA-F]+):Call [^ (]*\.([A-Za-z0-9_]+)\((.*)\)( ret=[0-9a-fA-F]+)?\r?$)");
+    static const std::regex ret(R"(^([0-9a-fA-F]+):Ret  [^ (]*\.([A-Za-z0-9_]+)\(\) retval=([0-9a-fA-F]+).*$)");
+    std::vector<SYSTEM_CALL> calls;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        const bool isCall = std::regex_match(line, match, call);
+        if (!isCall && !std::regex_match(line, match, ret)) continue;
+        if (std::stoul(match[1].str(), nullptr, 16) != threadId) continue;
+        const std::string function = match[2].str();
+        if (std::find(functions.begin(), functions.end(), function) == functions.end()) continue;
+        if (isCall) {
+            calls.push_back({function, Arguments(match[3].str()), ""});
+        } else if (!calls.empty() && calls.back().function == function && calls.back().result.empty()) {
+            calls.back().result = Argument(match[3].str());
+        }
+    }
+    return calls;
+}
+
+CALL_TRACE::CALL_TRACE(std::vector<std::string> functions) : functions_(std::move(functions)) { Start(); }
+
+CALL_TRACE::~CALL_TRACE() { Stop(); }
+
+std::vector<SYSTEM_CALL> CALL_TRACE::CallsOf(DWORD threadId) const {
+    std::ifstream in(file_, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(from_));
+    std::ostringstream text;
+    text << in.rdbuf();
+    return ParseCallTrace(text.str(), threadId, functions_);
+}

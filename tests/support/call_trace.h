@@ -1,0 +1,45 @@
+// What a program started by a test asked of the system, read from the system's
+// own call trace: wine's relay trace (WINEDEBUG=+relay) in the Windows build,
+// the POSIX layer's trace, written in the same format, natively.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+struct SYSTEM_CALL {
+    std::string function;                // without its DLL: "AddFontResourceExA"
+    std::vector<std::string> arguments;  // numbers and pointers "0x1f", strings "\"text\"" unescaped
+    std::string result;                  // as a number; empty when the trace shows none
+};
+
+// Parses trace lines ("<thread>:Call <dll>.<function>(<arguments>)" and
+// "<thread>:Ret  <dll>.<function>() retval=<hex>"), keeping the calls of one
+// thread to the named functions, in order; other lines are skipped.
+std::vector<SYSTEM_CALL> ParseCallTrace(const std::string& trace, DWORD threadId,
+                                        const std::vector<std::string>& functions);
+
+// Traces the named functions in every program started while it lives.
+class CALL_TRACE {
+public:
+    explicit CALL_TRACE(std::vector<std::string> functions);
+    ~CALL_TRACE();
+    CALL_TRACE(const CALL_TRACE&) = delete;
+    CALL_TRACE& operator=(const CALL_TRACE&) = delete;
+
+    // The traced calls made so far by one thread, such as a started program's main thread.
+    std::vector<SYSTEM_CALL> CallsOf(DWORD threadId) const;
+
+private:
+    // Each build's way of switching the trace on and off (call_trace_windows.cpp, call_trace_posix.cpp).
+    void Start();
+    void Stop();
+
+    std::vector<std::string> functions_;
+    fs::path file_;            // where the trace is written
+    std::uintmax_t from_ = 0;  // what the file held before
+    std::string saved_;        // the switch variable's former value
+    bool hadValue_ = false;
+};
