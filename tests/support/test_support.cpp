@@ -54,6 +54,38 @@ void MakeReadOnly(const fs::path& path, bool readOnly) {
                     readOnly ? fs::perm_options::remove : fs::perm_options::add, ignored);
 }
 
+TREE TreeOf(const fs::path& root, const std::vector<fs::path>& skip) {
+    TREE tree;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        const fs::path path = it->path();
+        bool skipped = false;
+        for (const fs::path& excluded : skip) skipped = skipped || path == excluded;
+        const fs::file_status status = fs::symlink_status(path);
+        const std::string name = path.lexically_relative(root).generic_string();
+        if (skipped) {
+            if (fs::is_directory(status)) it.disable_recursion_pending();
+        } else if (fs::is_symlink(status)) {
+            tree[name] = "<link>";
+        } else if (fs::is_directory(status)) {
+            tree[name] = "<folder>";
+        } else {
+            tree[name] = ReadBytes(path).value_or("<unreadable>");
+        }
+    }
+    if (error) throw std::runtime_error("cannot list " + root.string() + ": " + error.message());
+    return tree;
+}
+
+std::string MissingDrive() {
+    for (char letter = 'Q'; letter < 'Z'; ++letter) {
+        const std::string drive = std::string(1, letter) + ":";
+        if (GetFileAttributesA((drive + "\\").c_str()) == INVALID_FILE_ATTRIBUTES) return drive;
+    }
+    throw std::runtime_error("every drive letter from Q: to Y: exists");
+}
+
 fs::path ProgramFolder() {
     char buffer[4096] = {};
     GetModuleFileNameA(nullptr, buffer, sizeof buffer);

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "util/text.h"
@@ -44,6 +46,15 @@ void WriteBytes(const fs::path& path, const std::string& bytes);
 // A file's bytes, or nothing when it cannot be read.
 std::optional<std::string> ReadBytes(const fs::path& path);
 void MakeReadOnly(const fs::path& path, bool readOnly);
+
+// Everything below root, links not followed: each relative path ("/" between
+// components) with the file's bytes, "<folder>" or "<link>". Paths below any of
+// skip are left out (skip itself too).
+using TREE = std::map<std::string, std::string>;
+TREE TreeOf(const fs::path& root, const std::vector<fs::path>& skip = {});
+
+// A drive that does not exist, as "Q:" (the POSIX layer knows no drives at all).
+std::string MissingDrive();
 
 // The folder the running test program lies in; the build's other programs lie there too.
 fs::path ProgramFolder();
