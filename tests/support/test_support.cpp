@@ -12,16 +12,28 @@ TEMP_FOLDER::TEMP_FOLDER() {
 
 TEMP_FOLDER::~TEMP_FOLDER() { RemoveTreeForcibly(path_); }
 
+namespace {
+
+// Windows reads a name made only of dots and blanks as "." or "..", so an entry
+// of that name (a broken update step makes one, under wine) cannot be named
+// there: walking into it would walk up the tree instead.
+bool UnreachableHere(const fs::path& name) {
+    const std::string text = name.string();
+    return kOnWindows && !text.empty() && text.find_first_not_of(". ") == std::string::npos;
+}
+
+}  // namespace
+
 void RemoveTreeForcibly(const fs::path& path) {
     std::error_code ignored;
-    if (!fs::exists(fs::symlink_status(path, ignored))) return;
-    if (fs::is_directory(fs::symlink_status(path, ignored))) {
-        for (auto it = fs::recursive_directory_iterator(path, ignored); it != fs::recursive_directory_iterator();
-             it.increment(ignored)) {
-            if (!it->is_symlink(ignored)) MakeReadOnly(it->path(), false);
-        }
+    const fs::file_status status = fs::symlink_status(path, ignored);
+    if (!fs::exists(status)) return;
+    if (fs::is_directory(status)) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(path, ignored))
+            if (!UnreachableHere(entry.path().filename())) RemoveTreeForcibly(entry.path());
     }
-    fs::remove_all(path, ignored);
+    if (!fs::is_symlink(status)) MakeReadOnly(path, false);
+    fs::remove(path, ignored);
 }
 
 ANSI_TEXT LauncherPath(const fs::path& path) { return ANSI_TEXT(path.string()).ReplaceAll("/", "\\"); }
@@ -54,6 +66,23 @@ void MakeReadOnly(const fs::path& path, bool readOnly) {
                     readOnly ? fs::perm_options::remove : fs::perm_options::add, ignored);
 }
 
+namespace {
+
+// Small files by their bytes, large ones by size and time of writing, so that
+// failures stay readable and large programs are not read.
+std::string Describe(const fs::path& path) {
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(path, error);
+    if (error) return "<unreadable>";
+    if (size <= 256) return ReadBytes(path).value_or("<unreadable>");
+    std::ostringstream description;
+    description << '<' << size << " bytes, written " << fs::last_write_time(path, error).time_since_epoch().count()
+                << '>';
+    return description.str();
+}
+
+}  // namespace
+
 TREE TreeOf(const fs::path& root, const std::vector<fs::path>& skip) {
     TREE tree;
     std::error_code error;
@@ -66,12 +95,15 @@ TREE TreeOf(const fs::path& root, const std::vector<fs::path>& skip) {
         const std::string name = path.lexically_relative(root).generic_string();
         if (skipped) {
             if (fs::is_directory(status)) it.disable_recursion_pending();
+        } else if (UnreachableHere(path.filename())) {
+            tree[name] = "<unreachable>";
+            it.disable_recursion_pending();
         } else if (fs::is_symlink(status)) {
             tree[name] = "<link>";
         } else if (fs::is_directory(status)) {
             tree[name] = "<folder>";
         } else {
-            tree[name] = ReadBytes(path).value_or("<unreadable>");
+            tree[name] = Describe(path);
         }
     }
     if (error) throw std::runtime_error("cannot list " + root.string() + ": " + error.message());

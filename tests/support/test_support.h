@@ -32,7 +32,8 @@ private:
     fs::path path_;
 };
 
-// Removes a tree even where it holds read-only files.
+// Removes a tree even where it holds read-only files. Links are removed, not
+// followed; on Windows, an entry named only by dots and blanks stays.
 void RemoveTreeForcibly(const fs::path& path);
 
 // The path in the launcher's own form: backslashes between components.
@@ -48,8 +49,9 @@ std::optional<std::string> ReadBytes(const fs::path& path);
 void MakeReadOnly(const fs::path& path, bool readOnly);
 
 // Everything below root, links not followed: each relative path ("/" between
-// components) with the file's bytes, "<folder>" or "<link>". Paths below any of
-// skip are left out (skip itself too).
+// components) with the file's bytes (past 256 bytes: its size and time of
+// writing), "<folder>", "<link>", or on Windows "<unreachable>" for a name of
+// only dots and blanks. Paths below any of skip are left out (skip itself too).
 using TREE = std::map<std::string, std::string>;
 TREE TreeOf(const fs::path& root, const std::vector<fs::path>& skip = {});
 
