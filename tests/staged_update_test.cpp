@@ -124,7 +124,9 @@ TEST(StagedUpdateRun, ASecondPassWithNothingStagedTouchesNothing) {
 class StagedUpdate : public ::testing::Test {
 protected:
     void SetUp() override { WriteBytes(app_.Data() / "a.txt", "old a"); }
-    void Stage(const std::string& name, const std::string& bytes) const { WriteBytes(app_.StagingFolder() / name, bytes); }
+    void Stage(const std::string& name, const std::string& bytes) const {
+        WriteBytes(app_.StagingFolder() / name, bytes);
+    }
     void WriteManifest(const std::string& xml) const { WriteBytes(app_.Manifest(), xml); }
     void Apply() {
         ApplyStagedUpdate(LauncherPath(app_.Install()) + "\\", LauncherPath(app_.AppDataFolder()), xml_);
@@ -278,6 +280,87 @@ TEST(StagedUpdateTraversal, ATargetClimbingToAParentIsSkipped) {
         EXPECT_EQ(TreeOf(app.Data()), data) << target;
         EXPECT_FALSE(fs::exists(app.StagingFolder())) << target;
     }
+}
+
+// A link on the way from the staging folder to a staged file, or from data to a
+// destination, would let the move take or put a file outside them.
+TEST(StagedUpdateLinks, NoMovePassesThroughALink) {
+    if (kOnWindows) GTEST_SKIP() << "links are checked on the native build";
+    struct CASE {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> folderLinks;  // below the install folder or staging
+        std::vector<std::pair<std::string, std::string>> staged;
+        std::vector<std::string> targets;
+        TREE changes;  // in data
+    } const cases[] = {
+        {"a staged folder that is a link", {{"staging/link", "folder"}}, {}, {"link\\f"}, {}},
+        {"a staged link moved in, then written through",
+         {{"staging/evil", "folder"}},
+         {{"evil$x", "x"}},
+         {"evil", "evil/x"},
+         {{"evil", "<folder>"}, {"evil/x", "x"}}},
+        {"a link already in data", {{"data/linked", "folder"}}, {{"linked$y", "y"}}, {"linked/y"}, {}},
+        {"a link further down in data", {{"data/img/linked", "folder"}}, {{"img$linked$sub$y", "y"}},
+         {"img/linked/sub/y"}, {}},
+    };
+    for (const CASE& c : cases) {
+        INSTALLED_APP app;
+        XML xml;
+        TEMP_FOLDER outside;
+        WriteBytes(outside.Path() / "folder" / "f", "outside f");
+        WriteBytes(outside.Path() / "folder" / "sub" / "keep", "keep");
+        const TREE outsideBefore = TreeOf(outside.Path());
+        fs::create_directories(app.Data() / "img");
+        fs::create_directories(app.StagingFolder());
+        for (const auto& [where, to] : c.folderLinks) {
+            const fs::path base = where.rfind("staging/", 0) == 0 ? app.StagingFolder() : app.Data();
+            const fs::path link = base / where.substr(where.find('/') + 1);
+            fs::create_directories(link.parent_path());
+            fs::create_directory_symlink(outside.Path() / to, link);
+        }
+        TREE data = TreeOf(app.Data());
+        for (const auto& [name, bytes] : c.staged) WriteBytes(app.StagingFolder() / name, bytes);
+        WriteBytes(app.Manifest(), ManifestOf(c.targets));
+
+        ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml);
+
+        EXPECT_EQ(TreeOf(outside.Path()), outsideBefore) << c.name;
+        for (const auto& [path, bytes] : c.changes) data[path] = bytes;
+        EXPECT_EQ(TreeOf(app.Data()), data) << c.name;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(app.StagingFolder()))) << c.name;
+    }
+}
+
+TEST(StagedUpdateLinks, AStagedLinkToAFileIsNotMovedIn) {
+    if (kOnWindows) GTEST_SKIP() << "links are checked on the native build";
+    INSTALLED_APP app;
+    XML xml;
+    TEMP_FOLDER outside;
+    WriteBytes(outside.Path() / "file", "outside");
+    WriteBytes(app.Data() / "a.txt", "old a");
+    fs::create_directories(app.StagingFolder());
+    fs::create_symlink(outside.Path() / "file", app.StagingFolder() / "a.txt");
+    WriteBytes(app.Manifest(), ManifestOf({"a.txt"}));
+    ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml);
+    EXPECT_FALSE(fs::is_symlink(app.Data() / "a.txt"));
+    EXPECT_EQ(ReadBytes(app.Data() / "a.txt"), "old a");
+    EXPECT_EQ(ReadBytes(outside.Path() / "file"), "outside");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(app.StagingFolder())));
+}
+
+TEST(StagedUpdateLinks, ALinkAtTheDestinationIsReplacedNotWrittenThrough) {
+    if (kOnWindows) GTEST_SKIP() << "links are checked on the native build";
+    INSTALLED_APP app;
+    XML xml;
+    TEMP_FOLDER outside;
+    WriteBytes(outside.Path() / "file", "outside");
+    fs::create_symlink(outside.Path() / "file", app.Data() / "a.txt");
+    WriteBytes(app.StagingFolder() / "a.txt", "new a");
+    WriteBytes(app.Manifest(), ManifestOf({"a.txt"}));
+    ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml);
+    EXPECT_FALSE(fs::is_symlink(app.Data() / "a.txt"));
+    EXPECT_EQ(ReadBytes(app.Data() / "a.txt"), "new a");
+    EXPECT_EQ(ReadBytes(outside.Path() / "file"), "outside");
 }
 
 TEST(StagedUpdateLinks, ALinkInTheStagingFolderIsRemovedAndItsTargetSurvives) {

@@ -7,6 +7,7 @@
 void ApplyStagedUpdate(const ANSI_TEXT& installFolder, const ANSI_TEXT& applicationDataFolder, XML& xml) {
     const ANSI_TEXT stagingFolder = applicationDataFolder + "\\Local Store\\update";
     if (xml.Load(stagingFolder + "\\config.xml").status != pugi::status_ok) RaiseXmlError(XML_FILE_LOAD_ERROR);
+    const ANSI_TEXT dataFolder = installFolder + "data\\";
 
     // The first "file" element and every node after it under the same parent,
     // whatever its name or kind; text nodes have no target.
@@ -19,7 +20,13 @@ void ApplyStagedUpdate(const ANSI_TEXT& installFolder, const ANSI_TEXT& applicat
         ANSI_TEXT stagedName(target);
         stagedName.ReplaceAll("/", "$");
         const ANSI_TEXT source = stagingFolder + "\\" + stagedName;
-        const ANSI_TEXT destination = installFolder + "data\\" + localPath;
+        const ANSI_TEXT destination = dataFolder + localPath;
+        // A link on either way would take or put the file outside the staging
+        // folder or the data tree. A link standing at the destination itself is
+        // replaced by the move, not written through.
+        const ANSI_TEXT destinationFolders = localPath.Mid(0, localPath.FindLast("\\"));
+        if (PassesThroughALink(stagingFolder + "\\", stagedName) || PassesThroughALink(dataFolder, destinationFolders))
+            continue;
         // Always found: at the latest the backslash of "data\".
         const ANSI_TEXT destinationFolder = destination.Mid(0, destination.FindLast("\\") + 1);
 

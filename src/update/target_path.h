@@ -9,3 +9,8 @@
 // ("..", ".. ", "..."). Windows drops trailing dots and blanks from a component,
 // so no real file name has that form there.
 bool ClimbsToAParent(const ANSI_TEXT& target);
+
+// True when an entry on the way from folder (ending in "\") along relative, the
+// last one included, is a link: a junction, symbolic link or other reparse
+// point. A move through one would take or put a file outside folder.
+bool PassesThroughALink(const ANSI_TEXT& folder, const ANSI_TEXT& relative);
