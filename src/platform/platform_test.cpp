@@ -218,8 +218,9 @@ protected:
 };
 
 TEST_F(PlatformLinks, AreReportedAsReparsePoints) {
-    EXPECT_EQ(GetFileAttributesA(Here("folder-link").c_str()), FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY);
-    EXPECT_EQ(GetFileAttributesA(Here("folder-link\\").c_str()), FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY);
+    const DWORD folderLink = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY;
+    EXPECT_EQ(GetFileAttributesA(Here("folder-link").c_str()), folderLink);
+    EXPECT_EQ(GetFileAttributesA(Here("folder-link\\").c_str()), folderLink);
     EXPECT_EQ(GetFileAttributesA(Here("file-link").c_str()), FILE_ATTRIBUTE_REPARSE_POINT);
     EXPECT_EQ(List(Here("*.*")), (NAMES{"./", "../", "file-link", "folder-link/", "real/"}));
 }

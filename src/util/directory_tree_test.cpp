@@ -90,7 +90,8 @@ TEST(RemoveDirectoryTree, RemovesTheFolderAndAllBelowIt) {
             for (const auto& [path, bytes] : before) {
                 if (path != root && path.rfind(root + "/", 0) != 0) continue;
                 bool stays = false;
-                for (const std::string& kept : c.remains) stays = stays || kept == path || kept.rfind(path + "/", 0) == 0;
+                for (const std::string& kept : c.remains)
+                    stays = stays || kept == path || kept.rfind(path + "/", 0) == 0;
                 if (!stays) expected.erase(path);
             }
         }
