@@ -12,16 +12,28 @@ TEMP_FOLDER::TEMP_FOLDER() {
 
 TEMP_FOLDER::~TEMP_FOLDER() { RemoveTreeForcibly(path_); }
 
+namespace {
+
+// Windows reads a name made only of dots and blanks as "." or "..", so an entry
+// of that name (a broken update step makes one, under wine) cannot be named
+// there: walking into it would walk up the tree instead.
+bool UnreachableHere(const fs::path& name) {
+    const std::string text = name.string();
+    return kOnWindows && !text.empty() && text.find_first_not_of(". ") == std::string::npos;
+}
+
+}  // namespace
+
 void RemoveTreeForcibly(const fs::path& path) {
     std::error_code ignored;
-    if (!fs::exists(fs::symlink_status(path, ignored))) return;
-    if (fs::is_directory(fs::symlink_status(path, ignored))) {
-        for (auto it = fs::recursive_directory_iterator(path, ignored); it != fs::recursive_directory_iterator();
-             it.increment(ignored)) {
-            if (!it->is_symlink(ignored)) MakeReadOnly(it->path(), false);
-        }
+    const fs::file_status status = fs::symlink_status(path, ignored);
+    if (!fs::exists(status)) return;
+    if (fs::is_directory(status)) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(path, ignored))
+            if (!UnreachableHere(entry.path().filename())) RemoveTreeForcibly(entry.path());
     }
-    fs::remove_all(path, ignored);
+    if (!fs::is_symlink(status)) MakeReadOnly(path, false);
+    fs::remove(path, ignored);
 }
 
 ANSI_TEXT LauncherPath(const fs::path& path) { return ANSI_TEXT(path.u8string()).ReplaceAll("/", "\\"); }
@@ -52,6 +64,58 @@ void MakeReadOnly(const fs::path& path, bool readOnly) {
     std::error_code ignored;
     fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     readOnly ? fs::perm_options::remove : fs::perm_options::add, ignored);
+}
+
+namespace {
+
+// Small files by their bytes, large ones by size and time of writing, so that
+// failures stay readable and large programs are not read.
+std::string Describe(const fs::path& path) {
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(path, error);
+    if (error) return "<unreadable>";
+    if (size <= 256) return ReadBytes(path).value_or("<unreadable>");
+    std::ostringstream description;
+    description << '<' << size << " bytes, written " << fs::last_write_time(path, error).time_since_epoch().count()
+                << '>';
+    return description.str();
+}
+
+}  // namespace
+
+TREE TreeOf(const fs::path& root, const std::vector<fs::path>& skip) {
+    TREE tree;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        const fs::path path = it->path();
+        bool skipped = false;
+        for (const fs::path& excluded : skip) skipped = skipped || path == excluded;
+        const fs::file_status status = fs::symlink_status(path);
+        const std::string name = path.lexically_relative(root).generic_string();
+        if (skipped) {
+            if (fs::is_directory(status)) it.disable_recursion_pending();
+        } else if (UnreachableHere(path.filename())) {
+            tree[name] = "<unreachable>";
+            it.disable_recursion_pending();
+        } else if (fs::is_symlink(status)) {
+            tree[name] = "<link>";
+        } else if (fs::is_directory(status)) {
+            tree[name] = "<folder>";
+        } else {
+            tree[name] = Describe(path);
+        }
+    }
+    if (error) throw std::runtime_error("cannot list " + root.string() + ": " + error.message());
+    return tree;
+}
+
+std::string MissingDrive() {
+    for (char letter = 'Q'; letter < 'Z'; ++letter) {
+        const std::string drive = std::string(1, letter) + ":";
+        if (GetFileAttributesA((drive + "\\").c_str()) == INVALID_FILE_ATTRIBUTES) return drive;
+    }
+    throw std::runtime_error("every drive letter from Q: to Y: exists");
 }
 
 fs::path ProgramFolder() {

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "util/text.h"
@@ -32,7 +34,8 @@ private:
     fs::path path_;
 };
 
-// Removes a tree even where it holds read-only files.
+// Removes a tree even where it holds read-only files. Links are removed, not
+// followed; on Windows, an entry named only by dots and blanks stays.
 void RemoveTreeForcibly(const fs::path& path);
 
 // The path in the launcher's own form: backslashes between components.
@@ -46,6 +49,16 @@ void WriteBytes(const fs::path& path, const std::string& bytes);
 // A file's bytes, or nothing when it cannot be read.
 std::optional<std::string> ReadBytes(const fs::path& path);
 void MakeReadOnly(const fs::path& path, bool readOnly);
+
+// Everything below root, links not followed: each relative path ("/" between
+// components) with the file's bytes (past 256 bytes: its size and time of
+// writing), "<folder>", "<link>", or on Windows "<unreachable>" for a name of
+// only dots and blanks. Paths below any of skip are left out (skip itself too).
+using TREE = std::map<std::string, std::string>;
+TREE TreeOf(const fs::path& root, const std::vector<fs::path>& skip = {});
+
+// A drive that does not exist, as "Q:" (the POSIX layer knows no drives at all).
+std::string MissingDrive();
 
 // The folder the running test program lies in; the build's other programs lie there too.
 fs::path ProgramFolder();

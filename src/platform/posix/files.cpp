@@ -1,8 +1,10 @@
 // Files and folders, with the Windows rules the launcher meets: a read-only file
 // cannot be deleted or replaced, a folder is never replaced or merged by a move,
-// and a link to a folder is removed as a link.
+// a symbolic link is reported as a reparse point and removed as a link, and a
+// move across file systems copies and then deletes.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -28,13 +30,14 @@ bool IsFolder(const std::string& path) {
 
 bool IsReadOnly(const struct stat& status) { return (status.st_mode & S_IWUSR) == 0; }
 
-// Writes the whole of source to target through a temporary name beside it.
+// Writes the whole of source to target through a fresh temporary file beside it,
+// made exclusively so that nothing already standing there is written through.
 bool CopyFileContents(const std::string& source, const std::string& target, mode_t mode) {
-    const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (in < 0) return false;
-    const std::string temporary = target + ".moving";
-    const int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode & 07777);
-    bool ok = out >= 0;
+    std::string temporary = target + ".moving-XXXXXX";
+    const int out = mkostemp(&temporary[0], O_CLOEXEC);
+    bool ok = out >= 0 && fchmod(out, mode & 07777) == 0;
     char block[65536];
     while (ok) {
         const ssize_t got = read(in, block, sizeof block);
@@ -50,7 +53,8 @@ bool CopyFileContents(const std::string& source, const std::string& target, mode
         }
     }
     close(in);
-    if (out >= 0 && close(out) != 0) ok = false;
+    if (out < 0) return false;
+    if (close(out) != 0) ok = false;
     if (ok && rename(temporary.c_str(), target.c_str()) != 0) ok = false;
     if (!ok) unlink(temporary.c_str());
     return ok;
@@ -123,9 +127,16 @@ BOOL DeleteFileA(LPCSTR path) {
 }
 
 DWORD GetFileAttributesA(LPCSTR path) {
-    const std::string system = ToSystemPath(path);
+    std::string system = ToSystemPath(path);
+    // "x\" names x itself, a link included, and only when x is a folder.
+    bool trailing = false;
+    while (system.size() > 1 && system.back() == '/') {
+        system.pop_back();
+        trailing = true;
+    }
     struct stat status;
     if (lstat(system.c_str(), &status) != 0) return INVALID_FILE_ATTRIBUTES;
+    if (trailing && !IsFolder(system)) return INVALID_FILE_ATTRIBUTES;
     DWORD attributes = 0;
     if (S_ISLNK(status.st_mode)) {
         attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
@@ -159,8 +170,9 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
     const bool targetExists = lstat(target.c_str(), &targetStatus) == 0;
     const bool sourceIsFolder = S_ISDIR(sourceStatus.st_mode);
     if (targetExists) {
-        // Folders are never replaced or merged, and a folder never replaces a file.
-        if (sourceIsFolder || S_ISDIR(targetStatus.st_mode)) return FALSE;
+        // Folders are never replaced or merged, and a folder never replaces a file;
+        // a link to a folder counts as the folder, as a junction does on Windows.
+        if (sourceIsFolder || S_ISDIR(targetStatus.st_mode) || IsFolder(target)) return FALSE;
         if ((flags & MOVEFILE_REPLACE_EXISTING) == 0) return FALSE;
         if (!S_ISLNK(targetStatus.st_mode) && IsReadOnly(targetStatus)) return FALSE;
     }

@@ -1,5 +1,7 @@
-// Folder listings by pattern, matched as Windows matches: without regard to
-// case, "*" and "?" as wildcards, "*.*" for every entry, "." and ".." included.
+// Folder listings by pattern, matched as Windows matches long names: without
+// regard to case, "*" and "?" as wildcards, "*.*" for every entry, "." and ".."
+// included. Names holding a backslash cannot be named through this layer (it
+// reads "\" as the separator) and are left out of every listing.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -60,7 +62,8 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
     DIR* folder = opendir(find->folder.empty() ? "." : ToSystemPath(find->folder.c_str()).c_str());
     if (folder != nullptr) {
         while (const dirent* entry = readdir(folder))
-            if (Matches(mask.c_str(), entry->d_name)) find->names.push_back(entry->d_name);
+            if (std::strchr(entry->d_name, '\\') == nullptr && Matches(mask.c_str(), entry->d_name))
+                find->names.push_back(entry->d_name);
         closedir(folder);
     }
     if (find->names.empty()) {

@@ -1,11 +1,16 @@
 #include "platform/posix/posix_layer.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace posix_layer {
 
 std::string ToSystemPath(const char* path) {
     std::string system(path);
+    // One file system, rooted at "\": a path on a drive names a drive that does
+    // not exist. The empty path names nothing at all.
+    if (system.size() >= 2 && system[1] == ':' && std::isalpha(static_cast<unsigned char>(system[0])))
+        return std::string();
     std::replace(system.begin(), system.end(), '\\', '/');
     return system;
 }

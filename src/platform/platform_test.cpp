@@ -1,0 +1,257 @@
+// What the seam promises for the file calls the launcher makes. The same tests
+// run natively against the POSIX layer and under wine against Windows' own calls,
+// so the layer is held to what Windows does.
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+ANSI_TEXT In(const TEMP_FOLDER& folder, const char* relative) { return LauncherPath(folder.Path()) + "\\" + relative; }
+
+// A small tree every move case starts from.
+void MakeMoveFixture(const fs::path& root) {
+    WriteBytes(root / "file", "new");
+    WriteBytes(root / "old", "old");
+    WriteBytes(root / "folder" / "inside", "in");
+    WriteBytes(root / "other" / "x", "x");
+    WriteBytes(root / "readonly", "ro");
+    MakeReadOnly(root / "readonly", true);
+}
+
+TEST(PlatformMove, ReplacesFilesButNeverFolders) {
+    const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED;
+    struct CASE {
+        const char* from;
+        const char* to;
+        bool moved;
+        TREE changes;  // what differs from the fixture afterwards; "" marks a path that is gone
+        // wine replaces these, where Windows refuses a read-only target and does
+        // not take the replace flag for a folder
+        bool nativeOnly = false;
+    } const cases[] = {
+        {"file", "moved", true, {{"file", ""}, {"moved", "new"}}},
+        {"file", "old", true, {{"file", ""}, {"old", "new"}}},
+        {"file", "folder", false, {}},
+        {"file", "folder\\", false, {}},
+        {"file", "readonly", false, {}, true},
+        {"file", "missing\\moved", false, {}},
+        {"file\\", "moved", false, {}},
+        {"absent", "moved", false, {}},
+        {"other", "folder", false, {}},  // no merge
+        {"other\\", "folder\\", false, {}},
+        {"other", "old", false, {}, true},
+        {"other", "renamed", true, {{"other", ""}, {"other/x", ""}, {"renamed", "<folder>"}, {"renamed/x", "x"}}},
+    };
+    for (const CASE& c : cases) {
+        if (kOnWindows && c.nativeOnly) continue;
+        TEMP_FOLDER temp;
+        MakeMoveFixture(temp.Path());
+        TREE expected = TreeOf(temp.Path());
+        for (const auto& [path, bytes] : c.changes) {
+            if (bytes.empty()) expected.erase(path);
+            else expected[path] = bytes;
+        }
+        EXPECT_EQ(MoveFileExA(In(temp, c.from).c_str(), In(temp, c.to).c_str(), flags) != 0, c.moved)
+            << c.from << " -> " << c.to;
+        EXPECT_EQ(TreeOf(temp.Path()), expected) << c.from << " -> " << c.to;
+    }
+}
+
+TEST(PlatformMove, WithoutReplaceAnExistingFileStays) {
+    TEMP_FOLDER temp;
+    MakeMoveFixture(temp.Path());
+    EXPECT_FALSE(MoveFileExA(In(temp, "file").c_str(), In(temp, "old").c_str(), MOVEFILE_COPY_ALLOWED));
+    EXPECT_EQ(ReadBytes(temp.Path() / "old"), "old");
+    EXPECT_EQ(ReadBytes(temp.Path() / "file"), "new");
+}
+
+// A folder on another file system than the temporary folder, or nothing when the
+// machine has none: a plain rename there (no copy allowed) must fail.
+std::optional<fs::path> OtherFileSystemFolder(const TEMP_FOLDER& temp) {
+    const fs::path shm = kOnWindows ? fs::path("Z:\\dev\\shm") : fs::path("/dev/shm");
+    std::error_code error;
+    if (!fs::is_directory(shm, error)) return std::nullopt;
+    const fs::path folder = shm / UniqueName("launcher-test");
+    fs::create_directories(folder, error);
+    if (error) return std::nullopt;
+    WriteBytes(folder / "probe", "p");
+    const bool renamed =
+        MoveFileExA(LauncherPath(folder / "probe").c_str(), LauncherPath(temp.Path() / "probe").c_str(), 0) != 0;
+    if (renamed) {
+        RemoveTreeForcibly(folder);
+        return std::nullopt;
+    }
+    EXPECT_EQ(ReadBytes(folder / "probe"), "p");  // the failed rename left its source
+    return folder;
+}
+
+TEST(PlatformMove, AcrossFileSystemsCopiesThenDeletes) {
+    const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED;
+    TEMP_FOLDER temp;
+    const std::optional<fs::path> other = OtherFileSystemFolder(temp);
+    if (!other) GTEST_SKIP() << "no second file system here";
+    MakeMoveFixture(temp.Path());
+    const std::string large(200000, 'z');  // more than one block of the copy
+    WriteBytes(*other / "new", large);
+    WriteBytes(*other / "over", "over");
+    WriteBytes(*other / "onto-folder", "f");
+    WriteBytes(*other / "folder" / "x", "x");
+    const auto there = [&](const char* name) { return LauncherPath(*other / name); };
+
+    EXPECT_TRUE(MoveFileExA(there("new").c_str(), In(temp, "moved").c_str(), flags));
+    EXPECT_EQ(ReadBytes(temp.Path() / "moved"), large);
+    EXPECT_FALSE(fs::exists(*other / "new"));
+
+    EXPECT_TRUE(MoveFileExA(there("over").c_str(), In(temp, "old").c_str(), flags));
+    EXPECT_EQ(ReadBytes(temp.Path() / "old"), "over");
+    EXPECT_FALSE(fs::exists(*other / "over"));
+
+    EXPECT_FALSE(MoveFileExA(there("onto-folder").c_str(), In(temp, "folder").c_str(), flags));
+    EXPECT_EQ(ReadBytes(*other / "onto-folder"), "f");
+
+    EXPECT_FALSE(MoveFileExA(there("folder").c_str(), In(temp, "elsewhere").c_str(), flags));
+    EXPECT_EQ(ReadBytes(*other / "folder" / "x"), "x");
+    EXPECT_FALSE(fs::exists(temp.Path() / "elsewhere"));
+
+    // Nothing but the moved files was left beside them.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(temp.Path())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"file", "folder", "moved", "old", "other", "readonly"}));
+    RemoveTreeForcibly(*other);
+}
+
+using NAMES = std::set<std::string>;
+
+// The names a listing yields, folders marked by a final "/".
+NAMES List(const ANSI_TEXT& pattern) {
+    NAMES names;
+    WIN32_FIND_DATAA entry;
+    const HANDLE listing = FindFirstFileA(pattern.c_str(), &entry);
+    if (listing == INVALID_HANDLE_VALUE) return names;
+    do {
+        std::string name(entry.cFileName, strnlen(entry.cFileName, MAX_PATH));
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) name += "/";
+        EXPECT_TRUE(names.insert(name).second) << name << " listed twice";
+    } while (FindNextFileA(listing, &entry));
+    FindClose(listing);
+    return names;
+}
+
+TEST(PlatformFind, MatchesThePatternsTheLauncherUses) {
+    TEMP_FOLDER temp;
+    for (const char* name : {"a.ttf", "B.TTF", "c.ttf.bak", "ttf", "dttf", "noext", ".x", "...x"})
+        WriteBytes(temp.Path() / name, "");
+    fs::create_directories(temp.Path() / "sub");
+    fs::create_directories(temp.Path() / "fonts.ttf");
+    fs::create_directories(temp.Path() / "empty");
+    // Long names only: "x.ttfx" is left out, since Windows matches it through an
+    // 8.3 short name wherever the volume keeps them.
+    struct CASE {
+        const char* pattern;
+        NAMES names;
+    } const cases[] = {
+        {"\\*.*", {"...x", ".x", "./", "../", "B.TTF", "a.ttf", "c.ttf.bak", "dttf", "empty/", "fonts.ttf/", "noext",
+                   "sub/", "ttf"}},
+        {"\\*.ttf", {"B.TTF", "a.ttf", "fonts.ttf/"}},
+        {"\\empty\\*.*", {"./", "../"}},
+        {"\\empty\\*.ttf", {}},
+        {"\\missing\\*.*", {}},
+    };
+    for (const CASE& c : cases)
+        EXPECT_EQ(List(LauncherPath(temp.Path()) + c.pattern), c.names) << c.pattern;
+}
+
+TEST(PlatformFiles, AttributesDeletionAndRemoval) {
+    TEMP_FOLDER temp;
+    WriteBytes(temp.Path() / "file", "f");
+    WriteBytes(temp.Path() / "readonly", "r");
+    MakeReadOnly(temp.Path() / "readonly", true);
+    WriteBytes(temp.Path() / "full" / "x", "x");
+    fs::create_directories(temp.Path() / "empty");
+
+    EXPECT_EQ(GetFileAttributesA(In(temp, "missing").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesA(In(temp, "file").c_str()) & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY), 0u);
+    EXPECT_EQ(GetFileAttributesA(In(temp, "file\\").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(GetFileAttributesA(In(temp, "readonly").c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_NE(GetFileAttributesA(In(temp, "full").c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_NE(GetFileAttributesA(In(temp, "full\\").c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_EQ(GetFileAttributesA((MissingDrive() + "\\").c_str()), INVALID_FILE_ATTRIBUTES);
+
+    EXPECT_FALSE(DeleteFileA(In(temp, "readonly").c_str()));
+    EXPECT_FALSE(DeleteFileA(In(temp, "empty").c_str()));
+    EXPECT_FALSE(RemoveDirectoryA(In(temp, "full").c_str()));
+    EXPECT_FALSE(RemoveDirectoryA(In(temp, "file").c_str()));
+    EXPECT_FALSE(CreateDirectoryA(In(temp, "file").c_str(), nullptr));
+    EXPECT_FALSE(CreateDirectoryA(In(temp, "missing\\sub").c_str(), nullptr));
+    EXPECT_FALSE(CreateDirectoryA((MissingDrive() + "\\x").c_str(), nullptr));
+    EXPECT_TRUE(DeleteFileA(In(temp, "file").c_str()));
+    EXPECT_TRUE(RemoveDirectoryA(In(temp, "empty\\").c_str()));
+    EXPECT_TRUE(CreateDirectoryA(In(temp, "made\\").c_str(), nullptr));
+
+    EXPECT_EQ(TreeOf(temp.Path()),
+              (TREE{{"full", "<folder>"}, {"full/x", "x"}, {"made", "<folder>"}, {"readonly", "r"}}));
+}
+
+// Links: natively only, since wine neither makes Windows links nor removes a
+// POSIX link as a link.
+class PlatformLinks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (kOnWindows) GTEST_SKIP() << "links are checked on the native build";
+        WriteBytes(outside_.Path() / "folder" / "keep", "keep");
+        WriteBytes(outside_.Path() / "file", "file");
+        fs::create_directory_symlink(outside_.Path() / "folder", temp_.Path() / "folder-link");
+        fs::create_symlink(outside_.Path() / "file", temp_.Path() / "file-link");
+        fs::create_directories(temp_.Path() / "real");
+    }
+    ANSI_TEXT Here(const char* name) const { return In(temp_, name); }
+    TEMP_FOLDER temp_, outside_;
+};
+
+TEST_F(PlatformLinks, AreReportedAsReparsePoints) {
+    const DWORD folderLink = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY;
+    EXPECT_EQ(GetFileAttributesA(Here("folder-link").c_str()), folderLink);
+    EXPECT_EQ(GetFileAttributesA(Here("folder-link\\").c_str()), folderLink);
+    EXPECT_EQ(GetFileAttributesA(Here("file-link").c_str()), FILE_ATTRIBUTE_REPARSE_POINT);
+    EXPECT_EQ(List(Here("*.*")), (NAMES{"./", "../", "file-link", "folder-link/", "real/"}));
+}
+
+TEST_F(PlatformLinks, AreRemovedAsLinks) {
+    EXPECT_FALSE(DeleteFileA(Here("folder-link").c_str()));
+    EXPECT_TRUE(RemoveDirectoryA(Here("folder-link").c_str()));  // though its target is not empty
+    EXPECT_FALSE(RemoveDirectoryA(Here("file-link").c_str()));
+    EXPECT_TRUE(DeleteFileA(Here("file-link").c_str()));
+    EXPECT_EQ(TreeOf(temp_.Path()), (TREE{{"real", "<folder>"}}));
+    EXPECT_EQ(TreeOf(outside_.Path()), (TREE{{"file", "file"}, {"folder", "<folder>"}, {"folder/keep", "keep"}}));
+}
+
+TEST_F(PlatformLinks, AMoveNeverReplacesALinkToAFolder) {
+    WriteBytes(temp_.Path() / "new", "new");
+    const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED;
+    EXPECT_FALSE(MoveFileExA(Here("new").c_str(), Here("folder-link").c_str(), flags));
+    EXPECT_FALSE(MoveFileExA(Here("real").c_str(), Here("folder-link").c_str(), flags));
+    EXPECT_TRUE(fs::is_symlink(temp_.Path() / "folder-link"));
+    EXPECT_TRUE(MoveFileExA(Here("new").c_str(), Here("file-link").c_str(), flags));  // the link is replaced
+    EXPECT_EQ(ReadBytes(temp_.Path() / "file-link"), "new");
+    EXPECT_FALSE(fs::is_symlink(temp_.Path() / "file-link"));
+    EXPECT_EQ(TreeOf(outside_.Path()), (TREE{{"file", "file"}, {"folder", "<folder>"}, {"folder/keep", "keep"}}));
+}
+
+TEST(PlatformNames, ANameHoldingABackslashIsNotListed) {
+    if (kOnWindows) GTEST_SKIP() << "Windows names cannot hold a backslash";
+    TEMP_FOLDER temp;
+    WriteBytes(temp.Path() / "..\\..\\escape", "e");
+    WriteBytes(temp.Path() / "plain", "p");
+    EXPECT_EQ(List(In(temp, "*.*")), (NAMES{"./", "../", "plain"}));
+}
+
+}  // namespace

@@ -1,0 +1,17 @@
+// Making a folder with its missing parents, and removing a folder with all
+// that lies below it. Only "\" separates components for either operation.
+#pragma once
+
+#include "util/text.h"
+
+// Makes the folder at path, its missing parents first, from the outermost in.
+// True when a folder stands at path on return; false when a file is in the way,
+// no backslash is left to climb, or a creation fails. Folders made before a
+// failure stay. path may end in "\".
+bool MakeDirectoryTree(const ANSI_TEXT& path);
+
+// Deletes the folder at path with everything below it; a missing path or a file
+// is left alone. What cannot be deleted stays, with the folders that lead to it.
+// A link to a folder, the named path itself included, is removed as a link and
+// never followed, so nothing outside the named folder is deleted.
+void RemoveDirectoryTree(const ANSI_TEXT& path);

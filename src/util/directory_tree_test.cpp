@@ -1,0 +1,172 @@
+#include "util/directory_tree.h"
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+namespace {
+
+// Writes each file (its bytes are its own name) and each folder (ending in "/").
+void Make(const fs::path& root, const std::vector<std::string>& entries) {
+    for (const std::string& entry : entries) {
+        if (entry.back() == '/') fs::create_directories(root / entry);
+        else WriteBytes(root / entry, entry);
+    }
+}
+
+TEST(MakeDirectoryTree, MakesMissingFoldersAndOnlyThose) {
+    struct CASE {
+        const char* name;
+        std::vector<std::string> before;
+        const char* path;  // below the temporary folder
+        bool made;
+        std::vector<std::string> folders;  // every folder below the temporary folder afterwards
+    } const cases[] = {
+        {"existing folder", {"a/"}, "a", true, {"a"}},
+        {"existing folder, final backslash", {"a/"}, "a\\", true, {"a"}},
+        {"existing file", {"f"}, "f", false, {}},
+        {"existing file, final backslash", {"f"}, "f\\", false, {}},
+        {"missing parents", {}, "a\\b\\c", true, {"a", "a/b", "a/b/c"}},
+        {"missing parents, final backslash", {}, "a\\b\\", true, {"a", "a/b"}},
+        {"only the last missing, final backslash", {"a/"}, "a\\b\\", true, {"a", "a/b"}},
+        {"a file in the way", {"f"}, "f\\b", false, {}},
+        {"a file in the way further up", {"f"}, "f\\b\\c\\", false, {}},
+        {"doubled backslash", {}, "a\\\\b", true, {"a", "a/b"}},
+        // "/" is no separator to climb by, though the system takes it as one.
+        {"slashes, all missing", {}, "a/b/c", false, {}},
+        {"slashes, only the last missing", {"a/"}, "a/b", true, {"a", "a/b"}},
+        {"a slash below a missing folder", {}, "a\\b/c", false, {"a"}},  // what was made stays
+    };
+    for (const CASE& c : cases) {
+        TEMP_FOLDER temp;
+        Make(temp.Path(), c.before);
+        EXPECT_EQ(MakeDirectoryTree(LauncherPath(temp.Path()) + "\\" + c.path), c.made) << c.name;
+        TREE expected;
+        for (const std::string& entry : c.before)
+            if (entry.back() != '/') expected[entry] = entry;
+        for (const std::string& folder : c.folders) expected[folder] = "<folder>";
+        EXPECT_EQ(TreeOf(temp.Path()), expected) << c.name;
+    }
+}
+
+TEST(MakeDirectoryTree, NothingToClimbToIsFailure) {
+    const std::string drive = MissingDrive();
+    for (const std::string& path : {drive + "\\a\\b", drive + "\\a\\", drive + "\\", drive, std::string()})
+        EXPECT_FALSE(MakeDirectoryTree(path)) << '"' << path << '"';
+}
+
+// The folder every removal case starts from, with neighbours that must survive.
+const std::vector<std::string> kTree = {
+    "keep.txt", "d2/z", "d/a.txt", "d/.x", "d/..x", "d/.x.y/inner", "d/sub/b.txt", "d/sub/deeper/c.txt", "d/empty/",
+};
+
+TEST(RemoveDirectoryTree, RemovesTheFolderAndAllBelowIt) {
+    struct CASE {
+        const char* name;
+        const char* path;
+        std::vector<std::string> readOnly;
+        std::vector<std::string> remains;  // what stays of d; its folders follow
+        bool nothingRemoved = false;
+    } const cases[] = {
+        {"folder", "d", {}, {}},
+        {"folder, final backslash", "d\\", {}, {}},
+        {"subfolder", "d\\sub", {}, {}},
+        {"missing path", "missing", {}, {}, true},
+        {"missing path, final backslash", "missing\\", {}, {}, true},
+        {"a file", "keep.txt", {}, {}, true},
+        {"a file, final backslash", "keep.txt\\", {}, {}, true},
+        {"a read-only file", "d", {"d/sub/deeper/c.txt"}, {"d/sub/deeper/c.txt"}},
+        {"read-only files in two branches", "d", {"d/a.txt", "d/sub/b.txt"}, {"d/a.txt", "d/sub/b.txt"}},
+    };
+    for (const CASE& c : cases) {
+        TEMP_FOLDER temp;
+        Make(temp.Path(), kTree);
+        for (const std::string& file : c.readOnly) MakeReadOnly(temp.Path() / file, true);
+        TREE expected = TreeOf(temp.Path());
+        if (!c.nothingRemoved) {
+            const TREE before = expected;
+            const std::string removed = ANSI_TEXT(c.path).ReplaceAll("\\", "/");
+            const std::string root = removed.back() == '/' ? removed.substr(0, removed.size() - 1) : removed;
+            for (const auto& [path, bytes] : before) {
+                if (path != root && path.rfind(root + "/", 0) != 0) continue;
+                bool stays = false;
+                for (const std::string& kept : c.remains)
+                    stays = stays || kept == path || kept.rfind(path + "/", 0) == 0;
+                if (!stays) expected.erase(path);
+            }
+        }
+        RemoveDirectoryTree(LauncherPath(temp.Path()) + "\\" + c.path);
+        EXPECT_EQ(TreeOf(temp.Path()), expected) << c.name;
+    }
+}
+
+TEST(RemoveDirectoryTree, OnlyDotAndDotDotAreSkipped) {
+    TEMP_FOLDER temp;
+    // "..." cannot be named on Windows, which drops trailing dots: natively only.
+    std::vector<std::string> names = {"d/.x", "d/..x", "d/...x", "d/.x.y/inner", "d/..y/inner"};
+    if (!kOnWindows) names.insert(names.end(), {"d/...", "d/..../inner", "d/. /inner"});
+    Make(temp.Path(), names);
+    WriteBytes(temp.Path() / "beside", "beside");
+    RemoveDirectoryTree(LauncherPath(temp.Path() / "d"));
+    EXPECT_EQ(TreeOf(temp.Path()), (TREE{{"beside", "beside"}}));
+}
+
+// Natively only: wine neither makes Windows links nor removes a POSIX link as a
+// link, and Windows names cannot hold a backslash.
+class RemoveDirectoryTreeNatively : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (kOnWindows) GTEST_SKIP() << "links and such names are checked on the native build";
+        Make(outside_.Path(), {"folder/keep", "folder/sub/keep", "file"});
+        Make(temp_.Path(), {"d/a.txt", "d/sub/b.txt", "beside"});
+        outsideBefore_ = TreeOf(outside_.Path());
+    }
+    void ExpectOutsideUntouched() const { EXPECT_EQ(TreeOf(outside_.Path()), outsideBefore_); }
+    ANSI_TEXT Here(const char* relative) const { return LauncherPath(temp_.Path()) + "\\" + relative; }
+    TEMP_FOLDER temp_, outside_;
+    TREE outsideBefore_;
+};
+
+TEST_F(RemoveDirectoryTreeNatively, LinksInsideAreRemovedNotFollowed) {
+    fs::create_directory_symlink(outside_.Path() / "folder", temp_.Path() / "d" / "folder-link");
+    fs::create_directory_symlink(outside_.Path() / "folder", temp_.Path() / "d" / "sub" / "folder-link");
+    fs::create_symlink(outside_.Path() / "file", temp_.Path() / "d" / "file-link");
+    fs::create_symlink(outside_.Path() / "gone", temp_.Path() / "d" / "dangling");
+    RemoveDirectoryTree(Here("d"));
+    EXPECT_EQ(TreeOf(temp_.Path()), (TREE{{"beside", "beside"}}));
+    ExpectOutsideUntouched();
+}
+
+TEST_F(RemoveDirectoryTreeNatively, ANamedLinkIsRemovedAsALink) {
+    for (const char* path : {"link", "link\\"}) {
+        fs::create_directory_symlink(outside_.Path() / "folder", temp_.Path() / "link");
+        RemoveDirectoryTree(Here(path));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(temp_.Path() / "link"))) << path;
+        ExpectOutsideUntouched();
+    }
+}
+
+TEST_F(RemoveDirectoryTreeNatively, ALinkToAFileIsLeftAloneWhenNamed) {
+    fs::create_symlink(outside_.Path() / "file", temp_.Path() / "file-link");
+    RemoveDirectoryTree(Here("file-link"));
+    EXPECT_TRUE(fs::is_symlink(temp_.Path() / "file-link"));
+    ExpectOutsideUntouched();
+}
+
+TEST_F(RemoveDirectoryTreeNatively, NamesHoldingABackslashAreNeverResolved) {
+    // Natively such names are possible; read as launcher paths they would climb
+    // out of d, to "beside" and to the folder "x" beside it.
+    WriteBytes(temp_.Path() / "d" / "..\\beside", "trap");
+    WriteBytes(temp_.Path() / "d" / "..\\x" / "inner", "trap");
+    WriteBytes(temp_.Path() / "x" / "inner", "inner");
+    const TREE before = TreeOf(temp_.Path());
+    RemoveDirectoryTree(Here("d"));
+    TREE expected = before;
+    expected.erase("d/a.txt");
+    expected.erase("d/sub");
+    expected.erase("d/sub/b.txt");
+    EXPECT_EQ(TreeOf(temp_.Path()), expected);
+    ExpectOutsideUntouched();
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+#include "support/allocation_failure.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+std::atomic<std::size_t> failFrom{0};  // 0: nothing fails
+}  // namespace
+
+FAIL_LARGE_ALLOCATIONS::FAIL_LARGE_ALLOCATIONS(std::size_t bytes) { failFrom = bytes; }
+FAIL_LARGE_ALLOCATIONS::~FAIL_LARGE_ALLOCATIONS() { failFrom = 0; }
+
+void* operator new(std::size_t size) {
+    const std::size_t limit = failFrom.load(std::memory_order_relaxed);
+    if (limit != 0 && size >= limit) throw std::bad_alloc();
+    if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
