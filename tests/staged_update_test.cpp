@@ -86,7 +86,9 @@ TEST(StagedUpdateRun, WhatTheStepMeetsDecidesTheSecondLaunch) {
         EXPECT_EQ(fs::exists(app.StagingFolder()), !loads) << c.name;
         if (!loads) {
             EXPECT_EQ(ReadBytes(app.StagingFolder() / "a.txt"), "new") << c.name;
-            if (c.manifest) EXPECT_EQ(ReadBytes(app.Manifest()), *c.manifest) << c.name;
+            if (c.manifest) {
+                EXPECT_EQ(ReadBytes(app.Manifest()), *c.manifest) << c.name;
+            }
         }
     }
 }
