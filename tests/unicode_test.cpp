@@ -18,4 +18,20 @@ TEST(NonAsciiNames, InstallFolderAndIdNameTheRightFiles) {
     EXPECT_TRUE(fs::is_directory(app.AppDataFolder()));
 }
 
+TEST(NonAsciiNames, StagedTargetReachesItsPlace) {
+    INSTALLED_APP app(UniqueName(u8"com.example.\u00E9t\u00E9"));
+    const std::string folder = u8"\u0434\u0430\u043D\u043D\u044B\u0435";  // "данные"
+    const std::string file = u8"\u0444\u0430\u0439\u043B.txt";              // "файл.txt"
+    app.PlanWrite(1, app.StagingFolder() / fs::u8path(folder + "$" + file), "new");
+    app.PlanWrite(1, app.Manifest(), "<?xml version=\"1.0\" encoding=\"utf-8\"?><update><file target=\"" + folder +
+                                         "/" + file + "\"/></update>");
+    app.PlanWrite(1, app.RestartMarker(), "1");
+    const fs::path destination = app.Data() / fs::u8path(folder) / fs::u8path(file);
+    app.PlanRead(2, destination);
+    EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));
+    EXPECT_EQ(app.ReadSeen(2, destination), "new");
+    EXPECT_EQ(ReadBytes(destination), "new");
+    EXPECT_FALSE(fs::exists(app.StagingFolder()));
+}
+
 }  // namespace
