@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "support/hex.h"
 
 namespace fs = std::filesystem;
 
@@ -24,22 +25,6 @@ std::vector<std::string> Fields(const std::string& line) {
     for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
     if (!line.empty() && line.back() == '\t') fields.emplace_back();  // an empty last field: no bytes to write
     return fields;
-}
-
-std::string FromHex(const std::string& hex) {
-    std::string bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return bytes;
-}
-
-std::string ToHex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char byte : bytes) {
-        hex += digits[byte >> 4];
-        hex += digits[byte & 15];
-    }
-    return hex;
 }
 
 }  // namespace
@@ -74,7 +59,7 @@ int main() {
             std::ifstream in(fs::u8path(f[2]), std::ios::binary);
             std::ostringstream bytes;
             if (in) bytes << in.rdbuf();
-            log << "read\t" << f[2] << '\t' << (in ? ToHex(bytes.str()) : std::string("missing")) << '\n';
+            log << "read\t" << f[2] << '\t' << (in ? Hex(bytes.str()) : std::string("missing")) << '\n';
         } else if (f[1] == "exit") {
             log.close();
             return std::atoi(f[2].c_str());

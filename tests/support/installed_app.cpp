@@ -18,16 +18,6 @@ fs::path UserAppDataRoot(const fs::path& temp) {
 
 }  // namespace
 
-std::string Hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char byte : bytes) {
-        hex += digits[byte >> 4];
-        hex += digits[byte & 15];
-    }
-    return hex;
-}
-
 DWORD ExitStatusOf(int code) { return static_cast<DWORD>(code) & (kOnWindows ? 0xFFFFFFFFu : 0xFFu); }
 
 INSTALLED_APP::INSTALLED_APP(const std::string& id, const std::string& installName)
@@ -92,10 +82,7 @@ std::optional<std::string> INSTALLED_APP::ReadSeen(int launch, const fs::path& p
         if (current != launch || line.rfind(prefix, 0) != 0) continue;
         const std::string hex = line.substr(prefix.size());
         if (hex == "missing") return std::nullopt;
-        std::string bytes;
-        for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-            bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-        return bytes;
+        return FromHex(hex);
     }
     return std::nullopt;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/hex.h"
 #include "support/test_support.h"
 
 class INSTALLED_APP {
@@ -55,5 +56,3 @@ private:
 
 // The exit status a launcher code becomes: all 32 bits on Windows, the low 8 on POSIX.
 DWORD ExitStatusOf(int code);
-
-std::string Hex(const std::string& bytes);
