@@ -26,7 +26,7 @@ INSTALLED_APP::INSTALLED_APP(const std::string& id, const std::string& installNa
     fs::copy_file(ProgramFolder() / kLauncherProgram, install_ / kLauncherProgram);
     fs::copy_file(ProgramFolder() / (std::string("test_host") + kExeSuffix), Data() / "data.run");
     WriteDescriptor("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                    "<application xmlns=\"http://ns.adobe.com/air/application/32.0\">\n  <id>" +
+                    "<application>\n  <id>" +
                     id_ + "</id>\n  <versionNumber>1.0</versionNumber>\n</application>\n");
 }
 
