@@ -215,15 +215,20 @@ TEST_F(StagedUpdate, EachEntryIsMovedOrFailsAlone) {
     }
 }
 
-TEST_F(StagedUpdate, AReadOnlyFileLeftInTheStagingFolderStays) {
+// Files copied from read-only media keep the attribute: a read-only destination
+// is replaced all the same, and read-only files left staged go with the folder.
+TEST_F(StagedUpdate, ReadOnlyFilesNeitherBlockAMoveNorKeepTheStagingFolder) {
+    MakeReadOnly(app_.Data() / "a.txt", true);
     Stage("a.txt", "new a");
     Stage("left.txt", "left");
     MakeReadOnly(app_.StagingFolder() / "left.txt", true);
     Stage("sub/other.txt", "other");
+    MakeReadOnly(app_.StagingFolder() / "sub" / "other.txt", true);
+    MakeReadOnly(app_.StagingFolder() / "sub", true);
     WriteManifest(ManifestOf({"a.txt"}));
     EXPECT_NO_THROW(Apply());
     EXPECT_EQ(ReadBytes(app_.Data() / "a.txt"), "new a");
-    EXPECT_EQ(TreeOf(app_.StagingFolder()), (TREE{{"left.txt", "left"}}));
+    EXPECT_FALSE(fs::exists(app_.StagingFolder()));
 }
 
 TEST_F(StagedUpdate, LackOfMemoryMidwayLeavesTheRestForTheNextRun) {

@@ -1,27 +1,77 @@
 #include "core/restart_marker.h"
 
+#include <cstdint>
+
 #include "platform/platform.h"
+#include "update/target_path.h"
+#include "util/read_only.h"
 
 namespace {
-// Closes and deletes the marker on every way out, an out-of-memory one included.
-struct OPEN_MARKER {
-    HANDLE file;
-    const ANSI_TEXT& path;
-    ~OPEN_MARKER() {
-        CloseHandle(file);
-        DeleteFileA(path.c_str());
+
+const std::uint32_t kPiece = 4096;
+
+// Closes the marker on every way out, an out-of-memory one included, and
+// deletes it, clearing a read-only attribute first.
+class OPEN_MARKER {
+public:
+    OPEN_MARKER(HANDLE file, const ANSI_TEXT& path) : file_(file), path_(path) {}
+    ~OPEN_MARKER() { Close(); }
+    OPEN_MARKER(const OPEN_MARKER&) = delete;
+    OPEN_MARKER& operator=(const OPEN_MARKER&) = delete;
+
+    // True when the marker is gone.
+    bool Close() {
+        if (file_ == INVALID_HANDLE_VALUE) return deleted_;
+        CloseHandle(file_);
+        file_ = INVALID_HANDLE_VALUE;
+        ClearReadOnly(path_);
+        deleted_ = DeleteFileA(path_.c_str()) != 0;
+        return deleted_;
     }
+
+private:
+    HANDLE file_;
+    const ANSI_TEXT& path_;
+    bool deleted_ = false;
 };
+
+// Whether the file's bytes, trailing zero bytes aside, are exactly "1": a "1"
+// followed by nothing but zero bytes, over the whole file.
+bool HoldsExactlyOne(HANDLE file, BYTE_BUFFER& buffer) {
+    DWORD high = 0;
+    const DWORD low = GetFileSize(file, &high);
+    if (low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS) return false;
+    std::uint64_t left = (static_cast<std::uint64_t>(high) << 32) | low;
+    if (left == 0) return false;
+    buffer.Allocate(kPiece);
+    bool first = true;
+    while (left > 0) {
+        const DWORD wanted = left < kPiece ? static_cast<DWORD>(left) : kPiece;
+        DWORD read = 0;
+        if (!ReadFile(file, buffer.Data(), wanted, &read, nullptr)) return false;
+        // Bytes the file no longer holds count as zero, as unread bytes of a
+        // zero-filled buffer would.
+        for (DWORD i = read; i < wanted; ++i) buffer.Data()[i] = '\0';
+        for (DWORD i = 0; i < wanted; ++i) {
+            const char expected = first && i == 0 ? '1' : '\0';
+            if (buffer.Data()[i] != expected) return false;
+        }
+        first = false;
+        left -= wanted;
+        if (read < wanted) break;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ConsumeRestartMarker(const ANSI_TEXT& path, BYTE_BUFFER& buffer) {
+    // Through a link the launcher would read and delete a file elsewhere.
+    if (IsALink(path)) return false;
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
-    OPEN_MARKER marker{file, path};
-    const DWORD size = GetFileSize(file, nullptr);
-    buffer.Allocate(size);
-    DWORD read = 0;
-    if (!ReadFile(file, buffer.Data(), size, &read, nullptr)) return false;
-    return buffer.ToText() == "1";
+    OPEN_MARKER marker(file, path);
+    const bool one = HoldsExactlyOne(file, buffer);
+    return marker.Close() && one;
 }

@@ -11,6 +11,7 @@
 #include "fonts/font_list.h"
 #include "platform/platform.h"
 #include "update/staged_update.h"
+#include "update/target_path.h"
 #include "util/byte_buffer.h"
 #include "util/text.h"
 #include "xml/application_id.h"
@@ -36,9 +37,6 @@ int RunCycle() {
     installFolder = InstallFolderOf(modulePath);
     const ANSI_TEXT appData = ReadEnvironmentVariable(buffer, "AppData");
     appDataRoot = appData + "\\";
-    // Without AppData the per-user storage would be the root of the current drive,
-    // where any local user can write: the launcher then uses none.
-    const bool hasUserStorage = !appData.empty();
 
     const ANSI_TEXT descriptorPath = ApplicationDescriptorPath(installFolder);
     try {
@@ -52,6 +50,11 @@ int RunCycle() {
         return EXIT_CORRUPT_APPLICATION;
     }
     applicationDataFolder = appDataRoot + applicationId;
+    // Without AppData the per-user storage would be the root of the current drive,
+    // where any local user can write; an id that is not one plain name would lead
+    // into another application's storage. Either way the launcher uses none.
+    const bool hasUserStorage = !appData.empty() && IsUsableApplicationId(applicationId);
+    const ANSI_TEXT localStore = applicationDataFolder + "\\Local Store";
 
     fonts.Load(installFolder + "data\\fonts");
 
@@ -59,8 +62,10 @@ int RunCycle() {
         ++launches;
         restart = false;
         LaunchAndWait(installFolder + "data\\data.run");
-        if (!hasUserStorage) continue;
-        restart = ConsumeRestartMarker(applicationDataFolder + "\\Local Store\\restart", buffer);
+        // Through a link the marker and the staging folder would lie elsewhere:
+        // nothing there is read, moved or deleted, and no restart follows.
+        if (!hasUserStorage || IsALink(localStore)) continue;
+        restart = ConsumeRestartMarker(localStore + "\\restart", buffer);
         try {
             ApplyStagedUpdate(installFolder, applicationDataFolder, xml);
         } catch (XML_ERROR* error) {

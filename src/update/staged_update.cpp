@@ -1,39 +1,38 @@
 #include "update/staged_update.h"
 
 #include "platform/platform.h"
+#include "update/file_move.h"
+#include "update/staged_entry.h"
 #include "update/target_path.h"
 #include "util/directory_tree.h"
+#include "util/read_only.h"
 
 void ApplyStagedUpdate(const ANSI_TEXT& installFolder, const ANSI_TEXT& applicationDataFolder, XML& xml) {
-    const ANSI_TEXT stagingFolder = applicationDataFolder + "\\Local Store\\update";
-    if (xml.Load(stagingFolder + "\\config.xml").status != pugi::status_ok) RaiseXmlError(XML_FILE_LOAD_ERROR);
-    const ANSI_TEXT dataFolder = installFolder + "data\\";
+    const ANSI_TEXT localStore = applicationDataFolder + "\\Local Store";
+    const ANSI_TEXT stagingFolder = localStore + "\\update";
+    const ANSI_TEXT manifest = stagingFolder + "\\config.xml";
+    // Through a link the step would read, move and delete outside the per-user
+    // folder: it reads nothing there, as when no manifest is staged.
+    if (IsALink(localStore) || IsALink(stagingFolder) || IsALink(manifest)) RaiseXmlError(XML_FILE_LOAD_ERROR);
+    if (xml.Load(manifest).status != pugi::status_ok) RaiseXmlError(XML_FILE_LOAD_ERROR);
 
+    const ANSI_TEXT dataFolder = installFolder + "data\\";
+    DATA_WAYS ways(dataFolder);
+    FILE_MOVER mover;
     // The first "file" element and every node after it under the same parent,
     // whatever its name or kind; text nodes have no target.
-    for (pugi::xml_node entry = xml.FindNode("file"); entry; entry = entry.next_sibling()) {
-        const ANSI_TEXT target(entry.attribute("target").value());
-        // Such a target would reach outside the data tree or the staging folder.
-        if (ClimbsToAParent(target)) continue;
-        ANSI_TEXT localPath(target);
-        localPath.ReplaceAll("/", "\\");
-        ANSI_TEXT stagedName(target);
-        stagedName.ReplaceAll("/", "$");
-        const ANSI_TEXT source = stagingFolder + "\\" + stagedName;
-        const ANSI_TEXT destination = dataFolder + localPath;
-        // A link on either way would take or put the file outside the staging
-        // folder or the data tree. A link standing at the destination itself is
-        // replaced by the move, not written through.
-        const ANSI_TEXT destinationFolders = localPath.Mid(0, localPath.FindLast("\\"));
-        if (PassesThroughALink(stagingFolder + "\\", stagedName) || PassesThroughALink(dataFolder, destinationFolders))
-            continue;
-        // Always found: at the latest the backslash of "data\".
-        const ANSI_TEXT destinationFolder = destination.Mid(0, destination.FindLast("\\") + 1);
-
-        const DWORD attributes = GetFileAttributesA(destinationFolder.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-            MakeDirectoryTree(destinationFolder);
-        MoveFileExA(source.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
+    for (pugi::xml_node node = xml.FindNode("file"); node; node = node.next_sibling()) {
+        const STAGED_ENTRY entry = StagedEntryOf(stagingFolder, dataFolder, ANSI_TEXT(node.attribute("target").value()));
+        const ENTRY_PLAN plan = ways.Judge(entry);
+        const bool moves = plan.verdict == ENTRY_VERDICT::MOVE;
+        // A missing staged file still has its folders made, as a move that fails would.
+        if (!moves && plan.verdict != ENTRY_VERDICT::STAGED_FILE_MISSING) continue;
+        if (plan.makeFolders) ways.MakeFolders(entry);
+        if (!moves) continue;
+        // Files copied from read-only media keep the attribute, which would stop
+        // the new file from replacing the old one.
+        ClearReadOnly(entry.destination, plan.destinationAttributes);
+        mover.Move(entry.source, entry.destination);
     }
 
     RemoveDirectoryTree(stagingFolder);

@@ -1,7 +1,5 @@
 #include "update/target_path.h"
 
-#include "platform/platform.h"
-
 bool ClimbsToAParent(const ANSI_TEXT& target) {
     int dots = 0;
     bool onlyDotsAndBlanks = true;
@@ -20,14 +18,24 @@ bool ClimbsToAParent(const ANSI_TEXT& target) {
     return false;
 }
 
-bool PassesThroughALink(const ANSI_TEXT& folder, const ANSI_TEXT& relative) {
-    // Each entry on the way is asked on its own, so a link in the middle is not
-    // looked through.
-    for (std::size_t i = 1; i <= relative.size(); ++i) {
-        if (i < relative.size() && relative[i] != '\\' && relative[i] != '/') continue;
-        const ANSI_TEXT way = folder + relative.Mid(0, static_cast<std::int32_t>(i));
-        const DWORD attributes = GetFileAttributesA(way.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return true;
+bool IsALink(const ANSI_TEXT& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+DWORD AttributesOnTheWay(const ANSI_TEXT& folder, const ANSI_TEXT& relative) {
+    ANSI_TEXT way = folder;
+    DWORD attributes = GetFileAttributesA(way.c_str());
+    for (std::size_t i = 0; i < relative.size(); ++i) {
+        way += relative[i];
+        if (i + 1 < relative.size() && relative[i + 1] != '\\' && relative[i + 1] != '/') continue;
+        attributes = GetFileAttributesA(way.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) break;
     }
-    return false;
+    return attributes;
+}
+
+bool PassesThroughALink(const ANSI_TEXT& folder, const ANSI_TEXT& relative) {
+    const DWORD attributes = AttributesOnTheWay(folder, relative);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }

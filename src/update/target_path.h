@@ -2,7 +2,12 @@
 // outside that decides where files are taken from and put.
 #pragma once
 
+#include "platform/platform.h"
 #include "util/text.h"
+
+// The longest path Windows can address, in bytes of the ANSI form (long paths
+// enabled); a move to or from a longer one is never attempted.
+inline constexpr std::size_t kLongestPath = 32767;
 
 // True when a component of target, between "/" or "\" separators, would name a
 // parent folder: one made only of dots and blanks that holds two dots or more
@@ -10,7 +15,16 @@
 // so no real file name has that form there.
 bool ClimbsToAParent(const ANSI_TEXT& target);
 
-// True when an entry on the way from folder (ending in "\") along relative, the
-// last one included, is a link: a junction, symbolic link or other reparse
-// point. A move through one would take or put a file outside folder.
+// True when something stands at path and is itself a link: a junction, symbolic
+// link or other reparse point.
+bool IsALink(const ANSI_TEXT& path);
+
+// The attributes of folder (ending in "\") + relative, asking about each entry on
+// the way on its own, the last one included, so a link in the middle is not
+// looked through: INVALID_FILE_ATTRIBUTES when an entry is missing, and with
+// FILE_ATTRIBUTE_REPARSE_POINT set when an entry is a link.
+DWORD AttributesOnTheWay(const ANSI_TEXT& folder, const ANSI_TEXT& relative);
+
+// True when an entry on the way from folder along relative, the last one
+// included, is a link. A move through one would take or put a file outside folder.
 bool PassesThroughALink(const ANSI_TEXT& folder, const ANSI_TEXT& relative);

@@ -75,8 +75,11 @@ TEST(RemoveDirectoryTree, RemovesTheFolderAndAllBelowIt) {
         {"missing path, final backslash", "missing\\", {}, {}, true},
         {"a file", "keep.txt", {}, {}, true},
         {"a file, final backslash", "keep.txt\\", {}, {}, true},
-        {"a read-only file", "d", {"d/sub/deeper/c.txt"}, {"d/sub/deeper/c.txt"}},
-        {"read-only files in two branches", "d", {"d/a.txt", "d/sub/b.txt"}, {"d/a.txt", "d/sub/b.txt"}},
+        // Files copied from read-only media keep the attribute; they go all the same.
+        {"a read-only file", "d", {"d/sub/deeper/c.txt"}, {}},
+        {"read-only files in two branches", "d", {"d/a.txt", "d/sub/b.txt"}, {}},
+        {"a read-only folder", "d", {"d/sub"}, {}},
+        {"the named folder read-only", "d", {"d", "d/a.txt"}, {}},
     };
     for (const CASE& c : cases) {
         TEMP_FOLDER temp;
@@ -97,6 +100,22 @@ TEST(RemoveDirectoryTree, RemovesTheFolderAndAllBelowIt) {
         }
         RemoveDirectoryTree(LauncherPath(temp.Path()) + "\\" + c.path);
         EXPECT_EQ(TreeOf(temp.Path()), expected) << c.name;
+    }
+}
+
+// Deeper than any stack would hold by recursion, and deeper than the system can
+// name: what can be made is made, the rest fails, and nothing crashes.
+TEST(DirectoryTree, AnyDepthIsWalkedWithoutRecursion) {
+    TEMP_FOLDER temp;
+    ANSI_TEXT deep = LauncherPath(temp.Path());
+    for (int i = 0; i < 16000; ++i) deep += "\\a";
+    EXPECT_FALSE(MakeDirectoryTree(deep));
+    EXPECT_TRUE(fs::is_directory(temp.Path() / "a" / "a" / "a"));
+    RemoveDirectoryTree(LauncherPath(temp.Path() / "a"));
+    // Wine's ANSI calls name nothing longer than 259 bytes, so there the folders
+    // beyond stay, as anything that cannot be deleted does.
+    if (!kOnWindows) {
+        EXPECT_TRUE(TreeOf(temp.Path()).empty());
     }
 }
 

@@ -1,5 +1,7 @@
 #include "xml/application_id.h"
 
+#include "update/target_path.h"
+
 ANSI_TEXT ApplicationDescriptorPath(const ANSI_TEXT& installFolder) {
     return installFolder + "data\\META-INF\\AIR\\application.xml";
 }
@@ -7,4 +9,8 @@ ANSI_TEXT ApplicationDescriptorPath(const ANSI_TEXT& installFolder) {
 ANSI_TEXT ReadApplicationId(XML& xml, const ANSI_TEXT& descriptorPath) {
     if (xml.Load(descriptorPath).status != pugi::status_ok) RaiseXmlError(L_XML_FILE_LOAD_ERROR);
     return xml.GetValue("id");
+}
+
+bool IsUsableApplicationId(const ANSI_TEXT& id) {
+    return id.find_first_of("\\/:") == ANSI_TEXT::npos && !ClimbsToAParent(id);
 }

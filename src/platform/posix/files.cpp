@@ -1,7 +1,10 @@
 // Files and folders, with the Windows rules the launcher meets: a read-only file
-// cannot be deleted or replaced, a folder is never replaced or merged by a move,
-// a symbolic link is reported as a reparse point and removed as a link, and a
-// move across file systems copies and then deletes.
+// cannot be deleted or replaced, nor a read-only folder removed; a folder is never
+// replaced or merged by a move; a symbolic link is reported as a reparse point
+// and removed as a link; a move across file systems copies and then deletes,
+// and is refused without MOVEFILE_COPY_ALLOWED. What is neither a regular file, a
+// folder nor a link (a FIFO, a socket, a device node) is a device to Windows: it
+// is never opened, moved or copied as a file, and opening it never blocks.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -30,28 +33,52 @@ bool IsFolder(const std::string& path) {
 
 bool IsReadOnly(const struct stat& status) { return (status.st_mode & S_IWUSR) == 0; }
 
-// Writes the whole of source to target through a fresh temporary file beside it,
-// made exclusively so that nothing already standing there is written through.
-bool CopyFileContents(const std::string& source, const std::string& target, mode_t mode) {
-    const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (in < 0) return false;
-    std::string temporary = target + ".moving-XXXXXX";
-    const int out = mkostemp(&temporary[0], O_CLOEXEC);
-    bool ok = out >= 0 && fchmod(out, mode & 07777) == 0;
+bool IsFileSystemObject(const struct stat& status) {
+    return S_ISREG(status.st_mode) || S_ISDIR(status.st_mode) || S_ISLNK(status.st_mode);
+}
+
+// Opens a regular file for reading without ever blocking on a FIFO; -1 for
+// anything else.
+int OpenRegularForReading(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) return -1;
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    return fd;
+}
+
+bool CopyBytes(int in, int out) {
     char block[65536];
-    while (ok) {
+    for (;;) {
         const ssize_t got = read(in, block, sizeof block);
-        if (got == 0) break;
+        if (got == 0) return true;
         if (got < 0) {
-            ok = errno == EINTR;
-            continue;
+            if (errno == EINTR) continue;
+            return false;
         }
-        for (ssize_t done = 0; ok && done < got;) {
+        for (ssize_t done = 0; done < got;) {
             const ssize_t put = write(out, block + done, static_cast<std::size_t>(got - done));
-            if (put < 0 && errno != EINTR) ok = false;
+            if (put < 0 && errno != EINTR) return false;
             if (put > 0) done += put;
         }
     }
+}
+
+// Writes the whole of source to target through a fresh temporary file beside it,
+// made exclusively so that nothing already standing there is written through.
+// The temporary name is short, so a target whose name is near the file system's
+// limit still fits.
+bool CopyFileContents(const std::string& source, const std::string& target, mode_t mode) {
+    const int in = OpenRegularForReading(source);
+    if (in < 0) return false;
+    const std::size_t slash = target.find_last_of('/');
+    std::string temporary = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + "~mvXXXXXX";
+    const int out = mkostemp(&temporary[0], O_CLOEXEC);
+    bool ok = out >= 0 && fchmod(out, mode & 07777) == 0 && CopyBytes(in, out);
     close(in);
     if (out < 0) return false;
     if (close(out) != 0) ok = false;
@@ -64,36 +91,56 @@ bool CopyFileContents(const std::string& source, const std::string& target, mode
 
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD, HANDLE) {
     const std::string system = ToSystemPath(path);
-    if (IsFolder(system)) return INVALID_HANDLE_VALUE;
-    int flags = O_CLOEXEC;
+    if (IsFolder(system)) {
+        Fail(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    int flags = O_CLOEXEC | O_NONBLOCK;
     if ((access & GENERIC_READ) && (access & GENERIC_WRITE)) flags |= O_RDWR;
     else if (access & GENERIC_WRITE) flags |= O_WRONLY;
     else flags |= O_RDONLY;
     if (disposition == CREATE_ALWAYS) flags |= O_CREAT | O_TRUNC;
-    else if (disposition != OPEN_EXISTING) return INVALID_HANDLE_VALUE;
+    else if (disposition != OPEN_EXISTING) {
+        Fail(ERROR_INVALID_NAME);
+        return INVALID_HANDLE_VALUE;
+    }
     const int fd = open(system.c_str(), flags, 0666);
-    if (fd < 0) return INVALID_HANDLE_VALUE;
+    if (fd < 0) {
+        FailWithErrno(errno);
+        return INVALID_HANDLE_VALUE;
+    }
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        Fail(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return new FILE_HANDLE(fd);
 }
 
 DWORD GetFileSize(HANDLE handle, LPDWORD sizeHigh) {
     FILE_HANDLE* file = AsFile(handle);
     struct stat status;
-    if (file == nullptr || fstat(file->fd, &status) != 0) return INVALID_FILE_SIZE;
+    if (file == nullptr || fstat(file->fd, &status) != 0) {
+        Fail(ERROR_INVALID_HANDLE);
+        return INVALID_FILE_SIZE;
+    }
     const auto size = static_cast<unsigned long long>(status.st_size);
     if (sizeHigh != nullptr) *sizeHigh = static_cast<DWORD>(size >> 32);
+    SetLastError(ERROR_SUCCESS);
     return static_cast<DWORD>(size);
 }
 
 BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED) {
     FILE_HANDLE* file = AsFile(handle);
     if (read != nullptr) *read = 0;
-    if (file == nullptr) return FALSE;
+    if (file == nullptr) return Fail(ERROR_INVALID_HANDLE);
     DWORD done = 0;
     while (done < toRead) {
         const ssize_t got = ::read(file->fd, static_cast<char*>(buffer) + done, toRead - done);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return FALSE;
+        if (got < 0) return FailWithErrno(errno);
         if (got == 0) break;
         done += static_cast<DWORD>(got);
     }
@@ -104,12 +151,12 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLA
 BOOL WriteFile(HANDLE handle, const void* buffer, DWORD toWrite, LPDWORD written, LPOVERLAPPED) {
     FILE_HANDLE* file = AsFile(handle);
     if (written != nullptr) *written = 0;
-    if (file == nullptr) return FALSE;
+    if (file == nullptr) return Fail(ERROR_INVALID_HANDLE);
     DWORD done = 0;
     while (done < toWrite) {
         const ssize_t put = write(file->fd, static_cast<const char*>(buffer) + done, toWrite - done);
         if (put < 0 && errno == EINTR) continue;
-        if (put < 0) return FALSE;
+        if (put < 0) return FailWithErrno(errno);
         done += static_cast<DWORD>(put);
     }
     if (written != nullptr) *written = done;
@@ -119,11 +166,12 @@ BOOL WriteFile(HANDLE handle, const void* buffer, DWORD toWrite, LPDWORD written
 BOOL DeleteFileA(LPCSTR path) {
     const std::string system = ToSystemPath(path);
     struct stat status;
-    if (lstat(system.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) return FALSE;
+    if (lstat(system.c_str(), &status) != 0) return FailWithErrno(errno);
+    if (S_ISDIR(status.st_mode)) return Fail(ERROR_ACCESS_DENIED);
     // A link to a folder goes with RemoveDirectoryA, as on Windows.
-    if (S_ISLNK(status.st_mode) && IsFolder(system)) return FALSE;
-    if (!S_ISLNK(status.st_mode) && IsReadOnly(status)) return FALSE;
-    return unlink(system.c_str()) == 0;
+    if (S_ISLNK(status.st_mode) && IsFolder(system)) return Fail(ERROR_ACCESS_DENIED);
+    if (!S_ISLNK(status.st_mode) && IsReadOnly(status)) return Fail(ERROR_ACCESS_DENIED);
+    return unlink(system.c_str()) == 0 ? TRUE : FailWithErrno(errno);
 }
 
 DWORD GetFileAttributesA(LPCSTR path) {
@@ -135,51 +183,102 @@ DWORD GetFileAttributesA(LPCSTR path) {
         trailing = true;
     }
     struct stat status;
-    if (lstat(system.c_str(), &status) != 0) return INVALID_FILE_ATTRIBUTES;
-    if (trailing && !IsFolder(system)) return INVALID_FILE_ATTRIBUTES;
+    if (lstat(system.c_str(), &status) != 0) {
+        FailWithErrno(errno);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    if (trailing && !IsFolder(system)) {
+        Fail(ERROR_INVALID_NAME);
+        return INVALID_FILE_ATTRIBUTES;
+    }
     DWORD attributes = 0;
     if (S_ISLNK(status.st_mode)) {
         attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
         if (IsFolder(system)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
-    } else if (S_ISDIR(status.st_mode)) {
-        attributes |= FILE_ATTRIBUTE_DIRECTORY;
-    } else if (IsReadOnly(status)) {
-        attributes |= FILE_ATTRIBUTE_READONLY;
+    } else {
+        if (S_ISDIR(status.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
+        if (IsReadOnly(status)) attributes |= FILE_ATTRIBUTE_READONLY;
     }
     return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
 }
 
+// Only the read-only attribute has a POSIX counterpart: the owner's write bit.
+BOOL SetFileAttributesA(LPCSTR path, DWORD attributes) {
+    const std::string system = ToSystemPath(path);
+    struct stat status;
+    if (lstat(system.c_str(), &status) != 0) return FailWithErrno(errno);
+    if (S_ISLNK(status.st_mode) || !IsFileSystemObject(status)) return TRUE;
+    mode_t mode = status.st_mode & 07777;
+    mode = (attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~static_cast<mode_t>(S_IWUSR)) : (mode | S_IWUSR);
+    return chmod(system.c_str(), mode) == 0 ? TRUE : FailWithErrno(errno);
+}
+
 BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) {
-    return mkdir(ToSystemPath(path).c_str(), 0777) == 0;
+    return mkdir(ToSystemPath(path).c_str(), 0777) == 0 ? TRUE : FailWithErrno(errno);
 }
 
 BOOL RemoveDirectoryA(LPCSTR path) {
     std::string system = ToSystemPath(path);
     while (system.size() > 1 && system.back() == '/') system.pop_back();
     struct stat status;
-    if (lstat(system.c_str(), &status) != 0) return FALSE;
-    if (S_ISLNK(status.st_mode)) return IsFolder(system) && unlink(system.c_str()) == 0;
-    return rmdir(system.c_str()) == 0;
+    if (lstat(system.c_str(), &status) != 0) return FailWithErrno(errno);
+    if (S_ISLNK(status.st_mode)) return IsFolder(system) && unlink(system.c_str()) == 0 ? TRUE : Fail(ERROR_ACCESS_DENIED);
+    if (S_ISDIR(status.st_mode) && IsReadOnly(status)) return Fail(ERROR_ACCESS_DENIED);
+    return rmdir(system.c_str()) == 0 ? TRUE : FailWithErrno(errno);
 }
 
 BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
     const std::string source = ToSystemPath(from);
     const std::string target = ToSystemPath(to);
     struct stat sourceStatus, targetStatus;
-    if (lstat(source.c_str(), &sourceStatus) != 0) return FALSE;
+    if (lstat(source.c_str(), &sourceStatus) != 0) return FailWithErrno(errno);
+    if (!IsFileSystemObject(sourceStatus)) return Fail(ERROR_ACCESS_DENIED);
     const bool targetExists = lstat(target.c_str(), &targetStatus) == 0;
     const bool sourceIsFolder = S_ISDIR(sourceStatus.st_mode);
     if (targetExists) {
         // Folders are never replaced or merged, and a folder never replaces a file;
         // a link to a folder counts as the folder, as a junction does on Windows.
-        if (sourceIsFolder || S_ISDIR(targetStatus.st_mode) || IsFolder(target)) return FALSE;
-        if ((flags & MOVEFILE_REPLACE_EXISTING) == 0) return FALSE;
-        if (!S_ISLNK(targetStatus.st_mode) && IsReadOnly(targetStatus)) return FALSE;
+        if (sourceIsFolder || S_ISDIR(targetStatus.st_mode) || IsFolder(target)) return Fail(ERROR_ACCESS_DENIED);
+        if ((flags & MOVEFILE_REPLACE_EXISTING) == 0) return Fail(ERROR_ALREADY_EXISTS);
+        if (!IsFileSystemObject(targetStatus)) return Fail(ERROR_ACCESS_DENIED);
+        if (!S_ISLNK(targetStatus.st_mode) && IsReadOnly(targetStatus)) return Fail(ERROR_ACCESS_DENIED);
     }
     if (rename(source.c_str(), target.c_str()) == 0) return TRUE;
-    if (errno != EXDEV || sourceIsFolder || (flags & MOVEFILE_COPY_ALLOWED) == 0) return FALSE;
-    if (!S_ISREG(sourceStatus.st_mode)) return FALSE;
-    if (!CopyFileContents(source, target, sourceStatus.st_mode)) return FALSE;
+    const int error = errno;
+    if (error != EXDEV || sourceIsFolder || (flags & MOVEFILE_COPY_ALLOWED) == 0) return FailWithErrno(error);
+    if (!S_ISREG(sourceStatus.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+    if (!CopyFileContents(source, target, sourceStatus.st_mode)) return FailWithErrno(errno);
     unlink(source.c_str());
+    return TRUE;
+}
+
+// As on Windows, the copy is written into the destination itself, and the
+// destination takes the source's read-only attribute. A link standing at the
+// destination is refused rather than written through.
+BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
+    const std::string source = ToSystemPath(from);
+    const std::string target = ToSystemPath(to);
+    struct stat sourceStatus, targetStatus;
+    if (stat(source.c_str(), &sourceStatus) != 0) return FailWithErrno(errno);
+    if (!S_ISREG(sourceStatus.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+    if (lstat(target.c_str(), &targetStatus) == 0) {
+        if (failIfExists) return Fail(ERROR_FILE_EXISTS);
+        if (IsFolder(target) || !IsFileSystemObject(targetStatus)) return Fail(ERROR_ACCESS_DENIED);
+        if (!S_ISLNK(targetStatus.st_mode) && IsReadOnly(targetStatus)) return Fail(ERROR_ACCESS_DENIED);
+    }
+    const int in = OpenRegularForReading(source);
+    if (in < 0) return FailWithErrno(errno);
+    const int out = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0666);
+    if (out < 0) {
+        const int error = errno;
+        close(in);
+        return FailWithErrno(error);
+    }
+    bool ok = CopyBytes(in, out);
+    const int error = errno;
+    close(in);
+    if (close(out) != 0) ok = false;
+    if (!ok) return FailWithErrno(error);
+    chmod(target.c_str(), sourceStatus.st_mode & 07777);
     return TRUE;
 }

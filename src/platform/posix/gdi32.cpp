@@ -4,7 +4,10 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <fcntl.h>
 #include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 
 #include "platform/posix/posix_layer.h"
@@ -19,16 +22,30 @@ std::map<std::string, int>& Registrations() {
 }
 
 int CountFaces(const std::string& path) {
+    // Opened without blocking and held while FreeType reads it through the open
+    // descriptor, so a FIFO in the fonts folder neither stalls nor counts.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return 0;
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        return 0;
+    }
+    const std::string opened = "/proc/self/fd/" + std::to_string(fd);
     FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0) return 0;
+    if (FT_Init_FreeType(&library) != 0) {
+        close(fd);
+        return 0;
+    }
     FT_Face face = nullptr;
     int faces = 0;
     // Face index -1 only asks how many faces the file holds.
-    if (FT_New_Face(library, path.c_str(), -1, &face) == 0) {
+    if (FT_New_Face(library, opened.c_str(), -1, &face) == 0) {
         faces = static_cast<int>(face->num_faces);
         FT_Done_Face(face);
     }
     FT_Done_FreeType(library);
+    close(fd);
     return faces;
 }
 

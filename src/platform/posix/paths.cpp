@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <sys/stat.h>
 
 namespace posix_layer {
 
@@ -23,4 +24,12 @@ std::string FromSystemPath(const std::string& path) {
 
 }  // namespace posix_layer
 
-std::string RuntimePath(const char* path) { return posix_layer::ToSystemPath(path); }
+// Something that is neither a file nor a folder (a FIFO above all, whose opening
+// would block) is a device to Windows, not a file that fopen may read: its path
+// becomes one that names nothing.
+std::string RuntimePath(const char* path) {
+    std::string system = posix_layer::ToSystemPath(path);
+    struct stat status;
+    if (stat(system.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) system.clear();
+    return system;
+}

@@ -15,6 +15,11 @@ namespace posix_layer {
 std::string ToSystemPath(const char* path);
 std::string FromSystemPath(const std::string& path);
 
+// Sets the thread's last error and gives FALSE: "return Fail(ERROR_...);".
+BOOL Fail(DWORD error);
+// The same, for the error a system call left in errno.
+BOOL FailWithErrno(int error);
+
 // Every HANDLE the layer gives out points to one of these.
 struct HANDLE_OBJECT {
     virtual ~HANDLE_OBJECT() = default;

@@ -6,6 +6,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/posix/posix_layer.h"
@@ -46,6 +47,12 @@ DWORD GetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size) {
             break;
         }
         path.resize(path.size() * 2);
+    }
+    // A "\" inside a POSIX name would read as a separator in the Windows form,
+    // naming another folder: such a path has no Windows form at all.
+    if (path.find('\\') != std::string::npos) {
+        SetLastError(ERROR_INVALID_NAME);
+        return 0;
     }
     return CopyOut(FromSystemPath(path), buffer, size);
 }
@@ -121,6 +128,12 @@ BOOL GetExitCodeProcess(HANDLE handle, LPDWORD exitCode) {
     if (process == nullptr) return FALSE;
     *exitCode = process->Wait(false) ? process->exitCode : STILL_ACTIVE;
     return TRUE;
+}
+
+void Sleep(DWORD milliseconds) {
+    struct timespec left = {static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
 }
 
 BOOL CloseHandle(HANDLE handle) {

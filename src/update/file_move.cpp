@@ -1,0 +1,63 @@
+#include "update/file_move.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "util/read_only.h"
+
+namespace {
+
+bool InUse(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED;
+}
+
+// Removes a temporary copy, keeping the error that made the move fail.
+void Discard(const ANSI_TEXT& temporary) {
+    const DWORD error = GetLastError();
+    ClearReadOnly(temporary);
+    DeleteFileA(temporary.c_str());
+    SetLastError(error);
+}
+
+bool MoveOnce(const ANSI_TEXT& source, const ANSI_TEXT& destination) {
+    if (MoveFileExA(source.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    if (GetLastError() != ERROR_NOT_SAME_DEVICE) return false;
+    // The staged file stays until its copy has replaced the destination: a crash
+    // at any point leaves it for the next run to apply again.
+    const ANSI_TEXT temporary = TemporaryNameFor(destination);
+    ClearReadOnly(temporary);
+    if (!CopyFileA(source.c_str(), temporary.c_str(), FALSE)) {
+        Discard(temporary);
+        return false;
+    }
+    if (!MoveFileExA(temporary.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        Discard(temporary);
+        return false;
+    }
+    ClearReadOnly(source);
+    DeleteFileA(source.c_str());
+    return true;
+}
+
+}  // namespace
+
+ANSI_TEXT TemporaryNameFor(const ANSI_TEXT& destination) {
+    const std::int32_t slash = destination.FindLast("\\");
+    // FNV-1a of the file's name: short, and stable from run to run.
+    std::uint32_t hash = 2166136261u;
+    for (std::size_t i = static_cast<std::size_t>(slash + 1); i < destination.size(); ++i)
+        hash = (hash ^ static_cast<unsigned char>(destination[i])) * 16777619u;
+    char name[24];
+    std::snprintf(name, sizeof name, "~upd%08x.tmp", static_cast<unsigned>(hash));
+    return destination.Mid(0, slash + 1) + name;
+}
+
+bool FILE_MOVER::Move(const ANSI_TEXT& source, const ANSI_TEXT& destination) {
+    for (DWORD delay : MOVE_PATIENCE::kDelays) {
+        if (MoveOnce(source, destination)) return true;
+        if (!InUse(GetLastError()) || waited_ + delay > MOVE_PATIENCE::kStepBound) return false;
+        Sleep(delay);
+        waited_ += delay;
+    }
+    return MoveOnce(source, destination);
+}

@@ -1,0 +1,130 @@
+#include "update/staged_entry.h"
+
+#include <cstring>
+
+#include "update/target_path.h"
+#include "util/directory_tree.h"
+
+ANSI_TEXT StagedNameOf(const ANSI_TEXT& target) { return ANSI_TEXT(target).ReplaceAll("/", "$"); }
+
+STAGED_ENTRY StagedEntryOf(const ANSI_TEXT& stagingFolder, const ANSI_TEXT& dataFolder, const ANSI_TEXT& target) {
+    STAGED_ENTRY entry;
+    entry.target = target;
+    entry.stagedName = StagedNameOf(target);
+    entry.localPath = ANSI_TEXT(target).ReplaceAll("/", "\\");
+    entry.source = stagingFolder + "\\" + entry.stagedName;
+    entry.destination = dataFolder + entry.localPath;
+    // Always found: at the latest the backslash that ends the data folder.
+    entry.destinationFolder = entry.destination.Mid(0, entry.destination.FindLast("\\") + 1);
+    return entry;
+}
+
+const char* VerdictName(ENTRY_VERDICT verdict) {
+    switch (verdict) {
+    case ENTRY_VERDICT::MOVE: return "move";
+    case ENTRY_VERDICT::CLIMBS_TO_A_PARENT: return "climbs-to-a-parent";
+    case ENTRY_VERDICT::TOO_LONG: return "too-long";
+    case ENTRY_VERDICT::LINK_ON_THE_WAY: return "link-on-the-way";
+    case ENTRY_VERDICT::FILE_IN_THE_WAY: return "file-in-the-way";
+    case ENTRY_VERDICT::STAGED_FILE_MISSING: return "staged-file-missing";
+    case ENTRY_VERDICT::DESTINATION_IS_A_FOLDER: return "destination-is-a-folder";
+    case ENTRY_VERDICT::FOLDER_OVER_A_FILE: return "folder-over-a-file";
+    }
+    return "unknown";
+}
+
+std::uint32_t DATA_WAYS::Child(std::uint32_t node, const char* component, std::size_t length) const {
+    std::string key(reinterpret_cast<const char*>(&node), sizeof node);
+    key.append(component, length);
+    const auto found = folders_.find(key);
+    return found == folders_.end() ? 0 : found->second;
+}
+
+std::uint32_t DATA_WAYS::Learn(std::uint32_t node, const char* component, std::size_t length) {
+    std::string key(reinterpret_cast<const char*>(&node), sizeof node);
+    key.append(component, length);
+    const auto number = static_cast<std::uint32_t>(folders_.size() + 1);
+    return folders_.emplace(std::move(key), number).first->second;
+}
+
+ENTRY_PLAN DATA_WAYS::Judge(const STAGED_ENTRY& entry) {
+    ENTRY_PLAN plan;
+    if (ClimbsToAParent(entry.target)) {
+        plan.verdict = ENTRY_VERDICT::CLIMBS_TO_A_PARENT;
+        return plan;
+    }
+    if (entry.source.size() > kLongestPath || entry.destination.size() > kLongestPath) {
+        plan.verdict = ENTRY_VERDICT::TOO_LONG;
+        return plan;
+    }
+    // The staged side: flat names take one question, and a link there would take
+    // the file from outside the staging folder.
+    const ANSI_TEXT stagingPrefix = entry.source.Mid(0, static_cast<std::int32_t>(entry.source.size() - entry.stagedName.size()));
+    const DWORD staged = AttributesOnTheWay(stagingPrefix, entry.stagedName);
+    if (staged != INVALID_FILE_ATTRIBUTES && (staged & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        plan.verdict = ENTRY_VERDICT::LINK_ON_THE_WAY;
+        return plan;
+    }
+
+    // The data side: each folder of the way, from the top, once per step. A link
+    // standing at the destination itself is replaced by the move, not written through.
+    const std::size_t folderLength = entry.destinationFolder.size() - dataFolder_.size();
+    const char* way = entry.destinationFolder.c_str() + dataFolder_.size();
+    std::uint32_t node = 0;
+    for (std::size_t start = 0; start < folderLength;) {
+        const char* slash = static_cast<const char*>(std::memchr(way + start, '\\', folderLength - start));
+        const std::size_t end = static_cast<std::size_t>(slash - way);
+        const std::uint32_t known = Child(node, way + start, end - start);
+        if (known != 0) {
+            node = known;
+            start = end + 1;
+            continue;
+        }
+        const ANSI_TEXT folder = dataFolder_ + ANSI_TEXT(way, end);
+        const DWORD attributes = GetFileAttributesA(folder.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            plan.makeFolders = true;
+            break;
+        }
+        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            plan.verdict = ENTRY_VERDICT::LINK_ON_THE_WAY;
+            return plan;
+        }
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            plan.verdict = ENTRY_VERDICT::FILE_IN_THE_WAY;
+            return plan;
+        }
+        node = Learn(node, way + start, end - start);
+        start = end + 1;
+    }
+
+    if (!plan.makeFolders) {
+        plan.destinationAttributes = GetFileAttributesA(entry.destination.c_str());
+        if (plan.destinationAttributes != INVALID_FILE_ATTRIBUTES &&
+            (plan.destinationAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            plan.verdict = ENTRY_VERDICT::DESTINATION_IS_A_FOLDER;
+            return plan;
+        }
+        if (plan.destinationAttributes != INVALID_FILE_ATTRIBUTES && staged != INVALID_FILE_ATTRIBUTES &&
+            (staged & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            plan.verdict = ENTRY_VERDICT::FOLDER_OVER_A_FILE;
+            return plan;
+        }
+    }
+    if (staged == INVALID_FILE_ATTRIBUTES) plan.verdict = ENTRY_VERDICT::STAGED_FILE_MISSING;
+    return plan;
+}
+
+bool DATA_WAYS::MakeFolders(const STAGED_ENTRY& entry) {
+    if (!MakeDirectoryTree(entry.destinationFolder)) return false;
+    const std::size_t folderLength = entry.destinationFolder.size() - dataFolder_.size();
+    const char* way = entry.destinationFolder.c_str() + dataFolder_.size();
+    std::uint32_t node = 0;
+    for (std::size_t start = 0; start < folderLength;) {
+        const char* slash = static_cast<const char*>(std::memchr(way + start, '\\', folderLength - start));
+        const std::size_t end = static_cast<std::size_t>(slash - way);
+        node = Learn(node, way + start, end - start);
+        start = end + 1;
+    }
+    return true;
+}

@@ -1,0 +1,75 @@
+// One manifest entry as the update step sees it: where its file is staged,
+// where it goes, and whether the launcher would move it. The update step and the
+// update tools share these rules, so what a tool reports is what the step does.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "platform/platform.h"
+#include "util/text.h"
+
+struct STAGED_ENTRY {
+    ANSI_TEXT target;             // as the manifest gives it, "/" between components
+    ANSI_TEXT stagedName;         // every "/" of the target replaced by "$"
+    ANSI_TEXT localPath;          // every "/" of the target replaced by "\"
+    ANSI_TEXT source;             // staging folder + "\" + staged name
+    ANSI_TEXT destination;        // data folder + local path
+    ANSI_TEXT destinationFolder;  // the destination up to and including its last "\"
+};
+
+// The entry of target, for a staging folder without and a data folder with a
+// final backslash.
+STAGED_ENTRY StagedEntryOf(const ANSI_TEXT& stagingFolder, const ANSI_TEXT& dataFolder, const ANSI_TEXT& target);
+
+// The staged name of a target: its "/" replaced by "$" (the staging folder is flat).
+ANSI_TEXT StagedNameOf(const ANSI_TEXT& target);
+
+enum class ENTRY_VERDICT {
+    MOVE,                     // the staged file is moved to its destination
+    CLIMBS_TO_A_PARENT,       // a component names a parent folder: never followed
+    TOO_LONG,                 // the source or destination is longer than Windows can address
+    LINK_ON_THE_WAY,          // a link on the way to the staged file or to the destination folder
+    FILE_IN_THE_WAY,          // a file stands where a folder of the destination's way belongs
+    STAGED_FILE_MISSING,      // nothing is staged under the staged name (its folders are still made)
+    DESTINATION_IS_A_FOLDER,  // a folder stands at the destination, and a move never replaces one
+    FOLDER_OVER_A_FILE,       // a folder is staged and a file stands at the destination
+};
+
+// A short, stable word for each verdict, for the tools' reports.
+const char* VerdictName(ENTRY_VERDICT verdict);
+
+struct ENTRY_PLAN {
+    ENTRY_VERDICT verdict = ENTRY_VERDICT::MOVE;
+    // The destination folder or some folder above it is missing and is to be made.
+    bool makeFolders = false;
+    // Of what stands at the destination; INVALID_FILE_ATTRIBUTES when nothing does
+    // or when it was not asked (folders missing, or an earlier verdict).
+    DWORD destinationAttributes = INVALID_FILE_ATTRIBUTES;
+};
+
+// What one update step has learnt of the folders below data, so that each is
+// asked about once per step, and folders the step made are known without
+// asking. Folders are kept as a tree of components, so memory stays linear in
+// the length of the paths seen. It changes nothing on disk itself.
+class DATA_WAYS {
+public:
+    explicit DATA_WAYS(const ANSI_TEXT& dataFolder) : dataFolder_(dataFolder) {}
+
+    // How entry would be handled now; asks the system only what it has not learnt.
+    ENTRY_PLAN Judge(const STAGED_ENTRY& entry);
+    // Makes the entry's destination folder with its missing parents; true when it
+    // stands afterwards (and is then known).
+    bool MakeFolders(const STAGED_ENTRY& entry);
+
+private:
+    // The known folder below node named by the component; 0 when not known yet.
+    std::uint32_t Child(std::uint32_t node, const char* component, std::size_t length) const;
+    std::uint32_t Learn(std::uint32_t node, const char* component, std::size_t length);
+
+    ANSI_TEXT dataFolder_;
+    // Key: the parent's number and the component's bytes; value: the folder's number.
+    // The data folder itself is number 0.
+    std::unordered_map<std::string, std::uint32_t> folders_;
+};
