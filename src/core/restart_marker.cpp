@@ -1,6 +1,7 @@
 #include "core/restart_marker.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "platform/platform.h"
 #include "update/target_path.h"
@@ -8,7 +9,8 @@
 
 namespace {
 
-const std::uint32_t kPiece = 4096;
+const std::uint32_t kPiece = 16384;
+const char kZeros[kPiece] = {};
 
 // Closes the marker on every way out, an out-of-memory one included, and
 // deletes it, clearing a read-only attribute first.
@@ -52,10 +54,9 @@ bool HoldsExactlyOne(HANDLE file, BYTE_BUFFER& buffer) {
         // Bytes the file no longer holds count as zero, as unread bytes of a
         // zero-filled buffer would.
         for (DWORD i = read; i < wanted; ++i) buffer.Data()[i] = '\0';
-        for (DWORD i = 0; i < wanted; ++i) {
-            const char expected = first && i == 0 ? '1' : '\0';
-            if (buffer.Data()[i] != expected) return false;
-        }
+        const char* piece = buffer.Data();
+        if (first && *piece++ != '1') return false;
+        if (std::memcmp(piece, kZeros, static_cast<std::size_t>(buffer.Data() + wanted - piece)) != 0) return false;
         first = false;
         left -= wanted;
         if (read < wanted) break;

@@ -20,8 +20,9 @@ fs::path UserAppDataRoot(const fs::path& temp) {
 
 DWORD ExitStatusOf(int code) { return static_cast<DWORD>(code) & (kOnWindows ? 0xFFFFFFFFu : 0xFFu); }
 
-INSTALLED_APP::INSTALLED_APP(const std::string& id, const std::string& installName)
-    : id_(id), install_(temp_.Path() / fs::u8path(installName)), appDataRoot_(UserAppDataRoot(temp_.Path())) {
+INSTALLED_APP::INSTALLED_APP(const std::string& id, const std::string& installName, const fs::path& base)
+    : temp_(base), id_(id), install_(temp_.Path() / fs::u8path(installName)),
+      appDataRoot_(UserAppDataRoot(userTemp_.Path())) {
     fs::create_directories(Data());
     fs::copy_file(ProgramFolder() / kLauncherProgram, install_ / kLauncherProgram);
     fs::copy_file(ProgramFolder() / (std::string("test_host") + kExeSuffix), Data() / "data.run");

@@ -12,8 +12,10 @@
 
 class INSTALLED_APP {
 public:
-    // id and installName (the install folder's name below the temporary folder) in UTF-8.
-    explicit INSTALLED_APP(const std::string& id = UniqueName("app"), const std::string& installName = "app");
+    // id and installName (the install folder's name below the temporary folder) in UTF-8;
+    // the temporary folder lies below base.
+    explicit INSTALLED_APP(const std::string& id = UniqueName("app"), const std::string& installName = "app",
+                           const fs::path& base = fs::temp_directory_path());
     ~INSTALLED_APP();
 
     const std::string& Id() const { return id_; }
@@ -48,6 +50,7 @@ public:
 
 private:
     TEMP_FOLDER temp_;
+    TEMP_FOLDER userTemp_;  // natively, the AppData root lies here
     std::string id_;
     fs::path install_;
     fs::path appDataRoot_;

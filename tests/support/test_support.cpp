@@ -5,10 +5,14 @@
 #include <sstream>
 #include <stdexcept>
 
-TEMP_FOLDER::TEMP_FOLDER() {
-    path_ = fs::temp_directory_path() / UniqueName("launcher-test");
+TEMP_FOLDER::TEMP_FOLDER() : TEMP_FOLDER(fs::temp_directory_path()) {}
+
+TEMP_FOLDER::TEMP_FOLDER(const fs::path& base) {
+    path_ = base / UniqueName("launcher-test");
     fs::create_directories(path_);
 }
+
+fs::path OtherVolume() { return kOnWindows ? fs::path("Z:\\dev\\shm") : fs::path("/dev/shm"); }
 
 TEMP_FOLDER::~TEMP_FOLDER() { RemoveTreeForcibly(path_); }
 

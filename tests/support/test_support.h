@@ -25,6 +25,8 @@ inline const std::string kLauncherProgram = std::string(LAUNCHER_NAME_FOR_TESTS)
 class TEMP_FOLDER {
 public:
     TEMP_FOLDER();
+    // The same below base: another file system than the system's temporary folder, say.
+    explicit TEMP_FOLDER(const fs::path& base);
     ~TEMP_FOLDER();
     TEMP_FOLDER(const TEMP_FOLDER&) = delete;
     TEMP_FOLDER& operator=(const TEMP_FOLDER&) = delete;
@@ -33,6 +35,10 @@ public:
 private:
     fs::path path_;
 };
+
+// A folder on another file system than the system's temporary folder, for moves
+// across volumes: /dev/shm, a tmpfs here (Z:\dev\shm under wine).
+fs::path OtherVolume();
 
 // Removes a tree even where it holds read-only files. Links are removed, not
 // followed; on Windows, an entry named only by dots and blanks stays.

@@ -1,0 +1,138 @@
+// A live system's faults: files others hold open for a moment, and an install
+// folder on another volume than the per-user folder.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "core/exit_codes.h"
+#include "core/restart_marker.h"
+#include "support/installed_app.h"
+#include "update/file_move.h"
+#include "update/staged_update.h"
+
+namespace {
+
+std::string ManifestOf(const std::vector<std::string>& targets) {
+    std::string xml = "<update>\n";
+    for (const std::string& target : targets) xml += "  <file target=\"" + target + "\"/>\n";
+    return xml + "</update>\n";
+}
+
+std::string StagedName(const std::string& target) { return ANSI_TEXT(target).ReplaceAll("/", "$"); }
+
+// Names of temporary copies left anywhere in a tree.
+std::vector<std::string> TemporariesIn(const TREE& tree) {
+    std::vector<std::string> found;
+    for (const auto& [path, bytes] : tree)
+        if (path.find("~upd") != std::string::npos) found.push_back(path);
+    return found;
+}
+
+// The install folder on another volume than the per-user folder: every move
+// copies, under a temporary name beside its destination, and renames.
+TEST(LiveFaults, AnUpdateAcrossVolumesLandsWholeAndLeavesNoTemporary) {
+    const std::vector<std::string> targets = {"a.txt", "img/b.png", "img/sub/c.png", std::string(240, 'n') + ".txt"};
+    INSTALLED_APP app(UniqueName("app"), "app", OtherVolume());
+    WriteBytes(app.Data() / "a.txt", "old a");
+    WriteBytes(app.Data() / "img" / "b.png", "old b");
+    MakeReadOnly(app.Data() / "img" / "b.png", true);
+    for (const std::string& target : targets) {
+        app.PlanWrite(1, app.StagingFolder() / StagedName(target), "new " + target);
+        app.PlanRead(2, app.Data() / target);
+    }
+    app.PlanWrite(1, app.Manifest(), ManifestOf(targets));
+    app.PlanWrite(1, app.RestartMarker(), "1");
+    EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));
+    EXPECT_EQ(app.Launches(), 2);
+    for (const std::string& target : targets)
+        EXPECT_EQ(app.ReadSeen(2, app.Data() / target), "new " + target) << target;
+    EXPECT_FALSE(fs::exists(app.StagingFolder()));
+    EXPECT_EQ(TemporariesIn(TreeOf(app.Data())), std::vector<std::string>());
+}
+
+// A copy that a crash cut short stays under its temporary name, and the staged
+// file stays with it; the next run applies the entry again and leaves nothing.
+TEST(LiveFaults, ACopyCutShortIsRedoneByTheNextRun) {
+    INSTALLED_APP app(UniqueName("app"), "app", OtherVolume());
+    XML xml;
+    WriteBytes(app.Data() / "img" / "b.png", "old b");
+    const ANSI_TEXT temporary = TemporaryNameFor(LauncherPath(app.Data() / "img" / "b.png"));
+    const fs::path cut = fs::u8path(RuntimePath(temporary.c_str()));
+    WriteBytes(cut, "new");  // the front of "new b"
+    MakeReadOnly(cut, true);
+    WriteBytes(app.StagingFolder() / "img$b.png", "new b");
+    WriteBytes(app.Manifest(), ManifestOf({"img/b.png"}));
+    ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml);
+    EXPECT_EQ(ReadBytes(app.Data() / "img" / "b.png"), "new b");
+    EXPECT_EQ(TemporariesIn(TreeOf(app.Data())), std::vector<std::string>());
+    EXPECT_FALSE(fs::exists(app.StagingFolder()));
+}
+
+// ---- Files held open without sharing: under wine, which enforces sharing modes ----
+
+class HeldFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!kOnWindows) GTEST_SKIP() << "sharing modes exist on the Windows build";
+    }
+    // Opens path without sharing, as a scanner or a lingering child holds it.
+    static HANDLE Hold(const fs::path& path) {
+        return CreateFileA(LauncherPath(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    void Apply() { ApplyStagedUpdate(LauncherPath(app_.Install()) + "\\", LauncherPath(app_.AppDataFolder()), xml_); }
+    INSTALLED_APP app_;
+    XML xml_;
+};
+
+TEST_F(HeldFiles, AMoveWaitsForALockThatGoesAfterASecond) {
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        WriteBytes(app_.Data() / name, std::string("old ") + name);
+        WriteBytes(app_.StagingFolder() / name, std::string("new ") + name);
+    }
+    WriteBytes(app_.Manifest(), ManifestOf({"a.txt", "b.txt", "c.txt"}));
+    const HANDLE held = Hold(app_.Data() / "b.txt");
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    std::thread release([held] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        CloseHandle(held);
+    });
+    Apply();
+    release.join();
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        EXPECT_EQ(ReadBytes(app_.Data() / name), std::string("new ") + name) << name;
+    EXPECT_FALSE(fs::exists(app_.StagingFolder()));
+}
+
+// The one case that waits out the delays: a file held for the whole step keeps
+// its old content, and the step completes with the other entries applied.
+TEST_F(HeldFiles, AFileHeldLongerThanTheBoundKeepsItsOldContent) {
+    for (const char* name : {"a.txt", "b.txt"}) {
+        WriteBytes(app_.Data() / name, std::string("old ") + name);
+        WriteBytes(app_.StagingFolder() / name, std::string("new ") + name);
+    }
+    WriteBytes(app_.Manifest(), ManifestOf({"a.txt", "b.txt"}));
+    const HANDLE held = Hold(app_.Data() / "a.txt");
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_NO_THROW(Apply());
+    CloseHandle(held);
+    EXPECT_EQ(ReadBytes(app_.Data() / "a.txt"), "old a.txt");
+    EXPECT_EQ(ReadBytes(app_.Data() / "b.txt"), "new b.txt");
+    EXPECT_FALSE(fs::exists(app_.StagingFolder()));
+}
+
+// A marker that is read but cannot be deleted (held without delete sharing)
+// would ask again at every start: it asks for nothing.
+TEST_F(HeldFiles, AMarkerThatCannotBeDeletedAsksForNothing) {
+    WriteBytes(app_.RestartMarker(), "1");
+    const HANDLE held = CreateFileA(LauncherPath(app_.RestartMarker()).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    BYTE_BUFFER buffer;
+    EXPECT_FALSE(ConsumeRestartMarker(LauncherPath(app_.RestartMarker()), buffer));
+    CloseHandle(held);
+    EXPECT_EQ(ReadBytes(app_.RestartMarker()), "1");
+}
+
+}  // namespace
