@@ -32,7 +32,10 @@ std::vector<std::string> TemporariesIn(const TREE& tree) {
 // The install folder on another volume than the per-user folder: every move
 // copies, under a temporary name beside its destination, and renames.
 TEST(LiveFaults, AnUpdateAcrossVolumesLandsWholeAndLeavesNoTemporary) {
-    const std::vector<std::string> targets = {"a.txt", "img/b.png", "img/sub/c.png", std::string(240, 'n') + ".txt"};
+    std::vector<std::string> targets = {"a.txt", "img/b.png", "img/sub/c.png"};
+    // A name near the file system's limit of 255 bytes, natively: wine's ANSI
+    // calls name nothing past 259 bytes in all.
+    if (!kOnWindows) targets.push_back(std::string(240, 'n') + ".txt");
     INSTALLED_APP app(UniqueName("app"), "app", OtherVolume());
     WriteBytes(app.Data() / "a.txt", "old a");
     WriteBytes(app.Data() / "img" / "b.png", "old b");

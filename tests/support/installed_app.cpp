@@ -32,7 +32,10 @@ INSTALLED_APP::INSTALLED_APP(const std::string& id, const std::string& installNa
 }
 
 INSTALLED_APP::~INSTALLED_APP() {
-    if (!id_.empty()) RemoveTreeForcibly(AppDataFolder());
+    // An id that is not one plain name would name some other folder (".." the
+    // AppData root's parent): a test that uses one cleans up what it planted.
+    const bool plain = id_.find_first_of("\\/:") == std::string::npos && id_.find_first_not_of(". ") != std::string::npos;
+    if (plain) RemoveTreeForcibly(AppDataFolder());
 }
 
 void INSTALLED_APP::WriteDescriptor(const std::string& xml) const { WriteBytes(Descriptor(), xml); }
