@@ -12,6 +12,7 @@
 #include "core/exit_codes.h"
 #include "core/restart_marker.h"
 #include "support/installed_app.h"
+#include "update/staged_entry.h"
 #include "update/staged_update.h"
 
 #if !LAUNCHER_TESTS_ON_WINDOWS
@@ -23,14 +24,6 @@ extern char** environ;
 #endif
 
 namespace {
-
-std::string ManifestOf(const std::vector<std::string>& targets) {
-    std::string xml = "<update>\n";
-    for (const std::string& target : targets) xml += "  <file target=\"" + target + "\"/>\n";
-    return xml + "</update>\n";
-}
-
-std::string StagedName(const std::string& target) { return ANSI_TEXT(target).ReplaceAll("/", "$"); }
 
 // A target of some tens of thousands of components would once overflow the
 // stack and end every later start the same way; one longer than Windows can

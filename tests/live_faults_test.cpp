@@ -8,18 +8,11 @@
 #include "core/exit_codes.h"
 #include "core/restart_marker.h"
 #include "support/installed_app.h"
+#include "update/staged_entry.h"
 #include "update/file_move.h"
 #include "update/staged_update.h"
 
 namespace {
-
-std::string ManifestOf(const std::vector<std::string>& targets) {
-    std::string xml = "<update>\n";
-    for (const std::string& target : targets) xml += "  <file target=\"" + target + "\"/>\n";
-    return xml + "</update>\n";
-}
-
-std::string StagedName(const std::string& target) { return ANSI_TEXT(target).ReplaceAll("/", "$"); }
 
 // Names of temporary copies left anywhere in a tree.
 std::vector<std::string> TemporariesIn(const TREE& tree) {
@@ -41,7 +34,7 @@ TEST(LiveFaults, AnUpdateAcrossVolumesLandsWholeAndLeavesNoTemporary) {
     WriteBytes(app.Data() / "img" / "b.png", "old b");
     MakeReadOnly(app.Data() / "img" / "b.png", true);
     for (const std::string& target : targets) {
-        app.PlanWrite(1, app.StagingFolder() / StagedName(target), "new " + target);
+        app.PlanWrite(1, app.StagingFolder() / StagedNameOf(target), "new " + target);
         app.PlanRead(2, app.Data() / target);
     }
     app.PlanWrite(1, app.Manifest(), ManifestOf(targets));

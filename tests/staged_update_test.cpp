@@ -8,19 +8,10 @@
 #include "core/exit_codes.h"
 #include "support/allocation_failure.h"
 #include "support/installed_app.h"
+#include "update/staged_entry.h"
 #include "update/staged_update.h"
 
 namespace {
-
-// A manifest listing each target in a "file" element of one root.
-std::string ManifestOf(const std::vector<std::string>& targets) {
-    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<update>\n";
-    for (const std::string& target : targets) xml += "  <file target=\"" + target + "\"/>\n";
-    return xml + "</update>\n";
-}
-
-// The name a target is staged under.
-std::string StagedName(const std::string& target) { return ANSI_TEXT(target).ReplaceAll("/", "$"); }
 
 // ---- Through the launcher ----
 
@@ -36,7 +27,7 @@ TEST(StagedUpdateRun, OneUpdateFromStagingToTheSecondLaunch) {
             for (const std::string& target : targets) WriteBytes(app.Data() / target, "old " + target);
         const TREE before = TreeOf(app.Data());
         for (const std::string& target : targets) {
-            app.PlanWrite(1, app.StagingFolder() / StagedName(target), "new " + target);
+            app.PlanWrite(1, app.StagingFolder() / StagedNameOf(target), "new " + target);
             app.PlanRead(2, app.Data() / target);
         }
         app.PlanWrite(1, app.Manifest(), ManifestOf(targets));
@@ -270,7 +261,7 @@ TEST(StagedUpdateTraversal, ATargetClimbingToAParentIsSkipped) {
             WriteBytes(place, "outside " + place.parent_path().filename().string());
         fs::create_directories(app.Data() / "img");
         // A target with "\" takes its source from where it leads: one of the places above.
-        const std::string stagedName = StagedName(target);
+        const std::string stagedName = StagedNameOf(target);
         if (stagedName.find('\\') == std::string::npos && stagedName != "..")
             WriteBytes(app.StagingFolder() / stagedName, "staged");
         WriteBytes(app.StagingFolder() / "ok.txt", "ok");

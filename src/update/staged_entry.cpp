@@ -33,6 +33,19 @@ const char* VerdictName(ENTRY_VERDICT verdict) {
     return "unknown";
 }
 
+template <typename VISIT>
+bool DATA_WAYS::EachFolderOnTheWay(const STAGED_ENTRY& entry, VISIT visit) const {
+    const char* folder = entry.destinationFolder.c_str();
+    // Always ends in "\\", so every component below the data folder ends in one.
+    for (std::size_t start = dataFolder_.size(); start < entry.destinationFolder.size();) {
+        const std::size_t end = static_cast<std::size_t>(
+            static_cast<const char*>(std::memchr(folder + start, '\\', entry.destinationFolder.size() - start)) - folder);
+        if (!visit(folder + start, end - start, end)) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 std::uint32_t DATA_WAYS::Child(std::uint32_t node, const char* component, std::size_t length) const {
     std::string key(reinterpret_cast<const char*>(&node), sizeof node);
     key.append(component, length);
@@ -68,35 +81,27 @@ ENTRY_PLAN DATA_WAYS::Judge(const STAGED_ENTRY& entry) {
 
     // The data side: each folder of the way, from the top, once per step. A link
     // standing at the destination itself is replaced by the move, not written through.
-    const std::size_t folderLength = entry.destinationFolder.size() - dataFolder_.size();
-    const char* way = entry.destinationFolder.c_str() + dataFolder_.size();
     std::uint32_t node = 0;
-    for (std::size_t start = 0; start < folderLength;) {
-        const char* slash = static_cast<const char*>(std::memchr(way + start, '\\', folderLength - start));
-        const std::size_t end = static_cast<std::size_t>(slash - way);
-        const std::uint32_t known = Child(node, way + start, end - start);
-        if (known != 0) {
+    const bool wayStands = EachFolderOnTheWay(entry, [&](const char* component, std::size_t length, std::size_t end) {
+        if (const std::uint32_t known = Child(node, component, length)) {
             node = known;
-            start = end + 1;
-            continue;
+            return true;
         }
-        const ANSI_TEXT folder = dataFolder_ + ANSI_TEXT(way, end);
+        const ANSI_TEXT folder = entry.destinationFolder.Mid(0, static_cast<std::int32_t>(end));
         const DWORD attributes = GetFileAttributesA(folder.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES) {
             plan.makeFolders = true;
-            break;
-        }
-        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        } else if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
             plan.verdict = ENTRY_VERDICT::LINK_ON_THE_WAY;
-            return plan;
-        }
-        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
             plan.verdict = ENTRY_VERDICT::FILE_IN_THE_WAY;
-            return plan;
+        } else {
+            node = Learn(node, component, length);
+            return true;
         }
-        node = Learn(node, way + start, end - start);
-        start = end + 1;
-    }
+        return false;
+    });
+    if (!wayStands && !plan.makeFolders) return plan;
 
     if (!plan.makeFolders) {
         plan.destinationAttributes = GetFileAttributesA(entry.destination.c_str());
@@ -117,14 +122,10 @@ ENTRY_PLAN DATA_WAYS::Judge(const STAGED_ENTRY& entry) {
 
 bool DATA_WAYS::MakeFolders(const STAGED_ENTRY& entry) {
     if (!MakeDirectoryTree(entry.destinationFolder)) return false;
-    const std::size_t folderLength = entry.destinationFolder.size() - dataFolder_.size();
-    const char* way = entry.destinationFolder.c_str() + dataFolder_.size();
     std::uint32_t node = 0;
-    for (std::size_t start = 0; start < folderLength;) {
-        const char* slash = static_cast<const char*>(std::memchr(way + start, '\\', folderLength - start));
-        const std::size_t end = static_cast<std::size_t>(slash - way);
-        node = Learn(node, way + start, end - start);
-        start = end + 1;
-    }
+    EachFolderOnTheWay(entry, [&](const char* component, std::size_t length, std::size_t) {
+        node = Learn(node, component, length);
+        return true;
+    });
     return true;
 }

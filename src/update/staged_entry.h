@@ -64,6 +64,11 @@ public:
     bool MakeFolders(const STAGED_ENTRY& entry);
 
 private:
+    // Calls visit(component, its length, the end of the folder's path in the
+    // destination folder) for each folder from the data folder's child down to
+    // the destination folder, while visit gives true; false when it stopped.
+    template <typename VISIT>
+    bool EachFolderOnTheWay(const STAGED_ENTRY& entry, VISIT visit) const;
     // The known folder below node named by the component; 0 when not known yet.
     std::uint32_t Child(std::uint32_t node, const char* component, std::size_t length) const;
     std::uint32_t Learn(std::uint32_t node, const char* component, std::size_t length);

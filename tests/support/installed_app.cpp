@@ -18,6 +18,12 @@ fs::path UserAppDataRoot(const fs::path& temp) {
 
 }  // namespace
 
+std::string ManifestOf(const std::vector<std::string>& targets) {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<update>\n";
+    for (const std::string& target : targets) xml += "  <file target=\"" + target + "\"/>\n";
+    return xml + "</update>\n";
+}
+
 DWORD ExitStatusOf(int code) { return static_cast<DWORD>(code) & (kOnWindows ? 0xFFFFFFFFu : 0xFFu); }
 
 INSTALLED_APP::INSTALLED_APP(const std::string& id, const std::string& installName, const fs::path& base)

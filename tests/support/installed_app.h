@@ -57,5 +57,8 @@ private:
     std::string plan_;
 };
 
+// An update manifest listing each target in a "file" element of one root.
+std::string ManifestOf(const std::vector<std::string>& targets);
+
 // The exit status a launcher code becomes: all 32 bits on Windows, the low 8 on POSIX.
 DWORD ExitStatusOf(int code);
