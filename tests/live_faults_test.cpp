@@ -34,7 +34,7 @@ TEST(LiveFaults, AnUpdateAcrossVolumesLandsWholeAndLeavesNoTemporary) {
     WriteBytes(app.Data() / "img" / "b.png", "old b");
     MakeReadOnly(app.Data() / "img" / "b.png", true);
     for (const std::string& target : targets) {
-        app.PlanWrite(1, app.StagingFolder() / StagedNameOf(target), "new " + target);
+        app.PlanWrite(1, app.StagingFolder() / fs::u8path(std::string(StagedNameOf(target))), "new " + target);
         app.PlanRead(2, app.Data() / target);
     }
     app.PlanWrite(1, app.Manifest(), ManifestOf(targets));

@@ -27,7 +27,7 @@ TEST(StagedUpdateRun, OneUpdateFromStagingToTheSecondLaunch) {
             for (const std::string& target : targets) WriteBytes(app.Data() / target, "old " + target);
         const TREE before = TreeOf(app.Data());
         for (const std::string& target : targets) {
-            app.PlanWrite(1, app.StagingFolder() / StagedNameOf(target), "new " + target);
+            app.PlanWrite(1, app.StagingFolder() / fs::u8path(std::string(StagedNameOf(target))), "new " + target);
             app.PlanRead(2, app.Data() / target);
         }
         app.PlanWrite(1, app.Manifest(), ManifestOf(targets));
