@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 
 #include "util/read_only.h"
 
@@ -52,12 +53,25 @@ ANSI_TEXT TemporaryNameFor(const ANSI_TEXT& destination) {
     return destination.Mid(0, slash + 1) + name;
 }
 
-bool FILE_MOVER::Move(const ANSI_TEXT& source, const ANSI_TEXT& destination) {
-    for (DWORD delay : MOVE_PATIENCE::kDelays) {
-        if (MoveOnce(source, destination)) return true;
-        if (!InUse(GetLastError()) || waited_ + delay > MOVE_PATIENCE::kStepBound) return false;
+bool FILE_MOVER::Move(const STAGED_ENTRY& entry, ENTRY_PLAN plan) {
+    bool readOnlyCleared = false;
+    for (std::size_t retry = 0;;) {
+        if (MoveOnce(entry.source, entry.destination)) return true;
+        const DWORD error = GetLastError();
+        if (error == ERROR_ACCESS_DENIED) {
+            if (JudgeDestination(plan, GetFileAttributesA(entry.destination.c_str())) != ENTRY_VERDICT::MOVE) return false;
+            // Files copied from read-only media keep the attribute, which would
+            // stop the new file from replacing the old one.
+            if (!readOnlyCleared && plan.destinationAttributes != INVALID_FILE_ATTRIBUTES &&
+                (plan.destinationAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+                readOnlyCleared = true;
+                if (ClearReadOnly(entry.destination, plan.destinationAttributes)) continue;
+            }
+        }
+        if (!InUse(error) || retry == std::size(MOVE_PATIENCE::kDelays)) return false;
+        const DWORD delay = MOVE_PATIENCE::kDelays[retry++];
+        if (waited_ + delay > MOVE_PATIENCE::kStepBound) return false;
         Sleep(delay);
         waited_ += delay;
     }
-    return MoveOnce(source, destination);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "update/staged_entry.h"
 #include "util/text.h"
 
 // How long an update step waits for files that other programs hold open (a
@@ -15,13 +16,16 @@ struct MOVE_PATIENCE {
 // Moves files for one update step, keeping count of the time it has waited.
 class FILE_MOVER {
 public:
-    // Moves source over destination (replacing a file that stands there). A move
-    // that fails because a file is in use is retried after the delays above,
-    // within the step's bound; any other failure is final. Across volumes the file
-    // is copied whole under a temporary name beside the destination and renamed
-    // over it, so the destination holds its old or its new content at every
-    // instant. True when the destination holds the staged file.
-    bool Move(const ANSI_TEXT& source, const ANSI_TEXT& destination);
+    // Moves the entry's staged file over its destination (replacing a file that
+    // stands there), as plan (from DATA_WAYS::Judge) allows. When a move is
+    // refused, what stands at the destination is judged (JudgeDestination): a
+    // folder ends it, a read-only file loses the attribute and the move is tried
+    // again at once, and a file in use is retried after the delays above, within
+    // the step's bound; any other failure is final. Across volumes the file is
+    // copied whole under a temporary name beside the destination and renamed over
+    // it, so the destination holds its old or its new content at every instant.
+    // True when the destination holds the staged file.
+    bool Move(const STAGED_ENTRY& entry, ENTRY_PLAN plan);
 
     DWORD Waited() const { return waited_; }
 

@@ -103,21 +103,19 @@ ENTRY_PLAN DATA_WAYS::Judge(const STAGED_ENTRY& entry) {
     });
     if (!wayStands && !plan.makeFolders) return plan;
 
-    if (!plan.makeFolders) {
-        plan.destinationAttributes = GetFileAttributesA(entry.destination.c_str());
-        if (plan.destinationAttributes != INVALID_FILE_ATTRIBUTES &&
-            (plan.destinationAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            plan.verdict = ENTRY_VERDICT::DESTINATION_IS_A_FOLDER;
-            return plan;
-        }
-        if (plan.destinationAttributes != INVALID_FILE_ATTRIBUTES && staged != INVALID_FILE_ATTRIBUTES &&
-            (staged & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            plan.verdict = ENTRY_VERDICT::FOLDER_OVER_A_FILE;
-            return plan;
-        }
-    }
+    plan.stagedAttributes = staged;
     if (staged == INVALID_FILE_ATTRIBUTES) plan.verdict = ENTRY_VERDICT::STAGED_FILE_MISSING;
     return plan;
+}
+
+ENTRY_VERDICT JudgeDestination(ENTRY_PLAN& plan, DWORD attributes) {
+    plan.destinationAttributes = attributes;
+    if (attributes == INVALID_FILE_ATTRIBUTES) return plan.verdict;
+    // A move never replaces a folder, nor does a folder replace a file.
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return plan.verdict = ENTRY_VERDICT::DESTINATION_IS_A_FOLDER;
+    if (plan.stagedAttributes != INVALID_FILE_ATTRIBUTES && (plan.stagedAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return plan.verdict = ENTRY_VERDICT::FOLDER_OVER_A_FILE;
+    return plan.verdict;
 }
 
 bool DATA_WAYS::MakeFolders(const STAGED_ENTRY& entry) {

@@ -44,10 +44,18 @@ struct ENTRY_PLAN {
     ENTRY_VERDICT verdict = ENTRY_VERDICT::MOVE;
     // The destination folder or some folder above it is missing and is to be made.
     bool makeFolders = false;
-    // Of what stands at the destination; INVALID_FILE_ATTRIBUTES when nothing does
-    // or when it was not asked (folders missing, or an earlier verdict).
+    // Of the staged file; INVALID_FILE_ATTRIBUTES when it is missing or was not asked.
+    DWORD stagedAttributes = INVALID_FILE_ATTRIBUTES;
+    // Of what stands at the destination, once JudgeDestination has seen it.
     DWORD destinationAttributes = INVALID_FILE_ATTRIBUTES;
 };
+
+// What stands at the destination (its attributes, as just asked) decides as well:
+// a folder there is never replaced, and a staged folder never replaces a file.
+// Gives the verdict, which it also stores in plan with the attributes. The update
+// step asks only once a move has failed, so the usual move costs no question; the
+// tools ask up front. A read-only destination is replaced (the attribute cleared).
+ENTRY_VERDICT JudgeDestination(ENTRY_PLAN& plan, DWORD attributes);
 
 // What one update step has learnt of the folders below data, so that each is
 // asked about once per step, and folders the step made are known without
@@ -57,7 +65,9 @@ class DATA_WAYS {
 public:
     explicit DATA_WAYS(const ANSI_TEXT& dataFolder) : dataFolder_(dataFolder) {}
 
-    // How entry would be handled now; asks the system only what it has not learnt.
+    // How entry would be handled now, as far as its target, the staged file and the
+    // folders of its way decide (JudgeDestination does the rest); asks the system
+    // only what it has not learnt.
     ENTRY_PLAN Judge(const STAGED_ENTRY& entry);
     // Makes the entry's destination folder with its missing parents; true when it
     // stands afterwards (and is then known).

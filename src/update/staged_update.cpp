@@ -5,7 +5,6 @@
 #include "update/staged_entry.h"
 #include "update/target_path.h"
 #include "util/directory_tree.h"
-#include "util/read_only.h"
 
 void ApplyStagedUpdate(const ANSI_TEXT& installFolder, const ANSI_TEXT& applicationDataFolder, XML& xml) {
     const ANSI_TEXT localStore = applicationDataFolder + "\\Local Store";
@@ -28,11 +27,7 @@ void ApplyStagedUpdate(const ANSI_TEXT& installFolder, const ANSI_TEXT& applicat
         // A missing staged file still has its folders made, as a move that fails would.
         if (!moves && plan.verdict != ENTRY_VERDICT::STAGED_FILE_MISSING) continue;
         if (plan.makeFolders) ways.MakeFolders(entry);
-        if (!moves) continue;
-        // Files copied from read-only media keep the attribute, which would stop
-        // the new file from replacing the old one.
-        ClearReadOnly(entry.destination, plan.destinationAttributes);
-        mover.Move(entry.source, entry.destination);
+        if (moves) mover.Move(entry, plan);
     }
 
     RemoveDirectoryTree(stagingFolder);

@@ -25,7 +25,8 @@ bool IsALink(const ANSI_TEXT& path) {
 
 DWORD AttributesOnTheWay(const ANSI_TEXT& folder, const ANSI_TEXT& relative) {
     ANSI_TEXT way = folder;
-    DWORD attributes = GetFileAttributesA(way.c_str());
+    if (relative.empty()) return GetFileAttributesA(way.c_str());
+    DWORD attributes = INVALID_FILE_ATTRIBUTES;
     for (std::size_t i = 0; i < relative.size(); ++i) {
         way += relative[i];
         if (i + 1 < relative.size() && relative[i + 1] != '\\' && relative[i + 1] != '/') continue;
