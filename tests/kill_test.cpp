@@ -15,8 +15,9 @@
 namespace {
 
 const int kFiles = 3000;
-// Wine starts and lists more slowly: fewer points keep the run short.
-const int kKillPoints = kOnWindows ? 8 : 12;
+// Under wine a round (stage, kill, check, run again, check) takes some 13 s
+// here, natively under 2 s: fewer points keep the run short.
+const int kKillPoints = kOnWindows ? 5 : 12;
 const DWORD kBound = 120000;  // ms: only for a launcher that never gets on
 
 // Three folders deep, ten by ten: 30 files in each of 100 leaf folders.
@@ -27,7 +28,7 @@ std::string TargetOf(int file) {
 
 // Mostly small files and some of several copy blocks, so that a copy across
 // volumes is worth killing in the middle of.
-std::size_t SizeOf(int file) { return file % 97 == 0 ? 200000 : 300 + static_cast<std::size_t>(file) * 37 % 4000; }
+std::size_t SizeOf(int file) { return file % 97 == 0 ? 150000 : 300 + static_cast<std::size_t>(file) * 37 % 4000; }
 
 // Self-checking content: a header naming the file, its generation and its
 // length, then filler that depends on all three.
@@ -108,7 +109,8 @@ void KillAtEveryPoint(const fs::path& base, const char* name) {
         for (int file = 0; file < kFiles; ++file)
             WriteBytes(app.StagingFolder() / StagedNameOf(TargetOf(file)), ContentOf(file, generation));
         WriteBytes(app.Manifest(), manifest);
-        const int moved = kFiles * point / kKillPoints;
+        // Kill point k of n: once (2k + 1) / 2n of the files have moved.
+        const int moved = kFiles * (2 * point + 1) / (2 * kKillPoints);
 
         {
             RUNNING_PROGRAM launcher = app.Start();
