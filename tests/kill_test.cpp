@@ -26,6 +26,10 @@ std::string TargetOf(int file) {
            ".bin";
 }
 
+fs::path StagedFileOf(const INSTALLED_APP& app, int file) {
+    return app.StagingFolder() / fs::u8path(std::string(StagedNameOf(TargetOf(file))));
+}
+
 // Mostly small files and some of several copy blocks, so that a copy across
 // volumes is worth killing in the middle of.
 std::size_t SizeOf(int file) { return file % 97 == 0 ? 150000 : 300 + static_cast<std::size_t>(file) * 37 % 4000; }
@@ -107,7 +111,7 @@ void KillAtEveryPoint(const fs::path& base, const char* name) {
     for (int point = 0; point < kKillPoints; ++point) {
         const int generation = point + 1;
         for (int file = 0; file < kFiles; ++file)
-            WriteBytes(app.StagingFolder() / StagedNameOf(TargetOf(file)), ContentOf(file, generation));
+            WriteBytes(StagedFileOf(app, file), ContentOf(file, generation));
         WriteBytes(app.Manifest(), manifest);
         // Kill point k of n: once (2k + 1) / 2n of the files have moved.
         const int moved = kFiles * (2 * point + 1) / (2 * kKillPoints);
@@ -129,7 +133,7 @@ void KillAtEveryPoint(const fs::path& base, const char* name) {
             ASSERT_TRUE(found) << name << ", kill point " << point << ": " << target << " holds " << Describe(bytes);
             if (*found != generation) continue;
             ++fresh;
-            if (fs::exists(app.StagingFolder() / StagedNameOf(target))) ++stillStaged;
+            if (fs::exists(StagedFileOf(app, file))) ++stillStaged;
         }
         const std::size_t strays = Strays(app, targets).size();
         if (strays > 0 || stillStaged > 0) ++tally.insideAMove;
