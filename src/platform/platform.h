@@ -170,10 +170,11 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
 // Ends the process at once, as a crash would: SIGKILL.
 BOOL TerminateProcess(HANDLE process, UINT exitCode);
-// A named mutex, shared by the processes of one user (a session's "Local\\"
-// namespace and "Global\\" alike) and released when its holder dies. Not
+// A named mutex, shared by all processes of one user (whatever the namespace
+// prefix of its name) and released when its holder dies or closes it. Not
 // provided: an unnamed one, initialOwner TRUE, and a second handle to the same
-// name in one process (its wait would not count as the owner's).
+// name in one process (its wait would not count as the owner's). Waits on it
+// never report WAIT_ABANDONED.
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES security, BOOL initialOwner, LPCSTR name);
 BOOL CloseHandle(HANDLE handle);
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security,

@@ -126,7 +126,7 @@ bool posix_layer::PollUntil(DWORD milliseconds, const std::function<bool()>& rea
         clock_gettime(CLOCK_MONOTONIC, &now);
         const long long elapsed = (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
         if (milliseconds != INFINITE && elapsed >= milliseconds) return false;
-        usleep(2000);
+        Sleep(2);
     }
 }
 
