@@ -35,7 +35,8 @@ fs::path StagedFileOf(const INSTALLED_APP& app, int file) {
 std::size_t SizeOf(int file) { return file % 97 == 0 ? 150000 : 300 + static_cast<std::size_t>(file) * 37 % 4000; }
 
 // Self-checking content: a header naming the file, its generation and its
-// length, then filler that depends on all three.
+// length, then filler that depends on the generation: a torn, swapped or
+// stale file never matches.
 std::string Header(int file, int generation) {
     return "file " + std::to_string(file) + " generation " + std::to_string(generation) + " length " +
            std::to_string(SizeOf(file)) + "\n";
