@@ -1,5 +1,4 @@
 // Named mutexes (see MUTEX_HANDLE in posix_layer.h).
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>

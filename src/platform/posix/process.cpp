@@ -132,6 +132,7 @@ bool posix_layer::PollUntil(DWORD milliseconds, const std::function<bool()>& rea
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
     TRACED_CALL call("kernel32.WaitForSingleObject", {TRACED_CALL::Value(handle), TRACED_CALL::Value(milliseconds)});
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return call.Return(WAIT_FAILED);
     auto* object = static_cast<HANDLE_OBJECT*>(handle);
     if (auto* mutex = dynamic_cast<MUTEX_HANDLE*>(object)) return call.Return(mutex->Acquire(milliseconds));
     auto* process = dynamic_cast<PROCESS_HANDLE*>(object);
