@@ -7,26 +7,38 @@
 #include <map>
 
 #include "core/exit_codes.h"
+#include "core/housekeeping_lock.h"
 #include "support/call_trace.h"
 #include "support/font_files.h"
 #include "support/installed_app.h"
 
 namespace {
 
-const std::vector<std::string> kTraced = {"FindFirstFileA",      "FindNextFileA",         "FindClose",
-                                          "AddFontResourceExA",  "RemoveFontResourceExA", "SendMessageA",
-                                          "CreateProcessA",      "WaitForSingleObject",   "MessageBoxA"};
+const std::vector<std::string> kTraced = {"CreateMutexA",          "FindFirstFileA",      "FindNextFileA",
+                                          "FindClose",             "AddFontResourceExA",  "RemoveFontResourceExA",
+                                          "SendMessageTimeoutA",   "CreateProcessA",      "WaitForSingleObject",
+                                          "MessageBoxA"};
 
-const std::string kNotice = "SendMessageA(0xffff, 0x1d, 0x0, 0x0)";
+// To every top-level window; a hung one is skipped, and each may take 2 s (0x7d0 ms).
+const std::string kNotice = "SendMessageTimeoutA(0xffff, 0x1d, 0x0, 0x0, 0x2, 0x7d0, 0x0)";
+
+// A 32-bit argument: wine's trace of x64 shows whole registers and stack
+// slots, whose upper half is undefined.
+std::string Low32(const std::string& argument) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%llx", std::stoull(argument, nullptr, 16) & 0xFFFFFFFFull);
+    return text;
+}
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // The launcher's calls as lines with what it passes and what it relies on. Of
 // the folder listings only the search of the fonts folder is kept; its handle
-// reads "search", and the process handle, which only goes back, is left out.
+// reads "search", the mutex's "mutex", and the process handle, which only goes
+// back, is left out.
 std::vector<std::string> Lines(const std::vector<SYSTEM_CALL>& calls, const std::string& fontsFolder) {
     std::vector<std::string> lines;
-    std::string search;
+    std::string search, mutex;
     for (const SYSTEM_CALL& call : calls) {
         const std::vector<std::string>& a = call.arguments;
         const std::string& f = call.function;
@@ -43,8 +55,14 @@ std::vector<std::string> Lines(const std::vector<SYSTEM_CALL>& calls, const std:
             lines.push_back(f + "(" + a[0] + ", " + a[1] + ", " + a[2] + ") = " + call.result);
         } else if (f == "RemoveFontResourceExA" && a.size() == 3) {
             lines.push_back(f + "(" + a[0] + ", " + a[1] + ", " + a[2] + ")");  // the result is not used
-        } else if (f == "SendMessageA" && a.size() == 4) {
-            lines.push_back(f + "(" + a[0] + ", " + a[1] + ", " + a[2] + ", " + a[3] + ")");
+        } else if (f == "SendMessageTimeoutA" && a.size() == 7) {
+            lines.push_back(f + "(" + a[0] + ", " + Low32(a[1]) + ", " + a[2] + ", " + a[3] + ", " + Low32(a[4]) + ", " +
+                            Low32(a[5]) + ", " + a[6] + ")");
+        } else if (f == "CreateMutexA" && a.size() == 3) {
+            mutex = call.result;
+            lines.push_back(f + "(" + a[0] + ", " + Low32(a[1]) + ", " + a[2] + ") = " + (mutex == "0x0" ? "0x0" : "mutex"));
+        } else if (f == "WaitForSingleObject" && a.size() == 2 && a[0] == mutex) {
+            lines.push_back(f + "(mutex, " + a[1] + ") = " + call.result);
         } else if (f == "CreateProcessA" && a.size() >= 2) {
             lines.push_back(f + "(" + a[0] + ", " + a[1] + ") = " + call.result);
         } else if (f == "WaitForSingleObject" && a.size() == 2) {
@@ -78,6 +96,13 @@ TRACED_RUN RunTraced(const INSTALLED_APP& app) {
     DWORD thread = 0;
     const DWORD exitCode = app.Run(&thread);
     return {exitCode, Lines(trace.CallsOf(thread), FontsFolder(app))};
+}
+
+// The housekeeping lock, taken before the fonts: the mutex named after the id,
+// tried without waiting and found free.
+std::vector<std::string> LockTaken(const INSTALLED_APP& app) {
+    return {"CreateMutexA(0x0, 0x0, " + Quoted(HousekeepingMutexName(app.Id())) + ") = mutex",
+            "WaitForSingleObject(mutex, 0x0) = 0x0"};
 }
 
 std::vector<std::string> Launches(const INSTALLED_APP& app, int count) {
@@ -129,7 +154,8 @@ TEST(Fonts, RegisteredBeforeTheFirstLaunchAndWithdrawnAfterTheLast) {
             << launches << " launch(es):" << Joined(run.calls);
 
         const auto path = [&](const std::string& name) { return Quoted(FontsFolder(app) + "\\" + name); };
-        std::vector<std::string> expected = {"FindFirstFileA(" + path("*.ttf") + ") = search"};
+        std::vector<std::string> expected = LockTaken(app);
+        expected.push_back("FindFirstFileA(" + path("*.ttf") + ") = search");
         for (std::size_t i = 0; i < order.size(); ++i) {
             expected.push_back("AddFontResourceExA(" + path(order[i]) + ", 0x10, 0x0) = 0x" +
                                std::to_string(counts.at(order[i])));  // all below 10
@@ -149,8 +175,8 @@ TEST(Fonts, WithoutFontsFolderNothingIsRegisteredAndOneNoticeEnds) {
     INSTALLED_APP app;
     const TRACED_RUN run = RunTraced(app);
     EXPECT_EQ(run.exitCode, ExitStatusOf(EXIT_DONE));
-    std::vector<std::string> expected = {"FindFirstFileA(" + Quoted(FontsFolder(app) + "\\*.ttf") +
-                                         ") = INVALID_HANDLE_VALUE"};
+    std::vector<std::string> expected = LockTaken(app);
+    expected.push_back("FindFirstFileA(" + Quoted(FontsFolder(app) + "\\*.ttf") + ") = INVALID_HANDLE_VALUE");
     Append(expected, Launches(app, 1));
     expected.push_back(kNotice);
     EXPECT_EQ(run.calls, expected) << Joined(run.calls);
@@ -179,17 +205,19 @@ TEST(CallTrace, KeepsOneThreadsCallsToTheNamedFunctions) {
         "0024:fixme:font:something\n"
         "0024:Call gdi32.AddFontResourceExA(00c94f10 \"x\\x41\\ty\",00000010,00000000) ret=14000231f\n"
         "0024:Ret  gdi32.AddFontResourceExA() retval=00000003 ret=14000231f\n"
-        "0024:Call user32.SendMessageA(0000ffff,0000001d,00000000,00000000) ret=140002343\n";
+        "0024:Call user32.SendMessageTimeoutA(0000ffff,0000001d,00000000,00000000,00000002,7fff000007d0,00000000) "
+        "ret=140002343\n";
     const std::vector<SYSTEM_CALL> calls =
-        ParseCallTrace(trace, 0x24, {"FindFirstFileA", "AddFontResourceExA", "SendMessageA"});
+        ParseCallTrace(trace, 0x24, {"FindFirstFileA", "AddFontResourceExA", "SendMessageTimeoutA"});
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[0].function, "FindFirstFileA");
     EXPECT_EQ(calls[0].arguments, (std::vector<std::string>{"\"Z:\\a b\\\"q\\*.ttf\"", "0x21f8e0"}));
     EXPECT_EQ(calls[0].result, "0x37d910");
     EXPECT_EQ(calls[1].arguments, (std::vector<std::string>{"\"xA\ty\"", "0x10", "0x0"}));
     EXPECT_EQ(calls[1].result, "0x3");
-    EXPECT_EQ(calls[2].function, "SendMessageA");
-    EXPECT_EQ(calls[2].arguments, (std::vector<std::string>{"0xffff", "0x1d", "0x0", "0x0"}));
+    EXPECT_EQ(calls[2].function, "SendMessageTimeoutA");
+    EXPECT_EQ(calls[2].arguments,
+              (std::vector<std::string>{"0xffff", "0x1d", "0x0", "0x0", "0x2", "0x7fff000007d0", "0x0"}));
     EXPECT_EQ(calls[2].result, "");  // still running when the trace was read
 }
 

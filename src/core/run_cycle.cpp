@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/exit_codes.h"
+#include "core/housekeeping_lock.h"
 #include "core/locations.h"
 #include "core/process_locale.h"
 #include "core/restart_marker.h"
@@ -26,7 +27,9 @@ int RunCycle() {
     std::int32_t launches = 0;
 
     // Declared in the order of creation, so they are released in reverse:
-    // the fonts first, then the document, then the buffer and the texts.
+    // the fonts first, then the document, then the buffer and the texts, and
+    // last the lock, held for the whole run.
+    HOUSEKEEPING_LOCK housekeeping;
     ANSI_TEXT modulePath, installFolder, appDataRoot, applicationId, applicationDataFolder;
     BYTE_BUFFER buffer;
     XML xml;
@@ -55,6 +58,9 @@ int RunCycle() {
     // into another application's storage. Either way the launcher uses none.
     const bool hasUserStorage = !appData.empty() && IsUsableApplicationId(applicationId);
     const ANSI_TEXT localStore = applicationDataFolder + "\\Local Store";
+    // False while another launcher of this application runs: its host may
+    // still be staging, so this one only starts the host, once.
+    const bool housekeeper = housekeeping.Take(applicationId);
 
     fonts.Load(installFolder + "data\\fonts");
 
@@ -64,7 +70,7 @@ int RunCycle() {
         LaunchAndWait(installFolder + "data\\data.run");
         // Through a link the marker and the staging folder would lie elsewhere:
         // nothing there is read, moved or deleted, and no restart follows.
-        if (!hasUserStorage || IsALink(localStore)) continue;
+        if (!hasUserStorage || !housekeeper || IsALink(localStore)) continue;
         restart = ConsumeRestartMarker(localStore + "\\restart", buffer);
         try {
             ApplyStagedUpdate(installFolder, applicationDataFolder, xml);

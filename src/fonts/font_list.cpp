@@ -4,8 +4,15 @@
 
 namespace {
 
-// Tells every top-level window that the font table changed; returns once all have handled it.
-void BroadcastFontChange() { SendMessageA(HWND_BROADCAST, WM_FONTCHANGE, 0, 0); }
+// How long one window may take to handle the notice.
+const UINT kFontNoticeTimeoutMs = 2000;
+
+// Tells every top-level window that the font table changed. A hung window of
+// another program is skipped and a slow one given up on, so the start never
+// waits on them.
+void BroadcastFontChange() {
+    SendMessageTimeoutA(HWND_BROADCAST, WM_FONTCHANGE, 0, 0, SMTO_ABORTIFHUNG, kFontNoticeTimeoutMs, nullptr);
+}
 
 // Closes the search on every way out, an out-of-memory one included.
 struct SEARCH {

@@ -15,7 +15,8 @@ namespace {
 
 using CALLS = std::vector<std::string>;
 
-const std::string kNotice = "SendMessageA(0xffff, 0x1d, 0x0, 0x0)";
+// To every top-level window; a hung one is skipped, and each may take 2 s.
+const std::string kNotice = "SendMessageTimeoutA(0xffff, 0x1d, 0x0, 0x0, 0x2, 2000, null)";
 
 // A fonts folder in a fresh temporary folder (made on demand), with the calls
 // expected for its files spelled out in the recorder's form.

@@ -46,6 +46,8 @@ typedef BYTE* LPBYTE;
 typedef std::uintptr_t WPARAM;
 typedef std::intptr_t LPARAM;
 typedef std::intptr_t LRESULT;
+typedef std::uintptr_t DWORD_PTR;
+typedef DWORD_PTR* PDWORD_PTR;
 
 struct HWND__;
 typedef HWND__* HWND;
@@ -62,6 +64,8 @@ typedef HINSTANCE HMODULE;
 #define INVALID_HANDLE_VALUE ((HANDLE)(std::intptr_t)-1)
 #define INFINITE 0xFFFFFFFFu
 #define WAIT_OBJECT_0 0u
+#define WAIT_ABANDONED 0x00000080u
+#define WAIT_TIMEOUT 0x00000102u
 #define WAIT_FAILED 0xFFFFFFFFu
 #define STILL_ACTIVE 259u
 
@@ -103,6 +107,7 @@ typedef HINSTANCE HMODULE;
 #define FR_PRIVATE 0x10u
 #define HWND_BROADCAST ((HWND)(std::uintptr_t)0xFFFF)
 #define WM_FONTCHANGE 0x001Du
+#define SMTO_ABORTIFHUNG 0x0002u
 
 struct SECURITY_ATTRIBUTES;
 typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
@@ -163,6 +168,14 @@ BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES
                     LPPROCESS_INFORMATION processInformation);
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
+// Ends the process at once, as a crash would: SIGKILL.
+BOOL TerminateProcess(HANDLE process, UINT exitCode);
+// A named mutex, shared by all processes of one user (whatever the namespace
+// prefix of its name) and released when its holder dies or closes it. Not
+// provided: an unnamed one, initialOwner TRUE, and a second handle to the same
+// name in one process (its wait would not count as the owner's). Waits on it
+// never report WAIT_ABANDONED.
+HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES security, BOOL initialOwner, LPCSTR name);
 BOOL CloseHandle(HANDLE handle);
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
                    DWORD disposition, DWORD flags, HANDLE templateFile);
@@ -185,7 +198,8 @@ void Sleep(DWORD milliseconds);
 
 // user32
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
-LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT SendMessageTimeoutA(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeout,
+                            PDWORD_PTR result);
 
 // gdi32
 int AddFontResourceExA(LPCSTR path, DWORD flags, LPVOID reserved);

@@ -4,6 +4,7 @@
 // tab-separated, paths in UTF-8:
 //   <launch> write <path> <hex bytes>   write a file, making its folders
 //   <launch> read  <path>               log the file's bytes (hex) or "missing"
+//   <launch> wait  <path>               wait until the file exists (a minute at most)
 //   <launch> exit  <code>               end with that exit code
 #include <cstdlib>
 #include <filesystem>
@@ -42,7 +43,8 @@ int main() {
             if (line.rfind("launch ", 0) == 0) ++launch;
     }
     std::ofstream log(logPath, std::ios::app | std::ios::binary);
-    log << "launch " << launch << '\n';
+    // At once, so that a host started while this one still runs counts this launch.
+    log << "launch " << launch << std::endl;
 
     std::ifstream plan(folder / "host-plan.txt", std::ios::binary);
     for (std::string line; std::getline(plan, line);) {
@@ -60,6 +62,9 @@ int main() {
             std::ostringstream bytes;
             if (in) bytes << in.rdbuf();
             log << "read\t" << f[2] << '\t' << (in ? Hex(bytes.str()) : std::string("missing")) << '\n';
+        } else if (f[1] == "wait") {
+            // Bounded, so that a test whose other side never comes still ends.
+            for (int i = 0; i < 6000 && !fs::exists(fs::u8path(f[2])); ++i) Sleep(10);
         } else if (f[1] == "exit") {
             log.close();
             return std::atoi(f[2].c_str());

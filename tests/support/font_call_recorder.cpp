@@ -60,8 +60,10 @@ BOOL RemoveFontResourceExA(LPCSTR path, DWORD flags, LPVOID reserved) {
     return TRUE;
 }
 
-LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    Calls().push_back("SendMessageA(" + Pointer(window) + ", " + Hex(message) + ", " + Hex(wParam) + ", " +
-                      Hex(static_cast<unsigned long long>(lParam)) + ")");
-    return 0;
+LRESULT SendMessageTimeoutA(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeout,
+                            PDWORD_PTR result) {
+    Calls().push_back("SendMessageTimeoutA(" + Pointer(window) + ", " + Hex(message) + ", " + Hex(wParam) + ", " +
+                      Hex(static_cast<unsigned long long>(lParam)) + ", " + Hex(flags) + ", " +
+                      std::to_string(timeout) + ", " + Pointer(result) + ")");
+    return 1;
 }

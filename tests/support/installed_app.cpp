@@ -60,6 +60,10 @@ void INSTALLED_APP::PlanExit(int launch, int code) {
     plan_ += std::to_string(launch) + "\texit\t" + std::to_string(code) + "\n";
 }
 
+void INSTALLED_APP::PlanWait(int launch, const fs::path& path) {
+    plan_ += std::to_string(launch) + "\twait\t" + path.u8string() + "\n";
+}
+
 void INSTALLED_APP::PlanRestart(int launch) {
     PlanWrite(launch, Manifest(), "<update/>");
     PlanWrite(launch, RestartMarker(), "1");
@@ -68,6 +72,11 @@ void INSTALLED_APP::PlanRestart(int launch) {
 DWORD INSTALLED_APP::Run(DWORD* threadId) const {
     WriteBytes(Data() / "host-plan.txt", plan_);
     return RunProgram(install_ / kLauncherProgram, threadId);
+}
+
+RUNNING_PROGRAM INSTALLED_APP::Start() const {
+    WriteBytes(Data() / "host-plan.txt", plan_);
+    return RUNNING_PROGRAM(install_ / kLauncherProgram);
 }
 
 std::vector<std::string> INSTALLED_APP::Log() const {

@@ -4,6 +4,7 @@
 // AppData (under wine), removed again afterwards.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,11 +38,15 @@ public:
     void PlanWrite(int launch, const fs::path& path, const std::string& bytes);
     void PlanRead(int launch, const fs::path& path);
     void PlanExit(int launch, int code);
+    // On that launch: wait until the file exists (a minute at most), then go on with the plan.
+    void PlanWait(int launch, const fs::path& path);
     // On that launch: stage nothing but an empty manifest and ask for a restart.
     void PlanRestart(int launch);
 
     // Runs the launcher and gives its exit code; threadId as for RunProgram.
     DWORD Run(DWORD* threadId = nullptr) const;
+    // Starts the launcher without waiting for it.
+    RUNNING_PROGRAM Start() const;
     // The host's log lines, one per launch ("launch N") and per read.
     std::vector<std::string> Log() const;
     int Launches() const;

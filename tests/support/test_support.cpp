@@ -1,5 +1,6 @@
 #include "support/test_support.h"
 
+#include <chrono>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -128,18 +129,43 @@ fs::path ProgramFolder() {
     return fs::u8path(RuntimePath(buffer)).parent_path();
 }
 
-DWORD RunProgram(const fs::path& program, DWORD* threadId) {
+RUNNING_PROGRAM::RUNNING_PROGRAM(const fs::path& program) {
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
     const ANSI_TEXT path = LauncherPath(program);
-    if (!CreateProcessA(path.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    if (!CreateProcessA(path.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process_))
         throw std::runtime_error("cannot start " + program.string());
-    if (threadId != nullptr) *threadId = process.dwThreadId;
-    WaitForSingleObject(process.hProcess, INFINITE);
+}
+
+RUNNING_PROGRAM::~RUNNING_PROGRAM() {
+    if (!Wait(0)) Kill();
+    CloseHandle(process_.hProcess);
+    CloseHandle(process_.hThread);
+}
+
+std::optional<DWORD> RUNNING_PROGRAM::Wait(DWORD milliseconds) {
+    if (WaitForSingleObject(process_.hProcess, milliseconds) != WAIT_OBJECT_0) return std::nullopt;
     DWORD exitCode = 0;
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
+    GetExitCodeProcess(process_.hProcess, &exitCode);
     return exitCode;
+}
+
+void RUNNING_PROGRAM::Kill() {
+    TerminateProcess(process_.hProcess, 137);
+    WaitForSingleObject(process_.hProcess, INFINITE);
+}
+
+DWORD RunProgram(const fs::path& program, DWORD* threadId) {
+    RUNNING_PROGRAM running(program);
+    if (threadId != nullptr) *threadId = running.ThreadId();
+    return *running.Wait();
+}
+
+bool PollUntil(DWORD milliseconds, const std::function<bool()>& ready) {
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        if (ready()) return true;
+        if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(milliseconds)) return false;
+        Sleep(2);
+    }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -68,6 +69,30 @@ std::string MissingDrive();
 
 // The folder the running test program lies in; the build's other programs lie there too.
 fs::path ProgramFolder();
+// A program started by its path with no arguments; killed if it still runs when
+// the object goes, so no test leaves one behind.
+class RUNNING_PROGRAM {
+public:
+    explicit RUNNING_PROGRAM(const fs::path& program);
+    ~RUNNING_PROGRAM();
+    RUNNING_PROGRAM(const RUNNING_PROGRAM&) = delete;
+    RUNNING_PROGRAM& operator=(const RUNNING_PROGRAM&) = delete;
+
+    // The id of the program's main thread.
+    DWORD ThreadId() const { return process_.dwThreadId; }
+    // Its exit code once it has ended, waiting at most milliseconds; nothing while it runs.
+    std::optional<DWORD> Wait(DWORD milliseconds = INFINITE);
+    // Ends it at once, as a crash would: SIGKILL natively, TerminateProcess under wine.
+    void Kill();
+
+private:
+    PROCESS_INFORMATION process_ = {};
+};
+
 // Starts a program by its path with no arguments, waits, and gives its exit code;
 // threadId, when given, receives the id of the program's main thread.
 DWORD RunProgram(const fs::path& program, DWORD* threadId = nullptr);
+
+// Waits at most milliseconds for ready() to hold, checking every few
+// milliseconds; true when it held. For waits on other programs, never for timing.
+bool PollUntil(DWORD milliseconds, const std::function<bool()>& ready);

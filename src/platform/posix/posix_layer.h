@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <sys/types.h>
@@ -41,6 +42,21 @@ struct PROCESS_HANDLE : HANDLE_OBJECT {
 };
 
 struct THREAD_HANDLE : HANDLE_OBJECT {};
+
+// A named mutex: an flock on a file of its name in the user's own runtime
+// folder. The system drops the lock with the last descriptor, so a holder that
+// dies releases it, as Windows abandons a dead thread's mutex.
+struct MUTEX_HANDLE : HANDLE_OBJECT {
+    explicit MUTEX_HANDLE(int fd) : fd(fd) {}
+    ~MUTEX_HANDLE() override;
+    // WAIT_OBJECT_0 once held, WAIT_TIMEOUT when another process kept it that long.
+    DWORD Acquire(DWORD milliseconds);
+    int fd;
+};
+
+// Waits up to milliseconds (INFINITE: without a limit) for ready() to hold,
+// trying every few milliseconds; true when it held.
+bool PollUntil(DWORD milliseconds, const std::function<bool()>& ready);
 
 // The layer's counterpart of wine's relay trace, in the same line format, so a
 // test reads what either build asked of the system alike. A program started

@@ -2,6 +2,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
+#include <ctime>
 #include <spawn.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -93,8 +95,8 @@ BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES
     char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
     pid_t pid = 0;
     if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) return call.Return(FALSE);
-    information->hProcess = new PROCESS_HANDLE(pid);
-    information->hThread = new THREAD_HANDLE();
+    information->hProcess = static_cast<HANDLE_OBJECT*>(new PROCESS_HANDLE(pid));
+    information->hThread = static_cast<HANDLE_OBJECT*>(new THREAD_HANDLE());
     information->dwProcessId = static_cast<DWORD>(pid);
     information->dwThreadId = static_cast<DWORD>(pid);
     return call.Return(TRUE);
@@ -115,12 +117,38 @@ bool posix_layer::PROCESS_HANDLE::Wait(bool block) {
     return true;
 }
 
+bool posix_layer::PollUntil(DWORD milliseconds, const std::function<bool()>& ready) {
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        if (ready()) return true;
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const long long elapsed = (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
+        if (milliseconds != INFINITE && elapsed >= milliseconds) return false;
+        Sleep(2);
+    }
+}
+
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
     TRACED_CALL call("kernel32.WaitForSingleObject", {TRACED_CALL::Value(handle), TRACED_CALL::Value(milliseconds)});
-    auto* process = dynamic_cast<PROCESS_HANDLE*>(static_cast<HANDLE_OBJECT*>(handle));
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return call.Return(WAIT_FAILED);
+    auto* object = static_cast<HANDLE_OBJECT*>(handle);
+    if (auto* mutex = dynamic_cast<MUTEX_HANDLE*>(object)) return call.Return(mutex->Acquire(milliseconds));
+    auto* process = dynamic_cast<PROCESS_HANDLE*>(object);
     if (process == nullptr) return call.Return(WAIT_FAILED);
-    process->Wait(true);
+    if (milliseconds == INFINITE) process->Wait(true);
+    else if (!PollUntil(milliseconds, [process] { return process->Wait(false); })) return call.Return(WAIT_TIMEOUT);
     return call.Return(WAIT_OBJECT_0);
+}
+
+BOOL TerminateProcess(HANDLE handle, UINT exitCode) {
+    auto* process = dynamic_cast<PROCESS_HANDLE*>(static_cast<HANDLE_OBJECT*>(handle));
+    if (process == nullptr || process->ended) return FALSE;
+    if (kill(process->pid, SIGKILL) != 0) return FALSE;
+    process->Wait(true);
+    process->exitCode = exitCode;
+    return TRUE;
 }
 
 BOOL GetExitCodeProcess(HANDLE handle, LPDWORD exitCode) {
