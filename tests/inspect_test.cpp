@@ -84,6 +84,7 @@ TEST_F(Inspect, GivesEachEntrysVerdictInOrderAndChangesNothing) {
     }
     Stage(targets);
     WriteBytes(app_.RestartMarker(), "1");
+    const TREE before = Everything();
     // Held open, sharing nothing, as a running program may hold a file.
     const ANSI_TEXT held = LauncherPath(app_.Data() / "held.txt");
     HANDLE holder = kOnWindows ? CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
@@ -92,7 +93,6 @@ TEST_F(Inspect, GivesEachEntrysVerdictInOrderAndChangesNothing) {
     if (kOnWindows) {
         ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     }
-    const TREE before = Everything();
 
     const TOOL_RUN plain = Run(false);
     const JSON json = RunJson();
