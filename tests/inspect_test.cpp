@@ -31,11 +31,6 @@ protected:
         for (const auto& [path, what] : TreeOf(app_.AppDataFolder())) everything["appdata/" + path] = what;
         return everything;
     }
-    void Stage(const std::vector<std::string>& targets) const {
-        std::string manifest = "<update>";
-        for (const std::string& target : targets) manifest += "<file target=\"" + target + "\"/>";
-        WriteBytes(app_.Manifest(), manifest + "</update>");
-    }
     static std::vector<std::string> Lines(const std::string& text) {
         std::vector<std::string> lines;
         std::istringstream in(text);
@@ -82,7 +77,7 @@ TEST_F(Inspect, GivesEachEntrysVerdictInOrderAndChangesNothing) {
         if (std::string(c.target) != "missing.txt")
             WriteBytes(app_.StagingFolder() / fs::u8path(std::string(ANSI_TEXT(c.target).ReplaceAll("/", "$"))), "new");
     }
-    Stage(targets);
+    WriteBytes(app_.Manifest(), ManifestOf(targets));
     WriteBytes(app_.RestartMarker(), "1");
     const TREE before = Everything();
     // Held open, sharing nothing, as a running program may hold a file.

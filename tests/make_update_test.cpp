@@ -24,11 +24,6 @@ public:
     TOOL_RUN Make() const {
         return RunTool({"make-update", ToolArgument(Old()), ToolArgument(New()), ToolArgument(Out())});
     }
-    static std::string Manifest(const std::vector<std::string>& targets) {
-        std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<update>\n";
-        for (const std::string& target : targets) text += "  <file target=\"" + target + "\"/>\n";
-        return text + "</update>\n";
-    }
 
     TEMP_FOLDER temp_;
 };
@@ -50,7 +45,7 @@ TEST_F(MakeUpdate, StagesWhatIsNewOrChangedByContentListedInSortedOrder) {
 
     EXPECT_EQ(run.exitCode, 0u) << run.err;
     const TREE expected = {
-        {"config.xml", Manifest({"a b.txt", "a.txt", "a/z.txt", "img/a.png", "version.txt"})},
+        {"config.xml", ManifestOf({"a b.txt", "a.txt", "a/z.txt", "img/a.png", "version.txt"})},
         {"a b.txt", "a b"},
         {"a.txt", "a"},
         {"a$z.txt", "z"},
@@ -71,7 +66,7 @@ TEST_F(MakeUpdate, WarnsOfFilesGoneFromNewAndStagesTheRest) {
     EXPECT_EQ(run.exitCode, 0u) << run.err;
     EXPECT_NE(run.err.find("warning: old/gone.txt is in OLD but not in NEW"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("warning: welcome.txt is in OLD but not in NEW"), std::string::npos) << run.err;
-    EXPECT_EQ(ReadBytes(Out() / "config.xml"), Manifest({"version.txt"}));
+    EXPECT_EQ(ReadBytes(Out() / "config.xml"), ManifestOf({"version.txt"}));
 }
 
 TEST_F(MakeUpdate, MarkupInNamesReadsBackThroughTheLaunchersReader) {

@@ -2,6 +2,7 @@
 
 #include "fonts/font_scan.h"
 #include "platform/platform.h"
+#include "tool/tool_text.h"
 #include "update/staged_update.h"
 #include "update/target_path.h"
 #include "util/byte_buffer.h"
@@ -28,7 +29,7 @@ void InspectEntries(INSPECTION& inspection, const STAGING& staging, const XML& m
     for (pugi::xml_node node = FirstManifestEntry(manifest); node; node = node.next_sibling()) {
         const STAGED_ENTRY entry =
             StagedEntryOf(staging.folder, dataFolder, ANSI_TEXT(node.attribute("target").value()));
-        const ENTRY_PLAN plan = ways.Judge(entry);
+        const ENTRY_PLAN plan = JudgeUpFront(ways, entry);
         INSPECTED_ENTRY inspected;
         inspected.target = entry.target;
         inspected.verdict = plan.verdict;

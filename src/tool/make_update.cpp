@@ -84,7 +84,7 @@ PLAN PlanUpdate(const ANSI_TEXT& oldFolder, const ANSI_TEXT& newFolder, const AN
             SameContent(entry.destination, newFolder + "\\" + entry.localPath))
             continue;
         plan.targets.push_back(target);
-        const ENTRY_VERDICT verdict = ways.Judge(entry).verdict;
+        const ENTRY_VERDICT verdict = JudgeUpFront(ways, entry).verdict;
         if (verdict != ENTRY_VERDICT::MOVE && verdict != ENTRY_VERDICT::STAGED_FILE_MISSING) {
             plan.refusals.push_back(target + ": the launcher would skip it (" + VerdictName(verdict) + ": " +
                                     VerdictReason(verdict) + ")");

@@ -4,6 +4,13 @@
 
 #include "platform/platform.h"
 
+ENTRY_PLAN JudgeUpFront(DATA_WAYS& ways, const STAGED_ENTRY& entry) {
+    ENTRY_PLAN plan = ways.Judge(entry);
+    const bool judged = plan.verdict != ENTRY_VERDICT::MOVE && plan.verdict != ENTRY_VERDICT::STAGED_FILE_MISSING;
+    if (!judged && !plan.makeFolders) JudgeDestination(plan, GetFileAttributesA(entry.destination.c_str()));
+    return plan;
+}
+
 const char* VerdictReason(ENTRY_VERDICT verdict) {
     switch (verdict) {
     case ENTRY_VERDICT::MOVE: return "the staged file is moved there";

@@ -11,6 +11,11 @@ enum TOOL_EXIT : int {
     TOOL_USAGE = 2,    // the command line names no command it knows
 };
 
+// The whole verdict the update step would reach for entry now: DATA_WAYS::Judge,
+// then, where the destination's folders stand, JudgeDestination on what stands
+// there, asked up front (the step asks only once a move has failed).
+ENTRY_PLAN JudgeUpFront(DATA_WAYS& ways, const STAGED_ENTRY& entry);
+
 // Why the launcher does what the verdict says, in a few words.
 const char* VerdictReason(ENTRY_VERDICT verdict);
 
