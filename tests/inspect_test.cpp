@@ -37,48 +37,58 @@ protected:
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         return lines;
     }
-
-    INSTALLED_APP app_;
-};
-
-// Each reason the launcher skips or qualifies an entry, in manifest order, in
-// both forms; and the install and per-user folder are byte for byte as before.
-TEST_F(Inspect, GivesEachEntrysVerdictInOrderAndChangesNothing) {
-    struct CASE {
+    struct VERDICT_CASE {
         const char* target;
         const char* verdict;
         const char* plainLine;  // how the plain line begins
         bool readOnly, inUse;
     };
-    std::vector<CASE> cases = {
-        {"version.txt", "move", "  move version.txt -> ", false, false},
-        {"../outside.txt", "climbs-to-a-parent", "  skip ../outside.txt: climbs-to-a-parent", false, false},
-        {"missing.txt", "staged-file-missing", "  skip missing.txt: staged-file-missing", false, false},
-        {"folder", "destination-is-a-folder", "  skip folder: destination-is-a-folder", false, false},
-        {"plain.txt/x.txt", "file-in-the-way", "  skip plain.txt/x.txt: file-in-the-way", false, false},
-        {"locked.txt", "move", "  move locked.txt -> ", true, false},
-    };
-    // Wine can make no links; the POSIX layer, like a POSIX system, knows no
-    // sharing modes, so a file is in use only under wine.
-    if (kOnWindows) cases.push_back({"held.txt", "move", "  move held.txt -> ", false, true});
-    else cases.push_back({"linked/x.txt", "link-on-the-way", "  skip linked/x.txt: link-on-the-way", false, false});
+    // Stages an entry for each reason the launcher skips or qualifies one, in
+    // that order, and asks for a restart; "held.txt" is to be held open.
+    std::vector<VERDICT_CASE> StageEveryVerdict() {
+        std::vector<VERDICT_CASE> cases = {
+            {"version.txt", "move", "  move version.txt -> ", false, false},
+            {"../outside.txt", "climbs-to-a-parent", "  skip ../outside.txt: climbs-to-a-parent", false, false},
+            {"missing.txt", "staged-file-missing", "  skip missing.txt: staged-file-missing", false, false},
+            {"folder", "destination-is-a-folder", "  skip folder: destination-is-a-folder", false, false},
+            {"plain.txt/x.txt", "file-in-the-way", "  skip plain.txt/x.txt: file-in-the-way", false, false},
+            {"locked.txt", "move", "  move locked.txt -> ", true, false},
+            // Moved away by the first entry.
+            {"version.txt", "staged-file-missing", "  skip version.txt: staged-file-missing", false, false},
+        };
+        // Wine can make no links; the POSIX layer, like a POSIX system, knows no
+        // sharing modes, so a file is in use only under wine.
+        if (kOnWindows) cases.push_back({"held.txt", "move", "  move held.txt -> ", false, true});
+        else cases.push_back({"linked/x.txt", "link-on-the-way", "  skip linked/x.txt: link-on-the-way", false, false});
 
-    WriteBytes(app_.Data() / "version.txt", "1.0");
-    WriteBytes(app_.Data() / "folder" / "inside.txt", "kept");
-    WriteBytes(app_.Data() / "plain.txt", "a file");
-    WriteBytes(app_.Data() / "locked.txt", "old");
-    MakeReadOnly(app_.Data() / "locked.txt", true);
-    WriteBytes(app_.Data() / "held.txt", "old");
-    TEMP_FOLDER elsewhere;
-    if (!kOnWindows) fs::create_directory_symlink(elsewhere.Path(), app_.Data() / "linked");
-    std::vector<std::string> targets;
-    for (const CASE& c : cases) {
-        targets.push_back(c.target);
-        if (std::string(c.target) != "missing.txt")
-            WriteBytes(app_.StagingFolder() / fs::u8path(std::string(ANSI_TEXT(c.target).ReplaceAll("/", "$"))), "new");
+        WriteBytes(app_.Data() / "version.txt", "1.0");
+        WriteBytes(app_.Data() / "folder" / "inside.txt", "kept");
+        WriteBytes(app_.Data() / "plain.txt", "a file");
+        WriteBytes(app_.Data() / "locked.txt", "old");
+        MakeReadOnly(app_.Data() / "locked.txt", true);
+        WriteBytes(app_.Data() / "held.txt", "old");
+        if (!kOnWindows) fs::create_directory_symlink(elsewhere_.Path(), app_.Data() / "linked");
+        std::vector<std::string> targets;
+        for (const VERDICT_CASE& c : cases) {
+            targets.push_back(c.target);
+            if (std::string(c.target) != "missing.txt")
+                WriteBytes(app_.StagingFolder() / fs::u8path(std::string(ANSI_TEXT(c.target).ReplaceAll("/", "$"))),
+                           "new");
+        }
+        WriteBytes(app_.Manifest(), ManifestOf(targets));
+        WriteBytes(app_.RestartMarker(), "1");
+        return cases;
     }
-    WriteBytes(app_.Manifest(), ManifestOf(targets));
-    WriteBytes(app_.RestartMarker(), "1");
+
+    INSTALLED_APP app_;
+    TEMP_FOLDER elsewhere_;
+};
+
+// Each reason the launcher skips or qualifies an entry, in manifest order, in
+// both forms; and the install and per-user folder are byte for byte as before.
+TEST_F(Inspect, GivesEachEntrysVerdictInOrderAndChangesNothing) {
+    const std::vector<VERDICT_CASE> cases = StageEveryVerdict();
+
     const TREE before = Everything();
     // Held open, sharing nothing, as a running program may hold a file.
     const ANSI_TEXT held = LauncherPath(app_.Data() / "held.txt");
@@ -116,6 +126,22 @@ TEST_F(Inspect, GivesEachEntrysVerdictInOrderAndChangesNothing) {
     EXPECT_EQ(json["restartMarker"], "restart");
     EXPECT_EQ(json["secondLaunch"], true);
     EXPECT_EQ(lines.back(), "second launch: yes");
+}
+
+// What inspect reports is what the launcher then does: each entry it says moves
+// holds the staged file afterwards, and nothing else in data changed.
+TEST_F(Inspect, ReportsWhatTheLauncherThenDoes) {
+    StageEveryVerdict();
+    const JSON json = RunJson();
+    TREE expected = TreeOf(app_.Data());
+
+    EXPECT_EQ(app_.Run(), 0u);
+
+    for (const JSON& entry : json["entries"])
+        if (entry["verdict"] == "move") expected[entry["target"].get<std::string>()] = "new";
+    EXPECT_EQ(TreeOf(app_.Data(), {app_.Data() / "host-log.txt", app_.Data() / "host-plan.txt"}), expected);
+    EXPECT_FALSE(fs::exists(app_.Install() / "outside.txt"));
+    EXPECT_EQ(app_.Launches(), json["secondLaunch"] == true ? 2 : 1);
 }
 
 TEST_F(Inspect, GivesTheIdThePerUserFolderAndTheFonts) {

@@ -1,5 +1,7 @@
 #include "tool/inspection.h"
 
+#include <set>
+
 #include "fonts/font_scan.h"
 #include "platform/platform.h"
 #include "tool/tool_text.h"
@@ -26,10 +28,14 @@ bool HeldOpen(const ANSI_TEXT& path) {
 void InspectEntries(INSPECTION& inspection, const STAGING& staging, const XML& manifest) {
     const ANSI_TEXT dataFolder = DataFolderOf(inspection.installFolder);
     DATA_WAYS ways(dataFolder);
+    // The staged files earlier entries move away: a later entry naming one again finds nothing.
+    std::set<ANSI_TEXT> moved;
     for (pugi::xml_node node = FirstManifestEntry(manifest); node; node = node.next_sibling()) {
         const STAGED_ENTRY entry =
             StagedEntryOf(staging.folder, dataFolder, ANSI_TEXT(node.attribute("target").value()));
-        const ENTRY_PLAN plan = JudgeUpFront(ways, entry);
+        ENTRY_PLAN plan = JudgeUpFront(ways, entry);
+        if (plan.verdict == ENTRY_VERDICT::MOVE && !moved.insert(entry.source).second)
+            plan.verdict = ENTRY_VERDICT::STAGED_FILE_MISSING;
         INSPECTED_ENTRY inspected;
         inspected.target = entry.target;
         inspected.verdict = plan.verdict;

@@ -48,10 +48,5 @@ DWORD StartAndWait(const fs::path& program, const std::vector<std::string>& argu
     CloseHandle(startup.hStdOutput);
     CloseHandle(startup.hStdError);
     if (!started) throw std::runtime_error("cannot start " + path);
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD exitCode = 0;
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    return exitCode;
+    return *RUNNING_PROGRAM(process).Wait();
 }
