@@ -191,6 +191,7 @@ TEST_F(Inspect, SaysWhyThereIsNoPerUserStorage) {
     EXPECT_EQ(json["perUserStorage"], "id-not-a-name");
     EXPECT_EQ(json["perUserFolder"], nullptr);
     EXPECT_EQ(json["manifest"], "no-user-storage");
+    EXPECT_EQ(json["restartMarker"], nullptr);
 
     // Without --appdata the tool reads AppData as the launcher does.
     char saved[4096] = {};

@@ -15,7 +15,7 @@ class MakeUpdate : public ::testing::Test {
 public:
     fs::path Old() const { return temp_.Path() / "old"; }
     fs::path New() const { return temp_.Path() / "new"; }
-    fs::path Out() const { return temp_.Path() / "out"; }
+    fs::path Out() const { return out_; }
 
     void SetUp() override {
         fs::create_directories(Old());
@@ -26,6 +26,7 @@ public:
     }
 
     TEMP_FOLDER temp_;
+    fs::path out_ = temp_.Path() / "out";
 };
 
 TEST_F(MakeUpdate, StagesWhatIsNewOrChangedByContentListedInSortedOrder) {
@@ -94,70 +95,76 @@ TEST_F(MakeUpdate, RefusesWritingNothing) {
     struct CASE {
         const char* name;
         bool nativeOnly;  // wine can make neither links nor such names
-        std::function<void(const MakeUpdate&)> arrange;
+        std::function<void(MakeUpdate&)> arrange;
         const char* says;
     } const cases[] = {
         {"a parent-folder component", true,
-         [](const MakeUpdate& t) { WriteBytes(t.New() / "..." / "x.txt", "x"); },
+         [](MakeUpdate& t) { WriteBytes(t.New() / "..." / "x.txt", "x"); },
          ".../x.txt: the launcher would skip it (climbs-to-a-parent"},
         {"a link in NEW", true,
-         [](const MakeUpdate& t) {
+         [](MakeUpdate& t) {
              WriteBytes(t.New() / "real" / "x.txt", "x");
              fs::create_directory_symlink(t.New() / "real", t.New() / "linked");
          },
          "NEW holds a link, linked"},
         {"a link in OLD on the way", true,
-         [](const MakeUpdate& t) {
+         [](MakeUpdate& t) {
              fs::create_directories(t.temp_.Path() / "elsewhere");
              fs::create_directory_symlink(t.temp_.Path() / "elsewhere", t.Old() / "img");
              WriteBytes(t.New() / "img" / "a.png", "a");
          },
          "img/a.png: the launcher would skip it (link-on-the-way"},
         {"a file where NEW has a folder", false,
-         [](const MakeUpdate& t) {
+         [](MakeUpdate& t) {
              WriteBytes(t.Old() / "img", "a file");
              WriteBytes(t.New() / "img" / "a.png", "a");
          },
          "img/a.png: the launcher would skip it (file-in-the-way"},
         {"a folder where NEW has a file", false,
-         [](const MakeUpdate& t) {
+         [](MakeUpdate& t) {
              WriteBytes(t.Old() / "img" / "a.png", "a");
              WriteBytes(t.New() / "img", "now a file");
          },
          "img: the launcher would skip it (destination-is-a-folder"},
         {"two targets, one staged name", false,
-         [](const MakeUpdate& t) {
+         [](MakeUpdate& t) {
              WriteBytes(t.New() / "a" / "b", "1");
              WriteBytes(t.New() / "a$b", "2");
          },
          "a/b: staged as a$b, the name of a$b as well"},
         {"two staged names Windows reads as one", true,
-         [](const MakeUpdate& t) {
+         [](MakeUpdate& t) {
              WriteBytes(t.New() / "A" / "b", "1");
              WriteBytes(t.New() / "a$B", "2");
          },
          "a$B: staged as a$B, the name of A/b as well"},
         {"a target staged as the manifest", false,
-         [](const MakeUpdate& t) { WriteBytes(t.New() / "config.xml", "<settings/>"); },
+         [](MakeUpdate& t) { WriteBytes(t.New() / "config.xml", "<settings/>"); },
          "config.xml: staged as config.xml, the name of the manifest as well"},
         {"a staged name longer than Windows allows", false,
-         [](const MakeUpdate& t) { WriteBytes(t.New() / std::string(200, 'a') / std::string(60, 'b'), "x"); },
+         [](MakeUpdate& t) { WriteBytes(t.New() / std::string(200, 'a') / std::string(60, 'b'), "x"); },
          "is longer than the 255 characters Windows allows in a name"},
         {"an OUT that is not empty", false,
-         [](const MakeUpdate& t) {
+         [](MakeUpdate& t) {
              WriteBytes(t.New() / "v.txt", "2");
              WriteBytes(t.Out() / "left.txt", "from before");
          },
          "OUT is not empty"},
         {"an OUT that is a file", false,
-         [](const MakeUpdate& t) {
+         [](MakeUpdate& t) {
              WriteBytes(t.New() / "v.txt", "2");
              WriteBytes(t.Out(), "a file");
          },
          "OUT is not a folder"},
-        {"an OLD that is missing", false, [](const MakeUpdate& t) { fs::remove(t.Old()); }, "OLD is not a folder"},
+        {"an OUT the Windows form cannot name", true,
+         [](MakeUpdate& t) {
+             WriteBytes(t.New() / "v.txt", "2");
+             t.out_ = t.temp_.Path() / "a\\b";  // natively a backslash is part of a name
+         },
+         "OUT has no Windows form"},
+        {"an OLD that is missing", false, [](MakeUpdate& t) { fs::remove(t.Old()); }, "OLD is not a folder"},
         {"a NEW that is a file", false,
-         [](const MakeUpdate& t) {
+         [](MakeUpdate& t) {
              fs::remove(t.New());
              WriteBytes(t.New(), "a file");
          },
@@ -169,6 +176,7 @@ TEST_F(MakeUpdate, RefusesWritingNothing) {
         RemoveTreeForcibly(Old());
         RemoveTreeForcibly(New());
         RemoveTreeForcibly(Out());
+        out_ = temp_.Path() / "out";
         SetUp();
         c.arrange(*this);
         const bool outStood = fs::exists(fs::symlink_status(Out()));

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "tool/tool_text.h"
+#include "update/file_move.h"
 
 namespace {
 
@@ -47,7 +48,9 @@ ANSI_TEXT EntryLine(const INSPECTED_ENTRY& entry) {
     ANSI_TEXT line = "  move " + entry.target + " -> " + UserPath(entry.destination);
     if (entry.makesFolders) line += " (making its folders)";
     if (entry.readOnly) line += " (read-only: the launcher clears the attribute and replaces it)";
-    if (entry.inUse) line += " (in use: the launcher retries for up to 10 s, then skips it)";
+    if (entry.inUse)
+        line += " (in use: the launcher retries for up to " + std::to_string(MOVE_PATIENCE::kStepBound / 1000) +
+                " s, then skips it)";
     return line + "\n";
 }
 
@@ -110,7 +113,10 @@ ANSI_TEXT JsonReport(const INSPECTION& inspection) {
                 ",\n  \"localStoreIsALink\": " + JsonBool(inspection.localStoreIsALink) + ",\n  \"fonts\": [";
         for (std::size_t i = 0; i < inspection.fonts.size(); ++i)
             json += (i == 0 ? "" : ", ") + JsonString(UserPath(inspection.fonts[i]));
-        json += ANSI_TEXT("],\n  \"restartMarker\": ") + JsonString(MarkerVerdictName(inspection.marker)) +
+        // The marker is read only where the per-user storage is usable and Local Store no link.
+        const bool markerRead = usable && !inspection.localStoreIsALink;
+        json += ANSI_TEXT("],\n  \"restartMarker\": ") +
+                (markerRead ? JsonString(MarkerVerdictName(inspection.marker)) : ANSI_TEXT("null")) +
                 ",\n  \"manifest\": " + JsonString(ManifestVerdictName(inspection.manifest)) + ",\n  \"entries\": [";
         for (std::size_t i = 0; i < inspection.entries.size(); ++i) {
             const INSPECTED_ENTRY& entry = inspection.entries[i];
