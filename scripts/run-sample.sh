@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The main job: builds both launchers and runs the bundled sample application
-# through each, under wine and natively. The sample host stages an update on
-# its first launch and asks for a restart; the launcher applies it and starts
-# the host again, which then sees the new data.
+# through each, under wine and natively. launcher-tool make-update builds the
+# update from the sample's two releases (examples/app, examples/app-2), and
+# inspect shows what the launcher would do with it once staged. Then the round
+# trip: the sample host stages that update on its first launch and asks for a
+# restart; the launcher applies it and starts the host again, which then sees
+# the new data.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -13,7 +16,7 @@ tree_of() { (cd "$1" && find . -path ./fonts -prune -o -type f -print | sed 's|^
 run_one() {
   local preset=$1 exe=$2
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" --target launcher sample_host >/dev/null
+  cmake --build --preset "$preset" --target launcher launcher-tool sample_host >/dev/null
   local bin=$top/build/$preset/bin run=$top/build/sample/$preset
   rm -rf "$run"
   mkdir -p "$run"
@@ -24,8 +27,22 @@ run_one() {
   cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf \
      "$run/app/data/fonts/"
 
-  local store
+  # The tool takes the system's own paths: Windows ones under wine.
+  local tool=("$bin/launcher-tool${exe#launcher}") on=""
+  if [ "$preset" = windows ]; then tool=("$top/build/windows/wine-run" "${tool[0]}"); on="Z:"; fi
   echo "== $preset: $run/app/$exe =="
+  echo "launcher-tool make-update examples/app/data examples/app-2/data:"
+  "${tool[@]}" make-update "$on$top/examples/app/data" "$on$top/examples/app-2/data" "$on$run/app/sample-update" \
+    2>&1 | tr -d '\r' | sed 's/^/  /'
+  # What inspect says of that update once staged, in a preview per-user folder.
+  local preview=$run/preview/com.example.SampleApp/Local\ Store
+  mkdir -p "$preview"
+  cp -R "$run/app/sample-update" "$preview/update"
+  printf 1 >"$preview/restart"
+  echo "launcher-tool inspect, with the update staged:"
+  "${tool[@]}" inspect "$on$run/app" --appdata "$on$run/preview" | tr -d '\r' | sed 's/^/  /'
+
+  local store
   if [ "$preset" = windows ]; then
     local appdata
     appdata=$("$top/build/windows/wine-run" cmd /c echo %AppData% 2>/dev/null | tr -d '\r')

@@ -1,6 +1,8 @@
 // The sample application's runtime host: shows which version of its data it
-// sees; the first time it stages an update of that data (a changed file and a
-// new file in a new folder), asks the launcher for a restart and exits.
+// sees; the first time it stages an update of that data, as a real application
+// would after downloading one, asks the launcher for a restart and exits. The
+// update is the one launcher-tool make-update built from the two releases,
+// which scripts/run-sample.sh leaves beside the install as "sample-update".
 // What it says goes to "Local Store\sample.log" (a GUI launcher's child has
 // no console to print to).
 #include <filesystem>
@@ -59,16 +61,21 @@ int main() {
                       : ", no extras")
          << '\n';
 
-    if (version == "1.0") {
+    const fs::path update = data.parent_path() / "sample-update";
+    if (version == "1.0" && fs::exists(update / "config.xml")) {
+        // The order the launcher relies on: the files, then the manifest, then
+        // the marker, so that a staging cut short never holds a manifest.
         const fs::path staging = store / "update";
-        WriteAll(staging / "version.txt", "2.0\n");
-        WriteAll(staging / "extras$notes.txt", "added by the update\n");
-        WriteAll(staging / "config.xml",
-                 "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<update>\n"
-                 "  <file target=\"version.txt\"/>\n"
-                 "  <file target=\"extras/notes.txt\"/>\n</update>\n");
+        fs::create_directories(staging);
+        int files = 0;
+        for (const fs::directory_entry& entry : fs::directory_iterator(update)) {
+            if (entry.path().filename() == "config.xml") continue;
+            fs::copy_file(entry.path(), staging / entry.path().filename(), fs::copy_options::overwrite_existing);
+            ++files;
+        }
+        fs::copy_file(update / "config.xml", staging / "config.xml", fs::copy_options::overwrite_existing);
         WriteAll(store / "restart", "1");
-        said << "sample host: staged version 2.0 (version.txt, extras/notes.txt) and asked for a restart\n";
+        said << "sample host: staged the update (" << files << " files and config.xml) and asked for a restart\n";
     }
 
     std::ofstream(store / "sample.log", std::ios::app) << said.str();

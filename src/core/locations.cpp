@@ -1,6 +1,7 @@
 #include "core/locations.h"
 
 #include "platform/platform.h"
+#include "xml/application_id.h"
 
 namespace {
 const std::uint32_t kPathStep = 260;
@@ -31,4 +32,22 @@ ANSI_TEXT ReadEnvironmentVariable(BYTE_BUFFER& buffer, const char* name) {
     if (size == 0) return ANSI_TEXT();
     GetEnvironmentVariableA(name, buffer.Data(), buffer.Size());
     return buffer.ToText();
+}
+
+const char* StorageVerdictName(STORAGE_VERDICT verdict) {
+    switch (verdict) {
+    case STORAGE_VERDICT::USABLE: return "usable";
+    case STORAGE_VERDICT::NO_APPDATA: return "no-appdata";
+    case STORAGE_VERDICT::ID_NOT_A_NAME: return "id-not-a-name";
+    }
+    return "unknown";
+}
+
+USER_STORAGE UserStorageOf(const ANSI_TEXT& appData, const ANSI_TEXT& applicationId) {
+    USER_STORAGE storage;
+    storage.applicationDataFolder = appData + "\\" + applicationId;
+    if (appData.empty()) storage.verdict = STORAGE_VERDICT::NO_APPDATA;
+    else if (!IsUsableApplicationId(applicationId)) storage.verdict = STORAGE_VERDICT::ID_NOT_A_NAME;
+    else storage.verdict = STORAGE_VERDICT::USABLE;
+    return storage;
 }

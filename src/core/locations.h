@@ -13,3 +13,24 @@ ANSI_TEXT InstallFolderOf(const ANSI_TEXT& modulePath);
 
 // The value of an environment variable, read through buffer; empty when unset.
 ANSI_TEXT ReadEnvironmentVariable(BYTE_BUFFER& buffer, const char* name);
+
+// Whether the launcher has per-user storage, and why not.
+enum class STORAGE_VERDICT {
+    USABLE,
+    // Without AppData the per-user storage would be the root of the current
+    // drive, where any local user can write.
+    NO_APPDATA,
+    // An id that is not one plain name would lead into another application's storage.
+    ID_NOT_A_NAME,
+};
+
+// A short, stable word for each verdict, for the tools' reports.
+const char* StorageVerdictName(STORAGE_VERDICT verdict);
+
+struct USER_STORAGE {
+    STORAGE_VERDICT verdict = STORAGE_VERDICT::NO_APPDATA;
+    ANSI_TEXT applicationDataFolder;  // the AppData root (AppData and "\") and the id
+};
+
+// The per-user storage for the AppData value and the application id.
+USER_STORAGE UserStorageOf(const ANSI_TEXT& appData, const ANSI_TEXT& applicationId);

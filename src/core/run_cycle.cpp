@@ -30,7 +30,8 @@ int RunCycle() {
     // the fonts first, then the document, then the buffer and the texts, and
     // last the lock, held for the whole run.
     HOUSEKEEPING_LOCK housekeeping;
-    ANSI_TEXT modulePath, installFolder, appDataRoot, applicationId, applicationDataFolder;
+    ANSI_TEXT modulePath, installFolder, applicationId;
+    USER_STORAGE storage;
     BYTE_BUFFER buffer;
     XML xml;
     FONT_LIST fonts;
@@ -39,7 +40,6 @@ int RunCycle() {
     if (!ReadModulePath(buffer, modulePath)) return EXIT_NO_MODULE_PATH;
     installFolder = InstallFolderOf(modulePath);
     const ANSI_TEXT appData = ReadEnvironmentVariable(buffer, "AppData");
-    appDataRoot = appData + "\\";
 
     const ANSI_TEXT descriptorPath = ApplicationDescriptorPath(installFolder);
     try {
@@ -52,12 +52,9 @@ int RunCycle() {
         MessageBoxA(nullptr, "Corrupt application.", "Error", MB_OK | MB_ICONERROR);
         return EXIT_CORRUPT_APPLICATION;
     }
-    applicationDataFolder = appDataRoot + applicationId;
-    // Without AppData the per-user storage would be the root of the current drive,
-    // where any local user can write; an id that is not one plain name would lead
-    // into another application's storage. Either way the launcher uses none.
-    const bool hasUserStorage = !appData.empty() && IsUsableApplicationId(applicationId);
-    const ANSI_TEXT localStore = applicationDataFolder + "\\Local Store";
+    storage = UserStorageOf(appData, applicationId);
+    const bool hasUserStorage = storage.verdict == STORAGE_VERDICT::USABLE;
+    const ANSI_TEXT localStore = StagingOf(storage.applicationDataFolder).localStore;
     // False while another launcher of this application runs: its host may
     // still be staging, so this one only starts the host, once.
     const bool housekeeper = housekeeping.Take(applicationId);
@@ -71,9 +68,9 @@ int RunCycle() {
         // Through a link the marker and the staging folder would lie elsewhere:
         // nothing there is read, moved or deleted, and no restart follows.
         if (!hasUserStorage || !housekeeper || IsALink(localStore)) continue;
-        restart = ConsumeRestartMarker(localStore + "\\restart", buffer);
+        restart = ConsumeRestartMarker(RestartMarkerPath(localStore), buffer);
         try {
-            ApplyStagedUpdate(installFolder, applicationDataFolder, xml);
+            ApplyStagedUpdate(installFolder, storage.applicationDataFolder, xml);
         } catch (XML_ERROR* error) {
             delete error;
             restart = false;

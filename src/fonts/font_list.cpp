@@ -1,5 +1,6 @@
 #include "fonts/font_list.h"
 
+#include "fonts/font_scan.h"
 #include "platform/platform.h"
 
 namespace {
@@ -14,37 +15,23 @@ void BroadcastFontChange() {
     SendMessageTimeoutA(HWND_BROADCAST, WM_FONTCHANGE, 0, 0, SMTO_ABORTIFHUNG, kFontNoticeTimeoutMs, nullptr);
 }
 
-// Closes the search on every way out, an out-of-memory one included.
-struct SEARCH {
-    HANDLE handle;
-    ~SEARCH() { FindClose(handle); }
-};
-
 }  // namespace
 
 void FONT_LIST::Load(const ANSI_TEXT& folder) {
-    const ANSI_TEXT pattern = folder + "\\*.ttf";
     // Made before the search, so a Load that finds nothing still leaves a chain
     // behind and Release sends its notice.
     if (!chain_) chain_.reset(new FONT_CHAIN());
 
-    WIN32_FIND_DATAA found;
-    HANDLE handle = FindFirstFileA(pattern.c_str(), &found);
-    if (handle == INVALID_HANDLE_VALUE) return;
-    {
-        SEARCH search{handle};
-        do {
-            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
-            const ANSI_TEXT path = folder + "\\" + found.cFileName;
-            if (chain_->IndexOf(path) != -1) continue;
-            // The entry is in the chain before the system holds the file, so
-            // whatever is registered is recorded, even if memory runs out later.
-            std::unique_ptr<FONT_ENTRY> entry(new FONT_ENTRY{path, 0});
-            FONT_ENTRY& added = *entry;
-            chain_->Append(std::move(entry));
-            added.count = AddFontResourceExA(added.path.c_str(), FR_PRIVATE, nullptr);
-        } while (FindNextFileA(handle, &found));
-    }
+    const bool listed = ScanFontFolder(folder, [this](const ANSI_TEXT& path) {
+        if (chain_->IndexOf(path) != -1) return;
+        // The entry is in the chain before the system holds the file, so
+        // whatever is registered is recorded, even if memory runs out later.
+        std::unique_ptr<FONT_ENTRY> entry(new FONT_ENTRY{path, 0});
+        FONT_ENTRY& added = *entry;
+        chain_->Append(std::move(entry));
+        added.count = AddFontResourceExA(added.path.c_str(), FR_PRIVATE, nullptr);
+    });
+    if (!listed) return;
     BroadcastFontChange();
 }
 

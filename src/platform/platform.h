@@ -22,6 +22,17 @@
 // The path as the C run-time's fopen takes it: on Windows, the same bytes.
 inline std::string RuntimePath(const char* path) { return path; }
 
+// A path a user gave (on a command line, say) in the launcher's form, with "\"
+// between components; empty when it has none. On Windows "/" separates too.
+inline std::string LauncherPathOf(const char* userPath) {
+    std::string path(userPath);
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+// A launcher path as the user writes it: on Windows, the same bytes.
+inline std::string UserPathOf(const char* path) { return path; }
+
 #else
 
 #include <cstdint>
@@ -207,6 +218,12 @@ BOOL RemoveFontResourceExA(LPCSTR path, DWORD flags, LPVOID reserved);
 
 // The path as the C run-time's fopen takes it: every "\\" turned into "/".
 std::string RuntimePath(const char* path);
+
+// A POSIX path in the launcher's form, "/" turned into "\\"; empty when the path
+// holds a "\\", which the Windows form cannot express.
+std::string LauncherPathOf(const char* userPath);
+// A launcher path as the user writes it, in the POSIX form.
+std::string UserPathOf(const char* path);
 
 // The program's entry, as on Windows; the POSIX layer's main() calls it.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showMode);

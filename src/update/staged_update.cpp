@@ -6,22 +6,32 @@
 #include "update/target_path.h"
 #include "util/directory_tree.h"
 
-void ApplyStagedUpdate(const ANSI_TEXT& installFolder, const ANSI_TEXT& applicationDataFolder, XML& xml) {
-    const ANSI_TEXT localStore = applicationDataFolder + "\\Local Store";
-    const ANSI_TEXT stagingFolder = localStore + "\\update";
-    const ANSI_TEXT manifest = stagingFolder + "\\config.xml";
-    // Through a link the step would read, move and delete outside the per-user
-    // folder: it reads nothing there, as when no manifest is staged.
-    if (IsALink(localStore) || IsALink(stagingFolder) || IsALink(manifest)) RaiseXmlError(XML_FILE_LOAD_ERROR);
-    if (xml.Load(manifest).status != pugi::status_ok) RaiseXmlError(XML_FILE_LOAD_ERROR);
+STAGING StagingOf(const ANSI_TEXT& applicationDataFolder) {
+    STAGING staging;
+    staging.localStore = applicationDataFolder + "\\Local Store";
+    staging.folder = staging.localStore + "\\update";
+    staging.manifest = staging.folder + "\\config.xml";
+    return staging;
+}
 
-    const ANSI_TEXT dataFolder = installFolder + "data\\";
+bool StagingThroughALink(const STAGING& staging) {
+    return IsALink(staging.localStore) || IsALink(staging.folder) || IsALink(staging.manifest);
+}
+
+pugi::xml_node FirstManifestEntry(const XML& manifest) { return manifest.FindNode("file"); }
+
+ANSI_TEXT DataFolderOf(const ANSI_TEXT& installFolder) { return installFolder + "data\\"; }
+
+void ApplyStagedUpdate(const ANSI_TEXT& installFolder, const ANSI_TEXT& applicationDataFolder, XML& xml) {
+    const STAGING staging = StagingOf(applicationDataFolder);
+    if (StagingThroughALink(staging)) RaiseXmlError(XML_FILE_LOAD_ERROR);
+    if (xml.Load(staging.manifest).status != pugi::status_ok) RaiseXmlError(XML_FILE_LOAD_ERROR);
+
+    const ANSI_TEXT dataFolder = DataFolderOf(installFolder);
     DATA_WAYS ways(dataFolder);
     FILE_MOVER mover;
-    // The first "file" element and every node after it under the same parent,
-    // whatever its name or kind; text nodes have no target.
-    for (pugi::xml_node node = xml.FindNode("file"); node; node = node.next_sibling()) {
-        const STAGED_ENTRY entry = StagedEntryOf(stagingFolder, dataFolder, ANSI_TEXT(node.attribute("target").value()));
+    for (pugi::xml_node node = FirstManifestEntry(xml); node; node = node.next_sibling()) {
+        const STAGED_ENTRY entry = StagedEntryOf(staging.folder, dataFolder, ANSI_TEXT(node.attribute("target").value()));
         const ENTRY_PLAN plan = ways.Judge(entry);
         const bool moves = plan.verdict == ENTRY_VERDICT::MOVE;
         // A missing staged file still has its folders made, as a move that fails would.
@@ -30,5 +40,5 @@ void ApplyStagedUpdate(const ANSI_TEXT& installFolder, const ANSI_TEXT& applicat
         if (moves) mover.Move(entry, plan);
     }
 
-    RemoveDirectoryTree(stagingFolder);
+    RemoveDirectoryTree(staging.folder);
 }

@@ -74,6 +74,8 @@ fs::path ProgramFolder();
 class RUNNING_PROGRAM {
 public:
     explicit RUNNING_PROGRAM(const fs::path& program);
+    // One started otherwise (with arguments, say), whose handles it then owns.
+    explicit RUNNING_PROGRAM(const PROCESS_INFORMATION& started) : process_(started) {}
     ~RUNNING_PROGRAM();
     RUNNING_PROGRAM(const RUNNING_PROGRAM&) = delete;
     RUNNING_PROGRAM& operator=(const RUNNING_PROGRAM&) = delete;

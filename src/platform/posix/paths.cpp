@@ -33,3 +33,10 @@ std::string RuntimePath(const char* path) {
     if (stat(system.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) system.clear();
     return system;
 }
+
+std::string LauncherPathOf(const char* userPath) {
+    const std::string path(userPath);
+    return path.find('\\') == std::string::npos ? posix_layer::FromSystemPath(path) : std::string();
+}
+
+std::string UserPathOf(const char* path) { return posix_layer::ToSystemPath(path); }

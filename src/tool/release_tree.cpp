@@ -1,0 +1,70 @@
+#include "tool/release_tree.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "util/listing.h"
+
+namespace {
+
+// Closes a handle on every way out.
+struct CLOSED_AT_END {
+    HANDLE handle;
+    ~CLOSED_AT_END() {
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    }
+};
+
+HANDLE OpenForReading(const ANSI_TEXT& path) {
+    return CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+}
+
+}  // namespace
+
+RELEASE_TREE ReadReleaseTree(const ANSI_TEXT& folder) {
+    RELEASE_TREE tree;
+    const DWORD top = GetFileAttributesA(folder.c_str());
+    tree.listed = top != INVALID_FILE_ATTRIBUTES && (top & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                  (top & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+    if (!tree.listed) return tree;
+    // Folders still to list, relative to folder, each ending in "/" (the top: empty).
+    std::vector<ANSI_TEXT> pending{ANSI_TEXT()};
+    while (!pending.empty()) {
+        const ANSI_TEXT relative = pending.back();
+        pending.pop_back();
+        const ANSI_TEXT pattern = folder + "\\" + ANSI_TEXT(relative).ReplaceAll("/", "\\") + "*";
+        WIN32_FIND_DATAA found;
+        HANDLE handle = FindFirstFileA(pattern.c_str(), &found);
+        if (handle == INVALID_HANDLE_VALUE) continue;
+        LISTING listing{handle};
+        do {
+            if (std::strcmp(found.cFileName, ".") == 0 || std::strcmp(found.cFileName, "..") == 0) continue;
+            const ANSI_TEXT path = relative + found.cFileName;
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) tree.links.push_back(path);
+            else if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) pending.push_back(path + "/");
+            else tree.files.push_back(path);
+        } while (FindNextFileA(handle, &found));
+    }
+    std::sort(tree.files.begin(), tree.files.end());
+    std::sort(tree.links.begin(), tree.links.end());
+    return tree;
+}
+
+bool SameContent(const ANSI_TEXT& one, const ANSI_TEXT& other) {
+    CLOSED_AT_END a{OpenForReading(one)}, b{OpenForReading(other)};
+    if (a.handle == INVALID_HANDLE_VALUE || b.handle == INVALID_HANDLE_VALUE) return false;
+    DWORD highA = 0, highB = 0;
+    const DWORD lowA = GetFileSize(a.handle, &highA), lowB = GetFileSize(b.handle, &highB);
+    if (lowA != lowB || highA != highB) return false;
+    static char pieceA[65536], pieceB[65536];
+    for (;;) {
+        DWORD readA = 0, readB = 0;
+        if (!ReadFile(a.handle, pieceA, sizeof pieceA, &readA, nullptr) ||
+            !ReadFile(b.handle, pieceB, sizeof pieceB, &readB, nullptr))
+            return false;
+        if (readA != readB || std::memcmp(pieceA, pieceB, readA) != 0) return false;
+        if (readA == 0) return true;
+    }
+}

@@ -1,0 +1,18 @@
+// A release's data folder as make-update reads it: its files and its links.
+#pragma once
+
+#include <vector>
+
+#include "util/text.h"
+
+struct RELEASE_TREE {
+    bool listed = false;           // false when the folder could not be listed
+    std::vector<ANSI_TEXT> files;  // relative paths, "/" between components, sorted bytewise
+    std::vector<ANSI_TEXT> links;  // entries that are links, never followed
+};
+
+// Every file below folder (no trailing backslash), walked without recursion.
+RELEASE_TREE ReadReleaseTree(const ANSI_TEXT& folder);
+
+// True when both files can be read and hold the same bytes.
+bool SameContent(const ANSI_TEXT& one, const ANSI_TEXT& other);
