@@ -171,14 +171,14 @@ TEST(Fonts, RegisteredBeforeTheFirstLaunchAndWithdrawnAfterTheLast) {
     }
 }
 
-TEST(Fonts, WithoutFontsFolderNothingIsRegisteredAndOneNoticeEnds) {
+// Nothing found, nothing announced: a run without fonts never needs the window system.
+TEST(Fonts, WithoutFontsFolderNothingIsRegisteredAndNoNoticeIsSent) {
     INSTALLED_APP app;
     const TRACED_RUN run = RunTraced(app);
     EXPECT_EQ(run.exitCode, ExitStatusOf(EXIT_DONE));
     std::vector<std::string> expected = LockTaken(app);
     expected.push_back("FindFirstFileA(" + Quoted(FontsFolder(app) + "\\*.ttf") + ") = INVALID_HANDLE_VALUE");
     Append(expected, Launches(app, 1));
-    expected.push_back(kNotice);
     EXPECT_EQ(run.calls, expected) << Joined(run.calls);
 }
 
