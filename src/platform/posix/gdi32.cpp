@@ -31,6 +31,7 @@ const FREETYPE* FreeType() {
     static const FREETYPE* const loaded = []() -> const FREETYPE* {
         void* library = dlopen("libfreetype.so.6", RTLD_NOW | RTLD_LOCAL);
         if (library == nullptr) return nullptr;
+        TraceLibraryLoaded("libfreetype.so.6", library);
         static FREETYPE functions{reinterpret_cast<decltype(&FT_Init_FreeType)>(dlsym(library, "FT_Init_FreeType")),
                                   reinterpret_cast<decltype(&FT_New_Face)>(dlsym(library, "FT_New_Face")),
                                   reinterpret_cast<decltype(&FT_Done_Face)>(dlsym(library, "FT_Done_Face")),
