@@ -5,6 +5,11 @@
 namespace {
 
 const int kMaxFonts = 8;
+const UINT kNoticeTimeoutMs = 2000;  // as the launcher's
+
+void BroadcastFontChange() {
+    SendMessageTimeoutA(HWND_BROADCAST, WM_FONTCHANGE, 0, 0, SMTO_ABORTIFHUNG, kNoticeTimeoutMs, nullptr);
+}
 char fonts[kMaxFonts][MAX_PATH];
 int fontCount = 0;
 
@@ -24,12 +29,12 @@ void RegisterFonts() {
             ++fontCount;
     } while (FindNextFileA(search, &found));
     FindClose(search);
-    SendMessageA(HWND_BROADCAST, WM_FONTCHANGE, 0, 0);
+    BroadcastFontChange();
 }
 
 void WithdrawFonts() {
     for (int i = 0; i < fontCount; ++i) RemoveFontResourceExA(fonts[i], FR_PRIVATE, nullptr);
-    SendMessageA(HWND_BROADCAST, WM_FONTCHANGE, 0, 0);
+    BroadcastFontChange();
 }
 
 }  // namespace
