@@ -3,6 +3,8 @@
 # without what the launcher does not use.
 if(NOT CMAKE_CROSSCOMPILING)
   find_package(pugixml REQUIRED)
+  # The static library: nothing of pugixml to load at start-up.
+  set(PUGIXML_LIBRARY pugixml::static)
   return()
 endif()
 
@@ -14,5 +16,5 @@ endif()
 add_library(pugixml STATIC "${PUGIXML_SOURCE_DIR}/src/pugixml.cpp")
 target_include_directories(pugixml SYSTEM PUBLIC "${PUGIXML_SOURCE_DIR}/src")
 target_compile_definitions(pugixml PUBLIC PUGIXML_NO_XPATH PUGIXML_NO_STL PUGIXML_NO_EXCEPTIONS)
-add_library(pugixml::pugixml ALIAS pugixml)
+set(PUGIXML_LIBRARY pugixml)
 set_source_files_properties("${PUGIXML_SOURCE_DIR}/src/pugixml.cpp" PROPERTIES COMPILE_OPTIONS "-w")

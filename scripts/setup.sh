@@ -4,13 +4,15 @@
 # DejaVu fonts, Xvfb (a display for the hung-window test under wine) and a JSON
 # reader for the tests, plus pugixml's upstream sources (from Debian's source
 # package) for the Windows build, unpacked into the git-ignored folder .deps/.
+# Further Debian packages named as arguments are installed too (bench/run names
+# its own).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ pkg-config dpkg-dev
           g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
           wine wine64 libpugixml-dev googletest libgtest-dev
-          libfreetype-dev fonts-dejavu-core xvfb nlohmann-json3-dev)
+          libfreetype-dev fonts-dejavu-core xvfb nlohmann-json3-dev "$@")
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 

@@ -25,12 +25,31 @@ public:
     std::uint16_t Subsystem() const { return U16(optional_ + 68); }
     std::uint32_t SymbolCount() const { return U32(header_ + 16); }
 
+    // The DLLs loaded with the image.
     std::set<std::string> Imports() const {
         std::set<std::string> names;
         for (std::size_t entry = Offset(Directory(1)); U32(entry + 12) != 0; entry += 20) {
             std::string name(&bytes_.at(Offset(U32(entry + 12))));
             std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
             names.insert(name);
+        }
+        return names;
+    }
+    // Every DLL name the image holds as text, narrow or UTF-16: all it could ever load by name.
+    std::set<std::string> NamedDlls() const {
+        std::set<std::string> names;
+        for (std::size_t width : {1, 2}) {
+            std::string run;
+            for (std::size_t at = 0; at + width <= bytes_.size(); at += width) {
+                const char c = bytes_[at];
+                if ((std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.') &&
+                    (width == 1 || bytes_[at + 1] == '\0')) {
+                    run += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                    continue;
+                }
+                if (run.size() > 4 && run.compare(run.size() - 4, 4, ".DLL") == 0) names.insert(run);
+                run.clear();
+            }
         }
         return names;
     }
@@ -98,16 +117,23 @@ protected:
     std::string bytes_;
 };
 
+// KERNEL32 and msvcrt are loaded with the image; USER32 and GDI32 are delay-load
+// imports, loaded when a font is found or the message box shown. No DLL that is
+// not the system's is named anywhere in the image.
 TEST_F(LauncherExecutable, ImportsOnlySystemLibraries) {
-    const std::set<std::string> expected{"KERNEL32.DLL", "USER32.DLL", "GDI32.DLL", "MSVCRT.DLL"};
-    EXPECT_EQ(PE_IMAGE(bytes_).Imports(), expected);
+    const PE_IMAGE image(bytes_);
+    EXPECT_EQ(image.Imports(), (std::set<std::string>{"KERNEL32.DLL", "MSVCRT.DLL"}));
+    const std::set<std::string> system{"KERNEL32.DLL", "MSVCRT.DLL", "USER32.DLL", "GDI32.DLL", "ADVAPI32.DLL"};
+    const std::set<std::string> named = image.NamedDlls();
+    for (const std::string& dll : named) EXPECT_EQ(system.count(dll), 1u) << dll << " is not a system DLL";
+    for (const char* dll : {"USER32.DLL", "GDI32.DLL"}) EXPECT_EQ(named.count(dll), 1u) << dll;
 }
 
 TEST_F(LauncherExecutable, IsAStrippedGuiProgramWithinItsBudget) {
     const PE_IMAGE image(bytes_);
     EXPECT_EQ(image.Subsystem(), 2) << "2 is the Windows GUI subsystem";
     EXPECT_EQ(image.SymbolCount(), 0u);
-    EXPECT_LE(bytes_.size(), 300u * 1024u);
+    EXPECT_LE(bytes_.size(), 256u * 1024u);
 }
 
 TEST_F(LauncherExecutable, HoldsManifestIconAndVersionAndNothingElse) {

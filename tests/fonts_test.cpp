@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "core/exit_codes.h"
 #include "core/housekeeping_lock.h"
@@ -171,15 +172,33 @@ TEST(Fonts, RegisteredBeforeTheFirstLaunchAndWithdrawnAfterTheLast) {
     }
 }
 
-TEST(Fonts, WithoutFontsFolderNothingIsRegisteredAndOneNoticeEnds) {
+// Nothing found, nothing announced: a run without fonts never needs the window system.
+TEST(Fonts, WithoutFontsFolderNothingIsRegisteredAndNoNoticeIsSent) {
     INSTALLED_APP app;
     const TRACED_RUN run = RunTraced(app);
     EXPECT_EQ(run.exitCode, ExitStatusOf(EXIT_DONE));
     std::vector<std::string> expected = LockTaken(app);
     expected.push_back("FindFirstFileA(" + Quoted(FontsFolder(app) + "\\*.ttf") + ") = INVALID_HANDLE_VALUE");
     Append(expected, Launches(app, 1));
-    expected.push_back(kNotice);
     EXPECT_EQ(run.calls, expected) << Joined(run.calls);
+}
+
+// What a found font costs at start-up: the window system and the font table
+// under wine, FreeType natively. A run without fonts loads none of them.
+TEST(Fonts, TheirLibrariesAreLoadedOnlyWhenAFontIsFound) {
+    const std::set<std::string> fontLibraries =
+        kOnWindows ? std::set<std::string>{"gdi32.dll", "user32.dll"} : std::set<std::string>{"libfreetype.so.6"};
+    for (const bool withFont : {false, true}) {
+        INSTALLED_APP app;
+        if (withFont) WriteBytes(app.Data() / "fonts" / "sans.ttf", DejaVuBytes("DejaVuSans.ttf"));
+        CALL_TRACE trace(kTraced);
+        DWORD thread = 0;
+        EXPECT_EQ(app.Run(&thread), ExitStatusOf(EXIT_DONE));
+        std::set<std::string> loaded;
+        for (const std::string& library : trace.LibrariesLoadedBy(thread))
+            if (fontLibraries.count(library) != 0) loaded.insert(library);
+        EXPECT_EQ(loaded, withFont ? fontLibraries : std::set<std::string>{}) << (withFont ? "a font" : "no font");
+    }
 }
 
 TEST(Fonts, CorruptDescriptorRegistersNothingAndSendsNoNotice) {

@@ -18,11 +18,10 @@ void BroadcastFontChange() {
 }  // namespace
 
 void FONT_LIST::Load(const ANSI_TEXT& folder) {
-    // Made before the search, so a Load that finds nothing still leaves a chain
-    // behind and Release sends its notice.
-    if (!chain_) chain_.reset(new FONT_CHAIN());
-
+    // The chain is made once a search lists a name, not before: a run without
+    // fonts then sends no notice and never loads the window system.
     const bool listed = ScanFontFolder(folder, [this](const ANSI_TEXT& path) {
+        if (!chain_) chain_.reset(new FONT_CHAIN());
         if (chain_->IndexOf(path) != -1) return;
         // The entry is in the chain before the system holds the file, so
         // whatever is registered is recorded, even if memory runs out later.
@@ -32,6 +31,7 @@ void FONT_LIST::Load(const ANSI_TEXT& folder) {
         added.count = AddFontResourceExA(added.path.c_str(), FR_PRIVATE, nullptr);
     });
     if (!listed) return;
+    if (!chain_) chain_.reset(new FONT_CHAIN());  // only folders matched
     BroadcastFontChange();
 }
 

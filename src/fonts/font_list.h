@@ -2,8 +2,8 @@
 //
 // Every "*.ttf" file of the fonts folder is handed to the system by path with
 // FR_PRIVATE, and withdrawn as often as the system said it added fonts from it.
-// A font-change notice goes to all top-level windows after each scan that could
-// enumerate the folder and after the withdrawal.
+// A font-change notice goes to all top-level windows after each scan that found
+// a name and, when one did, after the withdrawal.
 #pragma once
 
 #include <memory>
@@ -23,10 +23,10 @@ public:
     // registered yet. Reports nothing; lack of memory is raised.
     void Load(const ANSI_TEXT& folder);
     // Withdraws every registration, sends the notice and forgets the files.
-    // Does nothing at all when Load was never called, or after an earlier Release.
+    // Does nothing at all when no Load found a name, or after an earlier Release.
     void Release();
 
-    // The files handed over so far, in the order found; null before Load.
+    // The files handed over so far, in the order found; null until a Load found a name.
     const FONT_CHAIN* Chain() const { return chain_.get(); }
 
 private:

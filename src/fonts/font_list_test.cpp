@@ -87,10 +87,9 @@ TEST(FontList, CallsForEachFolderLayout) {
         CALLS load;
         CALLS release;
     } const cases[] = {
-        {"no fonts folder", false, {}, {}, {}, {"notice"}},
-        {"empty folder", true, {}, {}, {}, {"notice"}},
-        {"no name matches", true, {"a.otf", "b.ttf.bak", "ttf", "c.ttfx", "readme.txt", "sub/d.ttf"}, {}, {},
-         {"notice"}},
+        {"no fonts folder", false, {}, {}, {}, {}},
+        {"empty folder", true, {}, {}, {}, {}},
+        {"no name matches", true, {"a.otf", "b.ttf.bak", "ttf", "c.ttfx", "readme.txt", "sub/d.ttf"}, {}, {}, {}},
         {"sub-folder named like a font", true, {"x.ttf/"}, {}, {"notice"}, {"notice"}},
         {"fonts inside a sub-folder are not looked for", true, {"x.ttf/inner.ttf"}, {}, {"notice"}, {"notice"}},
         {"sub-folder skipped, file beside it taken", true, {"a.ttf/", "b.ttf"}, {}, {"add b.ttf", "notice"},
@@ -202,7 +201,7 @@ TEST(FontList, DestructionWithdrawsWhatReleaseWould) {
         CALLS onDestruction;
     } const cases[] = {
         {"fonts loaded", true, {"remove a.ttf", "remove a.ttf", "notice"}},
-        {"nothing found", false, {"notice"}},
+        {"nothing found", false, {}},
     };
     for (const CASE& c : cases) {
         FONT_FOLDER folder;

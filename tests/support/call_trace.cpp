@@ -86,10 +86,29 @@ CALL_TRACE::CALL_TRACE(std::vector<std::string> functions) : functions_(std::mov
 
 CALL_TRACE::~CALL_TRACE() { Stop(); }
 
-std::vector<SYSTEM_CALL> CALL_TRACE::CallsOf(DWORD threadId) const {
+std::string CALL_TRACE::Trace() const {
     std::ifstream in(file_, std::ios::binary);
     in.seekg(static_cast<std::streamoff>(from_));
     std::ostringstream text;
     text << in.rdbuf();
-    return ParseCallTrace(text.str(), threadId, functions_);
+    return text.str();
+}
+
+std::vector<SYSTEM_CALL> CALL_TRACE::CallsOf(DWORD threadId) const {
+    return ParseCallTrace(Trace(), threadId, functions_);
+}
+
+std::vector<std::string> CALL_TRACE::LibrariesLoadedBy(DWORD threadId) const {
+    static const std::regex attach(
+        R"re(^([0-9a-fA-F]+):Call PE DLL \(proc=[0-9a-fA-F]+,module=[0-9a-fA-F]+ L"([^"]*)",reason=PROCESS_ATTACH.*$)re");
+    std::vector<std::string> libraries;
+    std::istringstream lines(Trace());
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        if (!std::regex_match(line, match, attach) || std::stoul(match[1].str(), nullptr, 16) != threadId) continue;
+        std::string name = match[2].str();
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        libraries.push_back(name);
+    }
+    return libraries;
 }

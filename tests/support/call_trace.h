@@ -31,8 +31,13 @@ public:
 
     // The traced calls made so far by one thread, such as a started program's main thread.
     std::vector<SYSTEM_CALL> CallsOf(DWORD threadId) const;
+    // The libraries attached to a process on that thread so far, lower-case names in
+    // order: under wine every DLL; natively the libraries the layer opens at run time.
+    std::vector<std::string> LibrariesLoadedBy(DWORD threadId) const;
 
 private:
+    std::string Trace() const;  // what was written since the trace started
+
     // Each build's way of switching the trace on and off (call_trace_windows.cpp, call_trace_posix.cpp).
     void Start();
     void Stop();

@@ -1,6 +1,7 @@
 // Private fonts: a file counts as many fonts as FreeType finds faces in it, and
 // the registrations live in this process only, one withdrawn per removal call.
 // Both calls are traced (TRACED_CALL), as wine's relay trace shows them.
+#include <dlfcn.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -16,12 +17,39 @@ using namespace posix_layer;
 
 namespace {
 
+// FreeType is opened on the first font, as Windows loads GDI32 then, so that a
+// start-up without fonts does not load it and the libraries it needs.
+struct FREETYPE {
+    decltype(&FT_Init_FreeType) Init;
+    decltype(&FT_New_Face) NewFace;
+    decltype(&FT_Done_Face) DoneFace;
+    decltype(&FT_Done_FreeType) Done;
+};
+
+// Null when the system's library is missing: then no file holds a font.
+const FREETYPE* FreeType() {
+    static const FREETYPE* const loaded = []() -> const FREETYPE* {
+        void* library = dlopen("libfreetype.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) return nullptr;
+        TraceLibraryLoaded("libfreetype.so.6", library);
+        static FREETYPE functions{reinterpret_cast<decltype(&FT_Init_FreeType)>(dlsym(library, "FT_Init_FreeType")),
+                                  reinterpret_cast<decltype(&FT_New_Face)>(dlsym(library, "FT_New_Face")),
+                                  reinterpret_cast<decltype(&FT_Done_Face)>(dlsym(library, "FT_Done_Face")),
+                                  reinterpret_cast<decltype(&FT_Done_FreeType)>(dlsym(library, "FT_Done_FreeType"))};
+        if (!functions.Init || !functions.NewFace || !functions.DoneFace || !functions.Done) return nullptr;
+        return &functions;
+    }();
+    return loaded;
+}
+
 std::map<std::string, int>& Registrations() {
     static std::map<std::string, int> registrations;
     return registrations;
 }
 
 int CountFaces(const std::string& path) {
+    const FREETYPE* freeType = FreeType();
+    if (freeType == nullptr) return 0;
     // Opened without blocking and held while FreeType reads it through the open
     // descriptor, so a FIFO in the fonts folder neither stalls nor counts.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -33,18 +61,18 @@ int CountFaces(const std::string& path) {
     }
     const std::string opened = "/proc/self/fd/" + std::to_string(fd);
     FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0) {
+    if (freeType->Init(&library) != 0) {
         close(fd);
         return 0;
     }
     FT_Face face = nullptr;
     int faces = 0;
     // Face index -1 only asks how many faces the file holds.
-    if (FT_New_Face(library, opened.c_str(), -1, &face) == 0) {
+    if (freeType->NewFace(library, opened.c_str(), -1, &face) == 0) {
         faces = static_cast<int>(face->num_faces);
-        FT_Done_Face(face);
+        freeType->DoneFace(face);
     }
-    FT_Done_FreeType(library);
+    freeType->Done(library);
     close(fd);
     return faces;
 }

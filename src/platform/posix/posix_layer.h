@@ -89,4 +89,8 @@ private:
     const char* function_;
 };
 
+// The trace line wine writes when a DLL is attached to a process, written when
+// the layer opens a library at run time: <pid>:Call PE DLL (...,module=<handle> L"<name>",reason=PROCESS_ATTACH,...)
+void TraceLibraryLoaded(const char* name, const void* handle);
+
 }  // namespace posix_layer

@@ -48,6 +48,12 @@ void TRACED_CALL::Returned(std::uintptr_t result) {
     if (!kTraceFile.empty()) WriteLine(std::string("Ret  ") + function_ + "() retval=" + Value(result));
 }
 
+void TraceLibraryLoaded(const char* name, const void* handle) {
+    if (!kTraceFile.empty())
+        WriteLine("Call PE DLL (proc=00000000,module=" + TRACED_CALL::Value(handle) + " L\"" + name +
+                  "\",reason=PROCESS_ATTACH,res=00000000)");
+}
+
 std::string TRACED_CALL::Text(const char* text) {
     if (text == nullptr) return Value(std::uintptr_t{0});
     std::string quoted = Value(text) + " \"";
