@@ -1,6 +1,8 @@
 // The id read over arbitrary descriptor bytes. Reference: pugixml's own load of
 // the same bytes, and the text of its first "id" element in document order
-// found by a plain walk; a descriptor that does not load raises XML_ERROR.
+// found by a plain walk; a descriptor that does not load raises XML_ERROR. An
+// id given per-user storage holds no separator, drive colon or parent name.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -35,6 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     try {
         const ANSI_TEXT id = ReadApplicationId(xml, LauncherPath(descriptor));
         Expect(loads && id == FirstId(reference).child_value());
+        // Without a separator the id is one component: a parent's name is dots and
+        // blanks only, two dots or more.
+        const bool namesAParent = id.find_first_not_of(". ") == std::string::npos &&
+                                  std::count(id.begin(), id.end(), '.') >= 2;
+        if (IsUsableApplicationId(id)) Expect(id.find_first_of("\\/:") == std::string::npos && !namesAParent);
     } catch (XML_ERROR* error) {
         Expect(!loads && error->code == L_XML_FILE_LOAD_ERROR);
         delete error;

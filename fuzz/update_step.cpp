@@ -162,6 +162,12 @@ void Stage(const TREES& trees, std::string_view input) {
 
 }  // namespace
 
+// Sleep(DWORD), for the calls of the step only (the link wraps them): it waits
+// between retries of a move that fails as if a file were in use, which a folder
+// in the way does too. No other program holds a file here, and real waits of up
+// to seconds an input would only slow the run.
+extern "C" void __wrap__Z5Sleepj(DWORD) {}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     static const TREES trees;
     Stage(trees, std::string_view(reinterpret_cast<const char*>(bytes), size));
