@@ -10,11 +10,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <string_view>
+#include <vector>
 
 #include "support/test_support.h"
 #include "update/staged_update.h"
@@ -24,6 +27,7 @@ namespace {
 constexpr std::string_view kNextFile = "\n--- ";
 constexpr int kMostStagedFiles = 8;
 
+// The same file, kind, link count, size and times.
 bool SameEntry(const struct stat& a, const struct stat& b) {
     return a.st_ino == b.st_ino && a.st_mode == b.st_mode && a.st_nlink == b.st_nlink && a.st_size == b.st_size &&
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
@@ -34,10 +38,11 @@ bool ChangedLater(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
 }
 
-std::set<fs::path> NamesIn(const fs::path& folder, const fs::path& left_out) {
+// The names in folder, but for the one entry left out.
+std::set<fs::path> NamesIn(const fs::path& folder, const fs::path& leftOut) {
     std::set<fs::path> names;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-        if (entry.path() != left_out) names.insert(entry.path().filename());
+        if (entry.path() != leftOut) names.insert(entry.path().filename());
     return names;
 }
 
