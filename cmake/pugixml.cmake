@@ -1,7 +1,8 @@
 # pugixml: Debian's libpugixml-dev natively; for Windows, built here from the
 # upstream sources of Debian's source package (scripts/setup.sh unpacks them),
-# without what the launcher does not use.
-if(NOT CMAKE_CROSSCOMPILING)
+# without what the launcher does not use. The sanitizer and fuzz builds compile
+# the same sources natively, so the parser is instrumented like our own code.
+if(NOT CMAKE_CROSSCOMPILING AND NOT LAUNCHER_SANITIZE AND NOT LAUNCHER_FUZZ)
   find_package(pugixml REQUIRED)
   # The static library: nothing of pugixml to load at start-up.
   set(PUGIXML_LIBRARY pugixml::static)

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what both builds need on a fresh Debian machine, and only what is missing:
 # the native and mingw-w64 toolchains, wine, pugixml, GoogleTest, FreeType, the
-# DejaVu fonts, Xvfb (a display for the hung-window test under wine) and a JSON
-# reader for the tests, plus pugixml's upstream sources (from Debian's source
-# package) for the Windows build, unpacked into the git-ignored folder .deps/.
+# DejaVu fonts, Xvfb (a display for the hung-window test under wine), a JSON
+# reader for the tests, clang with libFuzzer and the sanitizer run-times for the
+# fuzz targets, plus pugixml's upstream sources (from Debian's source package)
+# for the Windows build, unpacked into the git-ignored folder .deps/.
 # Further Debian packages named as arguments are installed too (bench/run names
 # its own).
 set -euo pipefail
@@ -12,7 +13,8 @@ cd "$(dirname "$0")/.."
 packages=(cmake ninja-build g++ pkg-config dpkg-dev
           g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
           wine wine64 libpugixml-dev googletest libgtest-dev
-          libfreetype-dev fonts-dejavu-core xvfb nlohmann-json3-dev "$@")
+          libfreetype-dev fonts-dejavu-core xvfb nlohmann-json3-dev
+          clang-16 libfuzzer-16-dev libclang-rt-16-dev "$@")
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 
