@@ -1,7 +1,10 @@
 #include "util/byte_buffer.h"
 
 #include <cstring>
+#include <memory>
 #include <gtest/gtest.h>
+
+#include "support/allocation_failure.h"
 
 namespace {
 
@@ -19,7 +22,17 @@ TEST(ByteBuffer, NewBufferIsEmpty) {
     EXPECT_EQ(buffer.ToText(), "");
 }
 
+// The zeroing tests run over a dirty heap, so they cannot pass on memory that
+// merely happens to be fresh.
+TEST(ByteBuffer, TheDirtyHeapIsDirty) {
+    DIRTY_ALLOCATIONS dirty;
+    const std::unique_ptr<unsigned char[]> block(new unsigned char[64]);
+    EXPECT_EQ(block[0], kDirtyByte);
+    EXPECT_EQ(block[63], kDirtyByte);
+}
+
 TEST(ByteBuffer, AllocateDropsFormerContentsAndZeroes) {
+    DIRTY_ALLOCATIONS dirty;
     BYTE_BUFFER buffer;
     Fill(buffer, "abcdef");
     buffer.Allocate(4);
@@ -29,6 +42,7 @@ TEST(ByteBuffer, AllocateDropsFormerContentsAndZeroes) {
 }
 
 TEST(ByteBuffer, ResizeKeepsTheCommonFront) {
+    DIRTY_ALLOCATIONS dirty;
     BYTE_BUFFER buffer;
     Fill(buffer, "abcd");
     EXPECT_TRUE(buffer.Resize(8));
@@ -45,6 +59,7 @@ TEST(ByteBuffer, ResizeKeepsTheCommonFront) {
 }
 
 TEST(ByteBuffer, ResizeFromEmptyZeroes) {
+    DIRTY_ALLOCATIONS dirty;
     BYTE_BUFFER buffer;
     EXPECT_TRUE(buffer.Resize(5));
     EXPECT_EQ(Bytes(buffer), std::string(5, '\0'));

@@ -1,6 +1,8 @@
 #include "util/text.h"
 
 #include <gtest/gtest.h>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -54,8 +56,16 @@ TEST(TextMid, ClampsEveryArgument) {
     for (const auto& c : cases) {
         const ANSI_TEXT subject(c.subject);
         EXPECT_EQ(subject.Mid(c.start, c.count), c.piece) << c.subject << " Mid(" << c.start << ", " << c.count << ")";
-        EXPECT_EQ(subject, c.subject);
     }
+}
+
+// Mid leaves its subject alone: it is callable on a constant text and gives a new one.
+static_assert(std::is_same_v<decltype(std::declval<const ANSI_TEXT&>().Mid(0, 0)), ANSI_TEXT>);
+
+TEST(TextMid, CountsBytesNotCharactersAndKeepsZeroBytes) {
+    const ANSI_TEXT subject(std::string("a\0b\0c", 5));
+    EXPECT_EQ(subject.Mid(1, 3), std::string("\0b\0", 3));
+    EXPECT_EQ(subject.Mid(3, 10), std::string("\0c", 2));
 }
 
 TEST(TextReplaceAll, ReplacesUntilNoOccurrenceIsLeft) {

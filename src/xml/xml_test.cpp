@@ -38,6 +38,7 @@ TEST_F(XmlTest, ValueOfTheFirstElementInDocumentOrder) {
         {"<a><name>n</name></a>", ""},
         {"<a><b><c><id>deep</id></c></b><id>shallow</id></a>", "deep"},  // first start tag wins
         {"<a><ID>upper</ID><x:id xmlns:x='u'>prefixed</x:id><id>plain</id></a>", "plain"},
+        {"<a><identity>no</identity><idx/><i>no</i><id>yes</id></a>", "yes"},  // names that start like it
         {"<a><id><b>inner</b>after</id></a>", "after"},
         {"<a><id>first<b/>second</id></a>", "first"},
         {"<id>root</id>", "root"},
@@ -71,30 +72,36 @@ TEST_F(XmlTest, MissingFileIsNotFound) {
     EXPECT_EQ(xml_.GetValue("id"), "");
 }
 
-TEST_F(XmlTest, Utf16WithByteOrderMarkComesBackAsUtf8) {
-    const std::string utf8 = "<a><id>\xD0\xB8\xD0\xB4</id></a>";  // "ид"
-    // The same document in UTF-16 little-endian with its byte-order mark.
-    std::string utf16 = "\xFF\xFE";
-    const char16_t text[] = u"<a><id>\u0438\u0434</id></a>";
+// The same document in UTF-16 little-endian with its byte-order mark.
+std::string Utf16WithMark(const char16_t* text) {
+    std::string bytes = "\xFF\xFE";
     for (const char16_t* unit = text; *unit; ++unit) {
-        utf16 += static_cast<char>(*unit & 0xFF);
-        utf16 += static_cast<char>(*unit >> 8);
+        bytes += static_cast<char>(*unit & 0xFF);
+        bytes += static_cast<char>(*unit >> 8);
     }
-    ASSERT_EQ(Load(utf16).status, pugi::status_ok);
-    EXPECT_EQ(xml_.Result().encoding, pugi::encoding_utf16_le);
-    EXPECT_EQ(xml_.GetValue("id"), "\xD0\xB8\xD0\xB4");
-    ASSERT_EQ(Load(utf8).status, pugi::status_ok);
-    EXPECT_EQ(xml_.GetValue("id"), "\xD0\xB8\xD0\xB4");
+    return bytes;
 }
 
-TEST_F(XmlTest, EightBitBytesWithoutDeclarationPassUnchanged) {
-    ASSERT_EQ(Load("<a><id>\xE8\xE4</id></a>").status, pugi::status_ok);  // "ид" in code page 1251
-    EXPECT_EQ(xml_.GetValue("id"), "\xE8\xE4");
-}
-
-TEST_F(XmlTest, Latin1DeclarationIsConverted) {
-    ASSERT_EQ(Load("<?xml version='1.0' encoding='ISO-8859-1'?><a><id>caf\xE9</id></a>").status, pugi::status_ok);
-    EXPECT_EQ(xml_.GetValue("id"), "caf\xC3\xA9");
+TEST_F(XmlTest, DocumentBytesGiveTheIdInUtf8OrUnchanged) {
+    struct CASE {
+        const char* what;
+        std::string bytes;
+        pugi::xml_encoding encoding;
+        const char* id;
+    } const cases[] = {
+        {"UTF-16 with its mark", Utf16WithMark(u"<a><id>\u0438\u0434</id></a>"), pugi::encoding_utf16_le,
+         "\xD0\xB8\xD0\xB4"},  // "ид"
+        {"UTF-8", "<a><id>\xD0\xB8\xD0\xB4</id></a>", pugi::encoding_utf8, "\xD0\xB8\xD0\xB4"},
+        // 8-bit bytes without a declaration pass unchanged ("ид" in code page 1251).
+        {"8-bit", "<a><id>\xE8\xE4</id></a>", pugi::encoding_utf8, "\xE8\xE4"},
+        {"Latin-1 declared", "<?xml version='1.0' encoding='ISO-8859-1'?><a><id>caf\xE9</id></a>",
+         pugi::encoding_latin1, "caf\xC3\xA9"},
+    };
+    for (const CASE& c : cases) {
+        ASSERT_EQ(Load(c.bytes).status, pugi::status_ok) << c.what;
+        EXPECT_EQ(xml_.Result().encoding, c.encoding) << c.what;
+        EXPECT_EQ(xml_.GetValue("id"), c.id) << c.what;
+    }
 }
 
 TEST_F(XmlTest, SecondLoadReplacesTheFirstTree) {
