@@ -22,29 +22,39 @@ std::vector<std::string> TemporariesIn(const TREE& tree) {
     return found;
 }
 
-// The install folder on another volume than the per-user folder: every move
-// copies, under a temporary name beside its destination, and renames.
+// The install folder and the per-user folder on two volumes, either way round:
+// every move copies, under a temporary name beside its destination, and renames.
 TEST(LiveFaults, AnUpdateAcrossVolumesLandsWholeAndLeavesNoTemporary) {
+    struct CASE {
+        const char* name;
+        bool installThere;  // else the per-user folder lies on the other volume
+    } const cases[] = {{"the install folder on the other volume", true},
+                       {"the per-user folder on the other volume", false}};
     std::vector<std::string> targets = {"a.txt", "img/b.png", "img/sub/c.png"};
     // A name near the file system's limit of 255 bytes, natively: wine's ANSI
     // calls name nothing past 259 bytes in all.
     if (!kOnWindows) targets.push_back(std::string(240, 'n') + ".txt");
-    INSTALLED_APP app(UniqueName("app"), "app", OtherVolume());
-    WriteBytes(app.Data() / "a.txt", "old a");
-    WriteBytes(app.Data() / "img" / "b.png", "old b");
-    MakeReadOnly(app.Data() / "img" / "b.png", true);
-    for (const std::string& target : targets) {
-        app.PlanWrite(1, app.StagingFolder() / fs::u8path(std::string(StagedNameOf(target))), "new " + target);
-        app.PlanRead(2, app.Data() / target);
+    for (const CASE& c : cases) {
+        INSTALLED_APP app(UniqueName("app"), "app", c.installThere ? OtherVolume() : fs::temp_directory_path(),
+                          c.installThere ? std::nullopt : std::optional<fs::path>(OtherVolume()));
+        // Else the case proves nothing: the files would be renamed.
+        ASSERT_NE(VolumeIdOf(app.Data()), VolumeIdOf(app.AppDataRoot())) << c.name;
+        WriteBytes(app.Data() / "a.txt", "old a");
+        WriteBytes(app.Data() / "img" / "b.png", "old b");
+        MakeReadOnly(app.Data() / "img" / "b.png", true);
+        for (const std::string& target : targets) {
+            app.PlanWrite(1, app.StagingFolder() / fs::u8path(std::string(StagedNameOf(target))), "new " + target);
+            app.PlanRead(2, app.Data() / target);
+        }
+        app.PlanWrite(1, app.Manifest(), ManifestOf(targets));
+        app.PlanWrite(1, app.RestartMarker(), "1");
+        EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE)) << c.name;
+        EXPECT_EQ(app.Launches(), 2) << c.name;
+        for (const std::string& target : targets)
+            EXPECT_EQ(app.ReadSeen(2, app.Data() / target), "new " + target) << c.name << ": " << target;
+        EXPECT_FALSE(fs::exists(app.StagingFolder())) << c.name;
+        EXPECT_EQ(TemporariesIn(TreeOf(app.Data())), std::vector<std::string>()) << c.name;
     }
-    app.PlanWrite(1, app.Manifest(), ManifestOf(targets));
-    app.PlanWrite(1, app.RestartMarker(), "1");
-    EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));
-    EXPECT_EQ(app.Launches(), 2);
-    for (const std::string& target : targets)
-        EXPECT_EQ(app.ReadSeen(2, app.Data() / target), "new " + target) << target;
-    EXPECT_FALSE(fs::exists(app.StagingFolder()));
-    EXPECT_EQ(TemporariesIn(TreeOf(app.Data())), std::vector<std::string>());
 }
 
 // A copy that a crash cut short stays under its temporary name, and the staged

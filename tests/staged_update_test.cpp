@@ -300,6 +300,9 @@ TEST(StagedUpdateLinks, NoMovePassesThroughALink) {
          {"evil", "evil/x"},
          {{"evil", "<folder>"}, {"evil/x", "x"}}},
         {"a link already in data", {{"data/linked", "folder"}}, {{"linked$y", "y"}}, {"linked/y"}, {}},
+        {"a one-character link first on the way", {{"data/x", "folder"}}, {{"x$y", "y"}}, {"x/y"}, {}},
+        {"a one-character link first on the way, a folder beyond it", {{"data/x", "folder"}}, {{"x$sub$y", "y"}},
+         {"x/sub/y"}, {}},
         {"a link further down in data", {{"data/img/linked", "folder"}}, {{"img$linked$sub$y", "y"}},
          {"img/linked/sub/y"}, {}},
     };

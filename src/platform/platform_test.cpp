@@ -22,33 +22,48 @@ void MakeMoveFixture(const fs::path& root) {
     WriteBytes(root / "old", "old");
     WriteBytes(root / "folder" / "inside", "in");
     WriteBytes(root / "other" / "x", "x");
+    fs::create_directories(root / "empty");
     WriteBytes(root / "readonly", "ro");
     MakeReadOnly(root / "readonly", true);
 }
 
+// Moves within one folder. A folder never lands on one that stands, not even an
+// empty one (which POSIX rename would take), and nothing lands on a file
+// without the replace flag.
 TEST(PlatformMove, ReplacesFilesButNeverFolders) {
-    const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED;
+    const DWORD both = MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED;
     struct CASE {
         const char* from;
         const char* to;
         bool moved;
         TREE changes;  // what differs from the fixture afterwards; "" marks a path that is gone
+        DWORD flags = both;
+        DWORD error = 0;  // the last error of a refused move, when it is checked
         // wine replaces these, where Windows refuses a read-only target and does
         // not take the replace flag for a folder
         bool nativeOnly = false;
     } const cases[] = {
         {"file", "moved", true, {{"file", ""}, {"moved", "new"}}},
         {"file", "old", true, {{"file", ""}, {"old", "new"}}},
-        {"file", "folder", false, {}},
+        {"file", "old", false, {}, MOVEFILE_COPY_ALLOWED, ERROR_ALREADY_EXISTS},
+        {"file", "old", false, {}, 0, ERROR_ALREADY_EXISTS},
+        {"file", "folder", false, {}, both, ERROR_ACCESS_DENIED},
         {"file", "folder\\", false, {}},
-        {"file", "readonly", false, {}, true},
+        {"file", "empty", false, {}, both, ERROR_ACCESS_DENIED},
+        {"file", "readonly", false, {}, both, 0, true},
         {"file", "missing\\moved", false, {}},
         {"file\\", "moved", false, {}},
         {"absent", "moved", false, {}},
-        {"other", "folder", false, {}},  // no merge
+        {"other", "folder", false, {}, both, ERROR_ACCESS_DENIED},  // no merge
         {"other\\", "folder\\", false, {}},
-        {"other", "old", false, {}, true},
+        {"other", "empty", false, {}, both, ERROR_ACCESS_DENIED},
+        {"other\\", "empty\\", false, {}, both, ERROR_ACCESS_DENIED},
+        {"other", "empty", false, {}, MOVEFILE_REPLACE_EXISTING, ERROR_ACCESS_DENIED},
+        {"other", "empty", false, {}, 0, ERROR_ALREADY_EXISTS},
+        {"empty", "other", false, {}, both, ERROR_ACCESS_DENIED},
+        {"other", "old", false, {}, both, 0, true},
         {"other", "renamed", true, {{"other", ""}, {"other/x", ""}, {"renamed", "<folder>"}, {"renamed/x", "x"}}},
+        {"empty", "renamed", true, {{"empty", ""}, {"renamed", "<folder>"}}, 0},
     };
     for (const CASE& c : cases) {
         if (kOnWindows && c.nativeOnly) continue;
@@ -59,74 +74,76 @@ TEST(PlatformMove, ReplacesFilesButNeverFolders) {
             if (bytes.empty()) expected.erase(path);
             else expected[path] = bytes;
         }
-        EXPECT_EQ(MoveFileExA(In(temp, c.from).c_str(), In(temp, c.to).c_str(), flags) != 0, c.moved)
-            << c.from << " -> " << c.to;
-        EXPECT_EQ(TreeOf(temp.Path()), expected) << c.from << " -> " << c.to;
+        const std::string name = std::string(c.from) + " -> " + c.to + ", flags " + std::to_string(c.flags);
+        SetLastError(ERROR_SUCCESS);
+        const bool moved = MoveFileExA(In(temp, c.from).c_str(), In(temp, c.to).c_str(), c.flags) != 0;
+        const DWORD error = GetLastError();
+        EXPECT_EQ(moved, c.moved) << name;
+        if (!moved && c.error != 0) {
+            EXPECT_EQ(error, c.error) << name;
+        }
+        EXPECT_EQ(TreeOf(temp.Path()), expected) << name;
     }
 }
 
-TEST(PlatformMove, WithoutReplaceAnExistingFileStays) {
-    TEMP_FOLDER temp;
-    MakeMoveFixture(temp.Path());
-    EXPECT_FALSE(MoveFileExA(In(temp, "file").c_str(), In(temp, "old").c_str(), MOVEFILE_COPY_ALLOWED));
-    EXPECT_EQ(ReadBytes(temp.Path() / "old"), "old");
-    EXPECT_EQ(ReadBytes(temp.Path() / "file"), "new");
-}
-
-// A folder on another file system than the temporary folder, or nothing when the
-// machine has none: a plain rename there (no copy allowed) must fail.
-std::optional<fs::path> OtherFileSystemFolder(const TEMP_FOLDER& temp) {
-    const fs::path shm = kOnWindows ? fs::path("Z:\\dev\\shm") : fs::path("/dev/shm");
-    std::error_code error;
-    if (!fs::is_directory(shm, error)) return std::nullopt;
-    const fs::path folder = shm / UniqueName("launcher-test");
-    fs::create_directories(folder, error);
-    if (error) return std::nullopt;
-    WriteBytes(folder / "probe", "p");
-    const bool renamed =
-        MoveFileExA(LauncherPath(folder / "probe").c_str(), LauncherPath(temp.Path() / "probe").c_str(), 0) != 0;
-    if (renamed) {
-        RemoveTreeForcibly(folder);
-        return std::nullopt;
-    }
-    EXPECT_EQ(ReadBytes(folder / "probe"), "p");  // the failed rename left its source
-    return folder;
-}
-
-TEST(PlatformMove, AcrossFileSystemsCopiesThenDeletes) {
-    const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED;
-    TEMP_FOLDER temp;
-    const std::optional<fs::path> other = OtherFileSystemFolder(temp);
-    if (!other) GTEST_SKIP() << "no second file system here";
-    MakeMoveFixture(temp.Path());
+// Moves from a folder on another file system into the temporary folder. That
+// folder is found by volume id, never by trying a move: a broken check of the
+// copy flag would then look like a machine with one file system.
+TEST(PlatformMove, AcrossFileSystemsOnlyWithTheCopyFlag) {
+    const DWORD both = MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED;
     const std::string large(200000, 'z');  // more than one block of the copy
-    WriteBytes(*other / "new", large);
-    WriteBytes(*other / "over", "over");
-    WriteBytes(*other / "onto-folder", "f");
-    WriteBytes(*other / "folder" / "x", "x");
-    const auto there = [&](const char* name) { return LauncherPath(*other / name); };
-
-    EXPECT_TRUE(MoveFileExA(there("new").c_str(), In(temp, "moved").c_str(), flags));
-    EXPECT_EQ(ReadBytes(temp.Path() / "moved"), large);
-    EXPECT_FALSE(fs::exists(*other / "new"));
-
-    EXPECT_TRUE(MoveFileExA(there("over").c_str(), In(temp, "old").c_str(), flags));
-    EXPECT_EQ(ReadBytes(temp.Path() / "old"), "over");
-    EXPECT_FALSE(fs::exists(*other / "over"));
-
-    EXPECT_FALSE(MoveFileExA(there("onto-folder").c_str(), In(temp, "folder").c_str(), flags));
-    EXPECT_EQ(ReadBytes(*other / "onto-folder"), "f");
-
-    EXPECT_FALSE(MoveFileExA(there("folder").c_str(), In(temp, "elsewhere").c_str(), flags));
-    EXPECT_EQ(ReadBytes(*other / "folder" / "x"), "x");
-    EXPECT_FALSE(fs::exists(temp.Path() / "elsewhere"));
-
-    // Nothing but the moved files was left beside them.
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(temp.Path())) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"file", "folder", "moved", "old", "other", "readonly"}));
-    RemoveTreeForcibly(*other);
+    struct CASE {
+        const char* from;  // on the other file system
+        const char* to;    // in the temporary folder
+        DWORD flags;
+        bool moved;      // the target holds the source's bytes and the source is gone; else nothing changed
+        DWORD error = 0; // the last error of a refused move, when it is checked
+    } const cases[] = {
+        {"large", "moved", both, true},
+        {"file", "old", both, true},
+        {"file", "folder", both, false},
+        {"folder", "elsewhere", both, false},
+        // Without the copy flag nothing moves, and the launcher learns why.
+        {"file", "moved", 0, false, ERROR_NOT_SAME_DEVICE},
+        {"file", "moved", MOVEFILE_REPLACE_EXISTING, false, ERROR_NOT_SAME_DEVICE},
+        {"file", "old", MOVEFILE_REPLACE_EXISTING, false, ERROR_NOT_SAME_DEVICE},
+        {"large", "moved", MOVEFILE_REPLACE_EXISTING, false, ERROR_NOT_SAME_DEVICE},
+        {"file", "old", MOVEFILE_COPY_ALLOWED, false, ERROR_ALREADY_EXISTS},
+    };
+    for (const CASE& c : cases) {
+        TEMP_FOLDER temp;
+        const std::optional<fs::path> other = FolderOnAnotherFileSystem(temp.Path());
+        if (!other) GTEST_SKIP() << "no second file system here: " << OtherVolume() << " is missing or lies on the "
+                                 << "temporary folder's own";
+        MakeMoveFixture(temp.Path());
+        WriteBytes(*other / "large", large);
+        WriteBytes(*other / "file", "there");
+        WriteBytes(*other / "folder" / "x", "x");
+        const std::optional<std::string> bytes = ReadBytes(*other / c.from);
+        TREE here = TreeOf(temp.Path()), there = TreeOf(*other);
+        // A large file's entry holds its time of writing, which a copy renews:
+        // the target's bytes are compared instead.
+        const std::vector<fs::path> target = {temp.Path() / c.to};
+        if (c.moved) {
+            here.erase(c.to);
+            there.erase(c.from);
+        }
+        SetLastError(ERROR_SUCCESS);
+        const bool moved = MoveFileExA(LauncherPath(*other / c.from).c_str(), In(temp, c.to).c_str(), c.flags) != 0;
+        const DWORD error = GetLastError();
+        const std::string name = std::string(c.from) + " -> " + c.to + ", flags " + std::to_string(c.flags);
+        EXPECT_EQ(moved, c.moved) << name;
+        if (!moved && c.error != 0) {
+            EXPECT_EQ(error, c.error) << name;
+        }
+        // Nothing but the moved file stands beside its target: no temporary is left.
+        EXPECT_EQ(TreeOf(temp.Path(), c.moved ? target : std::vector<fs::path>{}), here) << name;
+        if (c.moved) {
+            EXPECT_EQ(ReadBytes(temp.Path() / c.to), bytes) << name;
+        }
+        EXPECT_EQ(TreeOf(*other), there) << name;
+        RemoveTreeForcibly(*other);
+    }
 }
 
 using NAMES = std::set<std::string>;

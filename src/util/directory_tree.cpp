@@ -85,13 +85,21 @@ void RemoveDirectoryTree(const ANSI_TEXT& path) {
         HANDLE listing;
         std::size_t length;  // of the folder's prefix in way, its final "\" included
     };
-    std::vector<LEVEL> levels;
+    // Listings still open when memory runs out midway are closed on the way out:
+    // on Windows an open one keeps its folder from going.
+    struct LEVELS : std::vector<LEVEL> {
+        ~LEVELS() {
+            for (const LEVEL& level : *this) FindClose(level.listing);
+        }
+    } levels;
     ANSI_TEXT way = !path.empty() && path.back() == '\\' ? path : path + "\\";
     WIN32_FIND_DATAA entry;
     // Starts listing the folder whose prefix way holds; false when it cannot.
     auto enter = [&]() {
         const std::size_t length = way.size();
         way += "*.*";
+        // Room first, so that a listing once started is always held.
+        if (levels.size() == levels.capacity()) levels.reserve(levels.size() * 2 + 4);
         const HANDLE listing = FindFirstFileA(way.c_str(), &entry);
         way.resize(length);
         if (listing == INVALID_HANDLE_VALUE) return false;

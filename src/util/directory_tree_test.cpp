@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
+#include "support/allocation_failure.h"
 #include "support/test_support.h"
 
 namespace {
@@ -117,6 +120,25 @@ TEST(DirectoryTree, AnyDepthIsWalkedWithoutRecursion) {
     if (!kOnWindows) {
         EXPECT_TRUE(TreeOf(temp.Path()).empty());
     }
+}
+
+// Memory that runs out midway ends the removal with the standard exception,
+// with the listings it had open closed: natively the sanitizer build's leak
+// check finds one left open, and under wine nothing shows it. A later removal
+// takes the rest.
+TEST(RemoveDirectoryTree, LackOfMemoryMidwayClosesItsListings) {
+    TEMP_FOLDER temp;
+    const std::string name(30, 'n');  // five levels stay within wine's 259 bytes
+    Make(temp.Path(), {"beside", "d/" + name + "/" + name + "/" + name + "/" + name + "/" + name + "/f"});
+    const ANSI_TEXT d = LauncherPath(temp.Path() / "d");
+    {
+        // The path text outgrows this some levels down, with their listings open.
+        FAIL_LARGE_ALLOCATIONS failing(160);
+        EXPECT_THROW(RemoveDirectoryTree(d), std::bad_alloc);
+    }
+    EXPECT_TRUE(fs::exists(temp.Path() / "d" / name));
+    RemoveDirectoryTree(d);
+    EXPECT_EQ(TreeOf(temp.Path()), (TREE{{"beside", "beside"}}));
 }
 
 TEST(RemoveDirectoryTree, OnlyDotAndDotDotAreSkipped) {

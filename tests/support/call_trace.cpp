@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -80,6 +81,26 @@ std::vector<SYSTEM_CALL> ParseCallTrace(const std::string& trace, DWORD threadId
         }
     }
     return calls;
+}
+
+std::vector<std::string> ListingFaults(const std::vector<SYSTEM_CALL>& calls) {
+    const std::string invalid = "0xffffffffffffffff";  // INVALID_HANDLE_VALUE, as Argument gives it
+    std::map<std::string, std::string> open;          // handle: the pattern it lists
+    std::vector<std::string> faults;
+    for (const SYSTEM_CALL& call : calls) {
+        const std::string first = call.arguments.empty() ? "" : call.arguments[0];
+        if (call.function == "FindFirstFileA") {
+            if (call.result.empty()) faults.push_back("FindFirstFileA(" + first + ") returned nothing the trace shows");
+            else if (call.result != invalid && !open.emplace(call.result, first).second)
+                faults.push_back("FindFirstFileA(" + first + ") returned " + call.result + ", which is open");
+        } else if (call.function == "FindNextFileA" || call.function == "FindClose") {
+            const auto listing = open.find(first);
+            if (listing == open.end()) faults.push_back(call.function + "(" + first + ") on no open listing");
+            else if (call.function == "FindClose") open.erase(listing);
+        }
+    }
+    for (const auto& [handle, pattern] : open) faults.push_back("FindFirstFileA(" + pattern + ") = " + handle + " never closed");
+    return faults;
 }
 
 CALL_TRACE::CALL_TRACE(std::vector<std::string> functions) : functions_(std::move(functions)) { Start(); }

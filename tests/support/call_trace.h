@@ -21,6 +21,13 @@ struct SYSTEM_CALL {
 std::vector<SYSTEM_CALL> ParseCallTrace(const std::string& trace, DWORD threadId,
                                         const std::vector<std::string>& functions);
 
+// What is wrong with the folder listings among calls (FindFirstFileA,
+// FindNextFileA, FindClose), one line each: a handle FindFirstFileA returned that
+// no FindClose ends, and a FindNextFileA or FindClose on a handle that is not
+// open (never returned, or closed already). Empty when every listing started is
+// ended exactly once. A handle the system gives again after its close is a new listing.
+std::vector<std::string> ListingFaults(const std::vector<SYSTEM_CALL>& calls);
+
 // Traces the named functions in every program started while it lives.
 class CALL_TRACE {
 public:

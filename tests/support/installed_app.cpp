@@ -4,9 +4,16 @@
 
 namespace {
 
-fs::path UserAppDataRoot(const fs::path& temp) {
-    // Under wine the per-user folder is the prefix's own; natively the test makes one.
-    if (kOnWindows) {
+std::optional<std::string> AppDataNow() {
+    char value[4096] = {};
+    if (GetEnvironmentVariableA("AppData", value, sizeof value) == 0) return std::nullopt;
+    return std::string(value);
+}
+
+fs::path UserAppDataRoot(const fs::path& temp, bool ownRoot) {
+    // Under wine the per-user folder is the prefix's own unless the test asks for
+    // one elsewhere; natively the test makes one.
+    if (kOnWindows && !ownRoot) {
         char value[4096] = {};
         if (GetEnvironmentVariableA("AppData", value, sizeof value) > 0) return fs::path(value);
     }
@@ -26,9 +33,11 @@ std::string ManifestOf(const std::vector<std::string>& targets) {
 
 DWORD ExitStatusOf(int code) { return static_cast<DWORD>(code) & (kOnWindows ? 0xFFFFFFFFu : 0xFFu); }
 
-INSTALLED_APP::INSTALLED_APP(const std::string& id, const std::string& installName, const fs::path& base)
-    : temp_(base), id_(id), install_(temp_.Path() / fs::u8path(installName)),
-      appDataRoot_(UserAppDataRoot(userTemp_.Path())) {
+INSTALLED_APP::INSTALLED_APP(const std::string& id, const std::string& installName, const fs::path& base,
+                             const std::optional<fs::path>& appDataBase)
+    : temp_(base), userTemp_(appDataBase.value_or(fs::temp_directory_path())), savedAppData_(AppDataNow()), id_(id),
+      install_(temp_.Path() / fs::u8path(installName)),
+      appDataRoot_(UserAppDataRoot(userTemp_.Path(), appDataBase.has_value())) {
     fs::create_directories(Data());
     fs::copy_file(ProgramFolder() / kLauncherProgram, install_ / kLauncherProgram);
     fs::copy_file(ProgramFolder() / (std::string("test_host") + kExeSuffix), Data() / "data.run");
@@ -42,6 +51,8 @@ INSTALLED_APP::~INSTALLED_APP() {
     // AppData root's parent): a test that uses one cleans up what it planted.
     const bool plain = id_.find_first_of("\\/:") == std::string::npos && id_.find_first_not_of(". ") != std::string::npos;
     if (plain) RemoveTreeForcibly(AppDataFolder());
+    // Under wine a later app reads the prefix's AppData from the variable.
+    SetEnvironmentVariableA("AppData", savedAppData_ ? savedAppData_->c_str() : nullptr);
 }
 
 void INSTALLED_APP::WriteDescriptor(const std::string& xml) const { WriteBytes(Descriptor(), xml); }

@@ -14,9 +14,13 @@
 class INSTALLED_APP {
 public:
     // id and installName (the install folder's name below the temporary folder) in UTF-8;
-    // the temporary folder lies below base.
+    // the temporary folder lies below base. Given appDataBase, the AppData root lies
+    // in a temporary folder below it on both builds (under wine too: a Windows
+    // parent's AppData reaches the launcher); else natively in one of the system's
+    // temporary folder, under wine in the prefix.
     explicit INSTALLED_APP(const std::string& id = UniqueName("app"), const std::string& installName = "app",
-                           const fs::path& base = fs::temp_directory_path());
+                           const fs::path& base = fs::temp_directory_path(),
+                           const std::optional<fs::path>& appDataBase = std::nullopt);
     ~INSTALLED_APP();
 
     const std::string& Id() const { return id_; }
@@ -55,7 +59,8 @@ public:
 
 private:
     TEMP_FOLDER temp_;
-    TEMP_FOLDER userTemp_;  // natively, the AppData root lies here
+    TEMP_FOLDER userTemp_;  // natively or when given a base, the AppData root lies here
+    std::optional<std::string> savedAppData_;  // the variable's value before, when it had one
     std::string id_;
     fs::path install_;
     fs::path appDataRoot_;

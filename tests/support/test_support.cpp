@@ -15,6 +15,21 @@ TEMP_FOLDER::TEMP_FOLDER(const fs::path& base) {
 
 fs::path OtherVolume() { return kOnWindows ? fs::path("Z:\\dev\\shm") : fs::path("/dev/shm"); }
 
+std::optional<fs::path> FolderOnAnotherFileSystem(const fs::path& here) {
+    const fs::path other = OtherVolume();
+    const std::optional<std::uint64_t> ours = VolumeIdOf(here), there = VolumeIdOf(other);
+    if (!ours || !there || *ours == *there) return std::nullopt;
+    // Wine gives a drive letter one serial number and a folder of another Unix
+    // file system below it another (0 for /dev/shm, measured): one that matches
+    // its drive's root is a plain folder of the drive's own file system.
+    if (kOnWindows && VolumeIdOf(other.root_path()) == there) return std::nullopt;
+    const fs::path folder = other / UniqueName("launcher-test");
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) return std::nullopt;
+    return folder;
+}
+
 TEMP_FOLDER::~TEMP_FOLDER() { RemoveTreeForcibly(path_); }
 
 namespace {

@@ -2,6 +2,7 @@
 // program, on both builds.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -40,6 +41,15 @@ private:
 // A folder on another file system than the system's temporary folder, for moves
 // across volumes: /dev/shm, a tmpfs here (Z:\dev\shm under wine).
 fs::path OtherVolume();
+
+// Which file system a path lies on, asked without moving anything: natively the
+// device id (st_dev), on Windows the volume's serial number, which is what a move
+// compares when it refuses with ERROR_NOT_SAME_DEVICE. Nothing when it cannot be asked.
+std::optional<std::uint64_t> VolumeIdOf(const fs::path& path);
+
+// A fresh folder below OtherVolume() when that lies on another file system than
+// here, found by VolumeIdOf; nothing when this machine has none. The caller removes it.
+std::optional<fs::path> FolderOnAnotherFileSystem(const fs::path& here);
 
 // Removes a tree even where it holds read-only files. Links are removed, not
 // followed; on Windows, an entry named only by dots and blanks stays.

@@ -236,10 +236,12 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
     const bool targetExists = lstat(target.c_str(), &targetStatus) == 0;
     const bool sourceIsFolder = S_ISDIR(sourceStatus.st_mode);
     if (targetExists) {
-        // Folders are never replaced or merged, and a folder never replaces a file;
-        // a link to a folder counts as the folder, as a junction does on Windows.
-        if (sourceIsFolder || S_ISDIR(targetStatus.st_mode) || IsFolder(target)) return Fail(ERROR_ACCESS_DENIED);
+        // As on Windows, without the replace flag nothing lands on what stands,
+        // whatever it is. With it, folders are never replaced or merged (POSIX
+        // rename would take an empty one), and a folder never replaces a file; a
+        // link to a folder counts as the folder, as a junction does on Windows.
         if ((flags & MOVEFILE_REPLACE_EXISTING) == 0) return Fail(ERROR_ALREADY_EXISTS);
+        if (sourceIsFolder || S_ISDIR(targetStatus.st_mode) || IsFolder(target)) return Fail(ERROR_ACCESS_DENIED);
         if (!IsFileSystemObject(targetStatus)) return Fail(ERROR_ACCESS_DENIED);
         if (!S_ISLNK(targetStatus.st_mode) && IsReadOnly(targetStatus)) return Fail(ERROR_ACCESS_DENIED);
     }

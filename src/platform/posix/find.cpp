@@ -6,6 +6,8 @@
 #include <cctype>
 #include <cstring>
 #include <dirent.h>
+#include <memory>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -51,36 +53,47 @@ void Fill(const FIND_HANDLE& find, const std::string& name, LPWIN32_FIND_DATAA d
 
 }  // namespace
 
+// A Win32 call never throws: lacking memory, the listing fails as Windows
+// fails it, and nothing it took is left held.
 HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
     TRACED_CALL call("kernel32.FindFirstFileA", {TRACED_CALL::Text(pattern), TRACED_CALL::Value(data)});
-    const std::string text(pattern);
-    const std::size_t split = text.find_last_of('\\');
-    auto* find = new FIND_HANDLE();
-    find->folder = split == std::string::npos ? std::string() : text.substr(0, split + 1);
-    std::string mask = split == std::string::npos ? text : text.substr(split + 1);
-    if (mask == "*.*") mask = "*";
-    DIR* folder = opendir(find->folder.empty() ? "." : ToSystemPath(find->folder.c_str()).c_str());
-    if (folder != nullptr) {
-        while (const dirent* entry = readdir(folder))
-            if (std::strchr(entry->d_name, '\\') == nullptr && Matches(mask.c_str(), entry->d_name))
-                find->names.push_back(entry->d_name);
-        closedir(folder);
-    }
-    if (find->names.empty()) {
-        delete find;
+    DIR* folder = nullptr;
+    try {
+        const std::string text(pattern);
+        const std::size_t split = text.find_last_of('\\');
+        std::unique_ptr<FIND_HANDLE> find(new FIND_HANDLE());
+        find->folder = split == std::string::npos ? std::string() : text.substr(0, split + 1);
+        std::string mask = split == std::string::npos ? text : text.substr(split + 1);
+        if (mask == "*.*") mask = "*";
+        folder = opendir(find->folder.empty() ? "." : ToSystemPath(find->folder.c_str()).c_str());
+        if (folder != nullptr) {
+            while (const dirent* entry = readdir(folder))
+                if (std::strchr(entry->d_name, '\\') == nullptr && Matches(mask.c_str(), entry->d_name))
+                    find->names.push_back(entry->d_name);
+            closedir(folder);
+            folder = nullptr;
+        }
+        if (find->names.empty()) return call.Return(INVALID_HANDLE_VALUE);
+        // Listings come sorted, as NTFS gives them, so runs are repeatable.
+        std::sort(find->names.begin(), find->names.end());
+        Fill(*find, find->names[find->next++], data);
+        return call.Return(static_cast<HANDLE>(find.release()));
+    } catch (const std::bad_alloc&) {
+        if (folder != nullptr) closedir(folder);
+        Fail(ERROR_NOT_ENOUGH_MEMORY);
         return call.Return(INVALID_HANDLE_VALUE);
     }
-    // Listings come sorted, as NTFS gives them, so runs are repeatable.
-    std::sort(find->names.begin(), find->names.end());
-    Fill(*find, find->names[find->next++], data);
-    return call.Return(static_cast<HANDLE>(find));
 }
 
 BOOL FindNextFileA(HANDLE handle, LPWIN32_FIND_DATAA data) {
     TRACED_CALL call("kernel32.FindNextFileA", {TRACED_CALL::Value(handle), TRACED_CALL::Value(data)});
     auto* find = dynamic_cast<FIND_HANDLE*>(static_cast<HANDLE_OBJECT*>(handle));
     if (find == nullptr || find->next >= find->names.size()) return call.Return(FALSE);
-    Fill(*find, find->names[find->next++], data);
+    try {
+        Fill(*find, find->names[find->next++], data);
+    } catch (const std::bad_alloc&) {
+        return call.Return(Fail(ERROR_NOT_ENOUGH_MEMORY));
+    }
     return call.Return(TRUE);
 }
 
