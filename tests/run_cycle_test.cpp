@@ -2,16 +2,12 @@
 // with the test runtime host as data\data.run.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/exit_codes.h"
 #include "support/installed_app.h"
 
 namespace {
-
-TEST(RunCycle, WithoutMarkerTheHostRunsOnce) {
-    INSTALLED_APP app;
-    EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));
-    EXPECT_EQ(app.Launches(), 1);
-}
 
 TEST(RunCycle, OnlyExactlyOneAsksForARestart) {
     struct CASE {
@@ -39,77 +35,80 @@ TEST(RunCycle, OnlyExactlyOneAsksForARestart) {
     }
 }
 
-TEST(RunCycle, MarkerLeftByAnEarlierRunIsConsumedAfterTheFirstLaunch) {
-    INSTALLED_APP app;
-    WriteBytes(app.RestartMarker(), "1");
-    WriteBytes(app.Manifest(), "<update/>");
-    app.PlanRead(1, app.RestartMarker());
-    EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));
-    EXPECT_EQ(app.ReadSeen(1, app.RestartMarker()), "1");  // the host saw it: read only after the launch
-    EXPECT_EQ(app.Launches(), 2);
-    EXPECT_FALSE(fs::exists(app.RestartMarker()));
-}
-
-TEST(RunCycle, NeverAThirdLaunch) {
-    INSTALLED_APP app;
-    for (int launch = 1; launch <= 3; ++launch) app.PlanRestart(launch);
-    EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));
-    EXPECT_EQ(app.Launches(), 2);
-    EXPECT_FALSE(fs::exists(app.RestartMarker()));  // the second launch's marker was consumed too
-}
-
-TEST(RunCycle, HostExitCodeIsNotTheLaunchers) {
-    INSTALLED_APP app;
-    app.PlanExit(1, 7);
-    EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));
-    EXPECT_EQ(app.Launches(), 1);
-}
-
-TEST(RunCycle, MissingHostIsNoFailure) {
-    INSTALLED_APP app;
-    app.RemoveHost();
-    EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));
-    EXPECT_EQ(app.Launches(), 0);
-}
-
-TEST(RunCycle, MissingHostStillConsumesAMarkerLeftFromBefore) {
-    INSTALLED_APP app;
-    app.RemoveHost();
-    WriteBytes(app.RestartMarker(), "1");
-    WriteBytes(app.Manifest(), "<update/>");
-    EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));
-    EXPECT_FALSE(fs::exists(app.RestartMarker()));
-}
-
-TEST(RunCycle, MarkerThatCannotBeOpenedStaysAndAsksForNothing) {
-    INSTALLED_APP app;
-    fs::create_directories(app.RestartMarker());  // a folder in the marker's place
-    WriteBytes(app.Manifest(), "<update/>");
-    EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));
-    EXPECT_EQ(app.Launches(), 1);
-    EXPECT_TRUE(fs::is_directory(app.RestartMarker()));
-}
-
-TEST(RunCycle, CorruptDescriptorEndsBeforeAnyLaunch) {
+// What the host does and what it finds decide the launches and the exit code.
+// A marker left before the run is read only after the first launch; one that
+// is consumed is gone, whatever it held.
+TEST(RunCycle, TheSituationDecidesLaunchesAndExitCode) {
+    enum class MARKER { GONE, STAYS };
     struct CASE {
         const char* name;
-        std::optional<std::string> descriptor;  // nothing: no file at all
-    } const cases[] = {
-        {"missing", std::nullopt},
-        {"empty", std::string()},
-        {"malformed", std::string("<application><id>x</id>")},
-        {"not xml", std::string("just text")},
+        std::function<void(INSTALLED_APP&)> arrange;
+        int exitCode;
+        int launches;
+        MARKER marker;
+        bool manifestStays;
+    };
+    const auto leftFromBefore = [](INSTALLED_APP& app) {
+        WriteBytes(app.RestartMarker(), "1");
+        WriteBytes(app.Manifest(), "<update/>");
+    };
+    const auto corrupt = [leftFromBefore](std::optional<std::string> descriptor) {
+        return [leftFromBefore, descriptor](INSTALLED_APP& app) {
+            if (descriptor) app.WriteDescriptor(*descriptor);
+            else fs::remove(app.Descriptor());
+            leftFromBefore(app);
+        };
+    };
+    const CASE cases[] = {
+        {"nothing left, nothing staged", [](INSTALLED_APP&) {}, EXIT_DONE, 1, MARKER::GONE, false},
+        {"the host ends with its own code", [](INSTALLED_APP& app) { app.PlanExit(1, 7); }, EXIT_DONE, 1,
+         MARKER::GONE, false},
+        {"every launch asks for a restart",
+         [](INSTALLED_APP& app) {
+             for (int launch = 1; launch <= 3; ++launch) app.PlanRestart(launch);
+         },
+         EXIT_DONE, 2, MARKER::GONE, false},  // never a third; the second launch's marker is consumed too
+        {"a marker left by an earlier run", leftFromBefore, EXIT_DONE, 2, MARKER::GONE, false},
+        {"no host", [](INSTALLED_APP& app) { app.RemoveHost(); }, EXIT_DONE, 0, MARKER::GONE, false},
+        {"no host, a marker left by an earlier run",
+         [leftFromBefore](INSTALLED_APP& app) {
+             app.RemoveHost();
+             leftFromBefore(app);
+         },
+         EXIT_DONE, 0, MARKER::GONE, false},
+        {"a folder in the marker's place",
+         [](INSTALLED_APP& app) {
+             fs::create_directories(app.RestartMarker());
+             WriteBytes(app.Manifest(), "<update/>");
+         },
+         EXIT_DONE, 1, MARKER::STAYS, false},
+        // The descriptor fails before any launch: nothing per-user is touched.
+        {"no descriptor", corrupt(std::nullopt), EXIT_CORRUPT_APPLICATION, 0, MARKER::STAYS, true},
+        {"an empty descriptor", corrupt(std::string()), EXIT_CORRUPT_APPLICATION, 0, MARKER::STAYS, true},
+        {"a malformed descriptor", corrupt(std::string("<application><id>x</id>")), EXIT_CORRUPT_APPLICATION, 0,
+         MARKER::STAYS, true},
+        {"a descriptor that is not xml", corrupt(std::string("just text")), EXIT_CORRUPT_APPLICATION, 0,
+         MARKER::STAYS, true},
     };
     for (const CASE& c : cases) {
         INSTALLED_APP app;
-        if (c.descriptor) app.WriteDescriptor(*c.descriptor);
-        else fs::remove(app.Descriptor());
-        WriteBytes(app.RestartMarker(), "1");
-        WriteBytes(app.Manifest(), "<update/>");
-        EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_CORRUPT_APPLICATION)) << c.name;
-        EXPECT_EQ(app.Launches(), 0) << c.name;
-        EXPECT_EQ(ReadBytes(app.RestartMarker()), "1") << c.name << ": marker touched";
-        EXPECT_TRUE(fs::exists(app.Manifest())) << c.name << ": staging touched";
+        c.arrange(app);
+        const bool markerFile = fs::is_regular_file(app.RestartMarker());
+        const std::optional<std::string> marker = markerFile ? ReadBytes(app.RestartMarker()) : std::nullopt;
+        app.PlanRead(1, app.RestartMarker());
+        EXPECT_EQ(app.Run(), ExitStatusOf(c.exitCode)) << c.name;
+        EXPECT_EQ(app.Launches(), c.launches) << c.name;
+        if (markerFile && c.launches > 0) {
+            EXPECT_EQ(app.ReadSeen(1, app.RestartMarker()), marker) << c.name << ": read before the first launch";
+        }
+        if (c.marker == MARKER::GONE) {
+            EXPECT_FALSE(fs::exists(app.RestartMarker())) << c.name << ": the marker was not consumed";
+        } else if (markerFile) {
+            EXPECT_EQ(ReadBytes(app.RestartMarker()), marker) << c.name << ": the marker was touched";
+        } else {
+            EXPECT_TRUE(fs::is_directory(app.RestartMarker())) << c.name;
+        }
+        EXPECT_EQ(fs::exists(app.Manifest()), c.manifestStays) << c.name;
     }
 }
 
