@@ -6,6 +6,7 @@
 
 #include "core/exit_codes.h"
 #include "support/installed_app.h"
+#include "support/test_drive.h"
 
 namespace {
 
@@ -124,27 +125,46 @@ TEST(RunCycle, EmptyIdUsesTheAppDataRootItself) {
     RemoveTreeForcibly(app.AppDataRoot() / "Local Store");
 }
 
-TEST(RunCycle, WithoutAppDataNoPerUserFileIsTouched) {
-    INSTALLED_APP app;
+// Without AppData the per-user storage would be "\" and the id, at the root of
+// the current drive, where any local user can write: the launcher touches
+// nothing there. The drive is a stand-in; the first case, with AppData rooted
+// on it, shows that the launcher's "\" is that drive's root.
+TEST(RunCycle, WithoutAppDataNothingAtTheDrivesRootIsTouched) {
+    const TEST_DRIVE drive;
+    if (!drive.Available()) GTEST_SKIP() << "no test drive: LAUNCHER_TEST_DRIVE (set by the wine-run wrapper) names none";
+    struct CASE {
+        const char* name;
+        bool appData;  // AppData is "\" and a folder: a per-user folder from the drive's root
+        int launches;
+    } const cases[] = {
+        {"AppData from the drive's root", true, 2},
+        {"no AppData", false, 1},
+    };
     char saved[4096] = {};
     const bool hadValue = GetEnvironmentVariableA("AppData", saved, sizeof saved) > 0;
-    // Where a launcher without AppData would look: the root of the current drive.
-    const fs::path rootStore = fs::path(kOnWindows ? "\\" : "/") / app.Id() / "Local Store";
-    std::error_code error;
-    fs::create_directories(rootStore, error);
-    if (error) GTEST_SKIP() << "cannot write below the root here: " << error.message();
-    WriteBytes(rootStore / "restart", "1");
-    WriteBytes(rootStore / "update" / "config.xml", "<update/>");
+    for (const CASE& c : cases) {
+        INSTALLED_APP app(UniqueName("app"), "app", drive.InstallBase());
+        const std::string appData = c.appData ? UniqueName("appdata") : std::string();
+        const fs::path top = drive.Root() / (c.appData ? appData : app.Id());
+        const fs::path store = (c.appData ? top / app.Id() : top) / "Local Store";
+        WriteBytes(store / "restart", "1");
+        WriteBytes(store / "update" / "config.xml", "<update/>");
 
-    ASSERT_TRUE(SetEnvironmentVariableA("AppData", nullptr));
-    const DWORD status = app.Run();
-    if (hadValue) SetEnvironmentVariableA("AppData", saved);
+        ASSERT_TRUE(SetEnvironmentVariableA("AppData", c.appData ? ("\\" + appData).c_str() : nullptr));
+        const DWORD status = drive.Run(app);
+        SetEnvironmentVariableA("AppData", hadValue ? saved : nullptr);
 
-    EXPECT_EQ(status, ExitStatusOf(EXIT_DONE));
-    EXPECT_EQ(app.Launches(), 1);
-    EXPECT_EQ(ReadBytes(rootStore / "restart"), "1");
-    EXPECT_TRUE(fs::exists(rootStore / "update" / "config.xml"));
-    RemoveTreeForcibly(rootStore.parent_path());
+        EXPECT_EQ(status, ExitStatusOf(EXIT_DONE)) << c.name;
+        EXPECT_EQ(app.Launches(), c.launches) << c.name;
+        if (c.appData) {
+            EXPECT_FALSE(fs::exists(store / "restart")) << c.name << ": the marker was not consumed";
+            EXPECT_FALSE(fs::exists(store / "update")) << c.name << ": the update was not applied";
+        } else {
+            EXPECT_EQ(ReadBytes(store / "restart"), "1") << c.name;
+            EXPECT_TRUE(fs::exists(store / "update" / "config.xml")) << c.name;
+        }
+        RemoveTreeForcibly(top);
+    }
 }
 
 TEST(RunCycle, InstallFolderLongerThanAWindowsPath) {

@@ -50,13 +50,14 @@ DWORD GetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size) {
         }
         path.resize(path.size() * 2);
     }
-    // A "\" inside a POSIX name would read as a separator in the Windows form,
-    // naming another folder: such a path has no Windows form at all.
-    if (path.find('\\') != std::string::npos) {
+    // A path without a Windows form (one holding "\", one outside the drive) is
+    // not reported.
+    const std::string launcher = FromSystemPath(path);
+    if (launcher.empty()) {
         SetLastError(ERROR_INVALID_NAME);
         return 0;
     }
-    return CopyOut(FromSystemPath(path), buffer, size);
+    return CopyOut(launcher, buffer, size);
 }
 
 DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size) {
