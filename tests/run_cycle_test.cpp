@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
+#include <vector>
 
 #include "core/exit_codes.h"
 #include "support/installed_app.h"
@@ -123,6 +125,40 @@ TEST(RunCycle, EmptyIdUsesTheAppDataRootItself) {
     EXPECT_EQ(app.Launches(), 2);
     EXPECT_FALSE(fs::exists(app.AppDataRoot() / "Local Store" / "restart"));
     RemoveTreeForcibly(app.AppDataRoot() / "Local Store");
+}
+
+// A system that never reports the launcher's own path, through a stand-in for the
+// call in a build of the launcher of its own: exit code 2, and nothing started or
+// touched, whether the call fails or keeps cutting the path to the buffer. The
+// buffer grew by 260 bytes from call to call before the launcher gave up. The
+// install folder is the current one, where an empty install folder would lead.
+TEST(RunCycle, AModulePathNeverReportedEndsBeforeAnything) {
+    for (const char* mode : {"fails", "cut"}) {
+        INSTALLED_APP app;
+        fs::copy_file(ProgramFolder() / (std::string("launcher_without_module_path") + kExeSuffix),
+                      app.Install() / kLauncherProgram, fs::copy_options::overwrite_existing);
+        WriteBytes(app.RestartMarker(), "1");
+        WriteBytes(app.Manifest(), "<update/>");
+        const fs::path calls = app.Root() / "calls.txt";
+        ASSERT_TRUE(SetEnvironmentVariableA("MODULE_PATH_STAND_IN", mode));
+        ASSERT_TRUE(SetEnvironmentVariableA("MODULE_PATH_STAND_IN_CALLS", calls.string().c_str()));
+        const fs::path saved = fs::current_path();
+        fs::current_path(app.Install());
+        const DWORD status = app.Run();
+        fs::current_path(saved);
+        SetEnvironmentVariableA("MODULE_PATH_STAND_IN", nullptr);
+        SetEnvironmentVariableA("MODULE_PATH_STAND_IN_CALLS", nullptr);
+
+        EXPECT_EQ(status, ExitStatusOf(EXIT_NO_MODULE_PATH)) << mode;
+        EXPECT_EQ(app.Launches(), 0) << mode;
+        EXPECT_EQ(ReadBytes(app.RestartMarker()), "1") << mode;
+        EXPECT_TRUE(fs::exists(app.Manifest())) << mode;
+        std::istringstream lines(ReadBytes(calls).value_or(""));
+        std::vector<unsigned long> sizes;
+        for (unsigned long size; lines >> size;) sizes.push_back(size);
+        ASSERT_GT(sizes.size(), 1u) << mode << ": the call was not repeated";
+        for (std::size_t i = 0; i < sizes.size(); ++i) EXPECT_EQ(sizes[i], 260 * (i + 1)) << mode << ", call " << i;
+    }
 }
 
 // Without AppData the per-user storage would be "\" and the id, at the root of
