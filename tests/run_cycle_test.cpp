@@ -10,6 +10,13 @@
 #include "support/installed_app.h"
 #include "support/test_drive.h"
 
+#if !LAUNCHER_TESTS_ON_WINDOWS
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char** environ;
+#endif
+
 namespace {
 
 TEST(RunCycle, OnlyExactlyOneAsksForARestart) {
@@ -212,5 +219,42 @@ TEST(RunCycle, InstallFolderLongerThanAWindowsPath) {
     EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));
     EXPECT_EQ(app.Launches(), 2);  // the host was found under the full folder
 }
+
+#if !LAUNCHER_TESTS_ON_WINDOWS
+
+// Runs a program with no arguments in an address space of at most bytes, and
+// gives its exit status (128 and the signal's number for a signal).
+DWORD RunWithAddressSpaceLimit(const fs::path& program, rlim_t bytes) {
+    const std::string path = program.string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const rlimit limit = {bytes, bytes};
+        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+        if (setrlimit(RLIMIT_AS, &limit) == 0) execve(path.c_str(), argv, environ);
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return 127;
+    return WIFEXITED(status) ? static_cast<DWORD>(WEXITSTATUS(status)) : 128u + static_cast<DWORD>(WTERMSIG(status));
+}
+
+// Memory that runs out outside the guarded steps ends the launcher with exit
+// code 3, before any launch. An id of 64 MiB loads within an address space of
+// 256 MiB (the descriptor's bytes and the id's copy), but the per-user paths
+// made from it, a copy of the id each, do not fit. (The marker cannot exhaust
+// memory: it is read in pieces of 16 KB, whatever its size.) Natively only:
+// wine accepts a job's memory limit without enforcing it, and needs more address
+// space for itself than a limit on its process would leave.
+TEST(RunCycleNatively, MemoryRunningOutGivesExitCode3) {
+    if (kSanitized) GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than the limit leaves";
+    const std::size_t idBytes = std::size_t{64} << 20;
+    INSTALLED_APP app;
+    app.WriteDescriptor("<application><id>" + std::string(idBytes, 'a') + "</id></application>");
+    EXPECT_EQ(RunWithAddressSpaceLimit(app.Install() / kLauncherProgram, 4 * idBytes),
+              ExitStatusOf(EXIT_OUT_OF_MEMORY));
+    EXPECT_EQ(app.Launches(), 0);
+}
+
+#endif
 
 }  // namespace
