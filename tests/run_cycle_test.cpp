@@ -242,10 +242,8 @@ DWORD RunWithAddressSpaceLimit(const fs::path& program, rlim_t bytes) {
 // code 3, before any launch. An id of 64 MiB loads within an address space of
 // 256 MiB (the descriptor's bytes and the id's copy), but the per-user paths
 // made from it, a copy of the id each, do not fit. (The marker cannot exhaust
-// memory: it is read in pieces of 16 KB, whatever its size.) Natively only:
-// wine accepts a job's memory limit without enforcing it, and needs more address
-// space for itself than a limit on its process would leave.
-TEST(RunCycleNatively, MemoryRunningOutGivesExitCode3) {
+// memory: it is read in pieces of 16 KB, whatever its size.)
+TEST(RunCycle, MemoryRunningOutGivesExitCode3) {
     if (kSanitized) GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than the limit leaves";
     const std::size_t idBytes = std::size_t{64} << 20;
     INSTALLED_APP app;
@@ -253,6 +251,14 @@ TEST(RunCycleNatively, MemoryRunningOutGivesExitCode3) {
     EXPECT_EQ(RunWithAddressSpaceLimit(app.Install() / kLauncherProgram, 4 * idBytes),
               ExitStatusOf(EXIT_OUT_OF_MEMORY));
     EXPECT_EQ(app.Launches(), 0);
+}
+
+#else
+
+TEST(RunCycle, MemoryRunningOutGivesExitCode3) {
+    // Measured under wine 8: a 256 MiB allocation succeeded in a job limited to 64 MiB.
+    GTEST_SKIP() << "natively only: wine accepts a job's memory limit without enforcing it, and a Windows "
+                    "test cannot put a Unix address-space limit on one program it starts";
 }
 
 #endif
