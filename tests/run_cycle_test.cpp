@@ -174,7 +174,8 @@ TEST(RunCycle, AModulePathNeverReportedEndsBeforeAnything) {
 // on it, shows that the launcher's "\" is that drive's root.
 TEST(RunCycle, WithoutAppDataNothingAtTheDrivesRootIsTouched) {
     const TEST_DRIVE drive;
-    if (!drive.Available()) GTEST_SKIP() << "no test drive: LAUNCHER_TEST_DRIVE (set by the wine-run wrapper) names none";
+    if (!drive.Available())
+        GTEST_SKIP() << "no test drive: LAUNCHER_TEST_DRIVE (set by the wine-run wrapper) names none";
     struct CASE {
         const char* name;
         bool appData;  // AppData is "\" and a folder: a per-user folder from the drive's root

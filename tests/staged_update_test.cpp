@@ -110,10 +110,9 @@ TEST(StagedUpdateRun, TheSecondPassAppliesWhatTheSecondLaunchStaged) {
         EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE)) << c.name;
         EXPECT_EQ(app.Launches(), 2) << c.name;  // never a third
         EXPECT_EQ(ReadBytes(app.Data() / "first.txt"), "1") << c.name;
-        EXPECT_EQ(ReadBytes(app.Data() / "second.txt"), c.manifest ? std::optional<std::string>("2") : std::nullopt)
-            << c.name;
-        EXPECT_EQ(ReadBytes(app.StagingFolder() / "second.txt"), c.manifest ? std::nullopt : std::optional<std::string>("2"))
-            << c.name;
+        const std::optional<std::string> second("2"), none;
+        EXPECT_EQ(ReadBytes(app.Data() / "second.txt"), c.manifest ? second : none) << c.name;
+        EXPECT_EQ(ReadBytes(app.StagingFolder() / "second.txt"), c.manifest ? none : second) << c.name;
         EXPECT_EQ(fs::exists(app.StagingFolder()), !c.manifest) << c.name;
         EXPECT_FALSE(fs::exists(app.RestartMarker())) << c.name;
     }

@@ -50,7 +50,8 @@ TEST(ProcessLocale, TheRussianLocaleBecomesTheProcessLocale) {
         bool available = false;
         for (const char* name : {"ru_RU.UTF-8", "ru_RU.utf8", "ru_RU.CP1251", "ru_RU"})
             available = available || std::setlocale(LC_ALL, name) != nullptr;
-        if (!available) GTEST_SKIP() << "this system has no Russian locale: bash scripts/setup.sh generates ru_RU.UTF-8";
+        if (!available)
+            GTEST_SKIP() << "this system has no Russian locale: bash scripts/setup.sh generates ru_RU.UTF-8";
     }
     ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
     ApplyProcessLocale();

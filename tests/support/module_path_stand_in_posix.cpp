@@ -4,4 +4,6 @@
 
 extern "C" DWORD UnreportedModulePath(HMODULE module, LPSTR buffer, DWORD size);
 
-DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) { return UnreportedModulePath(module, buffer, size); }
+DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
+    return UnreportedModulePath(module, buffer, size);
+}
