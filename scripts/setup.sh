@@ -3,8 +3,10 @@
 # the native and mingw-w64 toolchains, wine, pugixml, GoogleTest, FreeType, the
 # DejaVu fonts, Xvfb (a display for the hung-window test under wine), a JSON
 # reader for the tests, clang with libFuzzer and the sanitizer run-times for the
-# fuzz targets, plus pugixml's upstream sources (from Debian's source package)
-# for the Windows build, unpacked into the git-ignored folder .deps/.
+# fuzz targets, the ru_RU.UTF-8 locale (the launcher's process locale natively,
+# which the locale test looks for), plus pugixml's upstream sources (from
+# Debian's source package) for the Windows build, unpacked into the git-ignored
+# folder .deps/.
 # Further Debian packages named as arguments are installed too (bench/run names
 # its own).
 set -euo pipefail
@@ -14,7 +16,7 @@ packages=(cmake ninja-build g++ pkg-config dpkg-dev
           g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
           wine wine64 libpugixml-dev googletest libgtest-dev
           libfreetype-dev fonts-dejavu-core xvfb nlohmann-json3-dev
-          clang-16 libfuzzer-16-dev libclang-rt-16-dev "$@")
+          clang-16 libfuzzer-16-dev libclang-rt-16-dev locales "$@")
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 
@@ -26,6 +28,17 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
   as_root apt-get update -qq
   DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The Russian locale, generated only when the system lacks it.
+if ! locale -a 2>/dev/null | grep -qix 'ru_RU\.utf-\?8'; then
+  echo "setup: generating the ru_RU.UTF-8 locale"
+  if grep -qs '^# *ru_RU\.UTF-8 UTF-8' /etc/locale.gen; then
+    as_root sed -i 's/^# *\(ru_RU\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  elif ! grep -qs '^ru_RU\.UTF-8 UTF-8' /etc/locale.gen; then
+    echo 'ru_RU.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
+  fi
+  as_root locale-gen >/dev/null
 fi
 
 # pugixml for the Windows build: Debian's source package, built later with mingw.

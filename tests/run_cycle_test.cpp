@@ -2,16 +2,22 @@
 // with the test runtime host as data\data.run.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <sstream>
+#include <vector>
+
 #include "core/exit_codes.h"
 #include "support/installed_app.h"
+#include "support/test_drive.h"
+
+#if !LAUNCHER_TESTS_ON_WINDOWS
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char** environ;
+#endif
 
 namespace {
-
-TEST(RunCycle, WithoutMarkerTheHostRunsOnce) {
-    INSTALLED_APP app;
-    EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));
-    EXPECT_EQ(app.Launches(), 1);
-}
 
 TEST(RunCycle, OnlyExactlyOneAsksForARestart) {
     struct CASE {
@@ -39,77 +45,80 @@ TEST(RunCycle, OnlyExactlyOneAsksForARestart) {
     }
 }
 
-TEST(RunCycle, MarkerLeftByAnEarlierRunIsConsumedAfterTheFirstLaunch) {
-    INSTALLED_APP app;
-    WriteBytes(app.RestartMarker(), "1");
-    WriteBytes(app.Manifest(), "<update/>");
-    app.PlanRead(1, app.RestartMarker());
-    EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));
-    EXPECT_EQ(app.ReadSeen(1, app.RestartMarker()), "1");  // the host saw it: read only after the launch
-    EXPECT_EQ(app.Launches(), 2);
-    EXPECT_FALSE(fs::exists(app.RestartMarker()));
-}
-
-TEST(RunCycle, NeverAThirdLaunch) {
-    INSTALLED_APP app;
-    for (int launch = 1; launch <= 3; ++launch) app.PlanRestart(launch);
-    EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));
-    EXPECT_EQ(app.Launches(), 2);
-    EXPECT_FALSE(fs::exists(app.RestartMarker()));  // the second launch's marker was consumed too
-}
-
-TEST(RunCycle, HostExitCodeIsNotTheLaunchers) {
-    INSTALLED_APP app;
-    app.PlanExit(1, 7);
-    EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));
-    EXPECT_EQ(app.Launches(), 1);
-}
-
-TEST(RunCycle, MissingHostIsNoFailure) {
-    INSTALLED_APP app;
-    app.RemoveHost();
-    EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));
-    EXPECT_EQ(app.Launches(), 0);
-}
-
-TEST(RunCycle, MissingHostStillConsumesAMarkerLeftFromBefore) {
-    INSTALLED_APP app;
-    app.RemoveHost();
-    WriteBytes(app.RestartMarker(), "1");
-    WriteBytes(app.Manifest(), "<update/>");
-    EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));
-    EXPECT_FALSE(fs::exists(app.RestartMarker()));
-}
-
-TEST(RunCycle, MarkerThatCannotBeOpenedStaysAndAsksForNothing) {
-    INSTALLED_APP app;
-    fs::create_directories(app.RestartMarker());  // a folder in the marker's place
-    WriteBytes(app.Manifest(), "<update/>");
-    EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));
-    EXPECT_EQ(app.Launches(), 1);
-    EXPECT_TRUE(fs::is_directory(app.RestartMarker()));
-}
-
-TEST(RunCycle, CorruptDescriptorEndsBeforeAnyLaunch) {
+// What the host does and what it finds decide the launches and the exit code.
+// A marker left before the run is read only after the first launch; one that
+// is consumed is gone, whatever it held.
+TEST(RunCycle, TheSituationDecidesLaunchesAndExitCode) {
+    enum class MARKER { GONE, STAYS };
     struct CASE {
         const char* name;
-        std::optional<std::string> descriptor;  // nothing: no file at all
-    } const cases[] = {
-        {"missing", std::nullopt},
-        {"empty", std::string()},
-        {"malformed", std::string("<application><id>x</id>")},
-        {"not xml", std::string("just text")},
+        std::function<void(INSTALLED_APP&)> arrange;
+        int exitCode;
+        int launches;
+        MARKER marker;
+        bool manifestStays;
+    };
+    const auto leftFromBefore = [](INSTALLED_APP& app) {
+        WriteBytes(app.RestartMarker(), "1");
+        WriteBytes(app.Manifest(), "<update/>");
+    };
+    const auto corrupt = [leftFromBefore](std::optional<std::string> descriptor) {
+        return [leftFromBefore, descriptor](INSTALLED_APP& app) {
+            if (descriptor) app.WriteDescriptor(*descriptor);
+            else fs::remove(app.Descriptor());
+            leftFromBefore(app);
+        };
+    };
+    const CASE cases[] = {
+        {"nothing left, nothing staged", [](INSTALLED_APP&) {}, EXIT_DONE, 1, MARKER::GONE, false},
+        {"the host ends with its own code", [](INSTALLED_APP& app) { app.PlanExit(1, 7); }, EXIT_DONE, 1,
+         MARKER::GONE, false},
+        {"every launch asks for a restart",
+         [](INSTALLED_APP& app) {
+             for (int launch = 1; launch <= 3; ++launch) app.PlanRestart(launch);
+         },
+         EXIT_DONE, 2, MARKER::GONE, false},  // never a third; the second launch's marker is consumed too
+        {"a marker left by an earlier run", leftFromBefore, EXIT_DONE, 2, MARKER::GONE, false},
+        {"no host", [](INSTALLED_APP& app) { app.RemoveHost(); }, EXIT_DONE, 0, MARKER::GONE, false},
+        {"no host, a marker left by an earlier run",
+         [leftFromBefore](INSTALLED_APP& app) {
+             app.RemoveHost();
+             leftFromBefore(app);
+         },
+         EXIT_DONE, 0, MARKER::GONE, false},
+        {"a folder in the marker's place",
+         [](INSTALLED_APP& app) {
+             fs::create_directories(app.RestartMarker());
+             WriteBytes(app.Manifest(), "<update/>");
+         },
+         EXIT_DONE, 1, MARKER::STAYS, false},
+        // The descriptor fails before any launch: nothing per-user is touched.
+        {"no descriptor", corrupt(std::nullopt), EXIT_CORRUPT_APPLICATION, 0, MARKER::STAYS, true},
+        {"an empty descriptor", corrupt(std::string()), EXIT_CORRUPT_APPLICATION, 0, MARKER::STAYS, true},
+        {"a malformed descriptor", corrupt(std::string("<application><id>x</id>")), EXIT_CORRUPT_APPLICATION, 0,
+         MARKER::STAYS, true},
+        {"a descriptor that is not xml", corrupt(std::string("just text")), EXIT_CORRUPT_APPLICATION, 0,
+         MARKER::STAYS, true},
     };
     for (const CASE& c : cases) {
         INSTALLED_APP app;
-        if (c.descriptor) app.WriteDescriptor(*c.descriptor);
-        else fs::remove(app.Descriptor());
-        WriteBytes(app.RestartMarker(), "1");
-        WriteBytes(app.Manifest(), "<update/>");
-        EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_CORRUPT_APPLICATION)) << c.name;
-        EXPECT_EQ(app.Launches(), 0) << c.name;
-        EXPECT_EQ(ReadBytes(app.RestartMarker()), "1") << c.name << ": marker touched";
-        EXPECT_TRUE(fs::exists(app.Manifest())) << c.name << ": staging touched";
+        c.arrange(app);
+        const bool markerFile = fs::is_regular_file(app.RestartMarker());
+        const std::optional<std::string> marker = markerFile ? ReadBytes(app.RestartMarker()) : std::nullopt;
+        app.PlanRead(1, app.RestartMarker());
+        EXPECT_EQ(app.Run(), ExitStatusOf(c.exitCode)) << c.name;
+        EXPECT_EQ(app.Launches(), c.launches) << c.name;
+        if (markerFile && c.launches > 0) {
+            EXPECT_EQ(app.ReadSeen(1, app.RestartMarker()), marker) << c.name << ": read before the first launch";
+        }
+        if (c.marker == MARKER::GONE) {
+            EXPECT_FALSE(fs::exists(app.RestartMarker())) << c.name << ": the marker was not consumed";
+        } else if (markerFile) {
+            EXPECT_EQ(ReadBytes(app.RestartMarker()), marker) << c.name << ": the marker was touched";
+        } else {
+            EXPECT_TRUE(fs::is_directory(app.RestartMarker())) << c.name;
+        }
+        EXPECT_EQ(fs::exists(app.Manifest()), c.manifestStays) << c.name;
     }
 }
 
@@ -125,27 +134,81 @@ TEST(RunCycle, EmptyIdUsesTheAppDataRootItself) {
     RemoveTreeForcibly(app.AppDataRoot() / "Local Store");
 }
 
-TEST(RunCycle, WithoutAppDataNoPerUserFileIsTouched) {
-    INSTALLED_APP app;
+// A system that never reports the launcher's own path, through a stand-in for the
+// call in a build of the launcher of its own: exit code 2, and nothing started or
+// touched, whether the call fails or keeps cutting the path to the buffer. The
+// buffer grew by 260 bytes from call to call before the launcher gave up. The
+// install folder is the current one, where an empty install folder would lead.
+TEST(RunCycle, AModulePathNeverReportedEndsBeforeAnything) {
+    for (const char* mode : {"fails", "cut"}) {
+        INSTALLED_APP app;
+        fs::copy_file(ProgramFolder() / (std::string("launcher_without_module_path") + kExeSuffix),
+                      app.Install() / kLauncherProgram, fs::copy_options::overwrite_existing);
+        WriteBytes(app.RestartMarker(), "1");
+        WriteBytes(app.Manifest(), "<update/>");
+        const fs::path calls = app.Root() / "calls.txt";
+        ASSERT_TRUE(SetEnvironmentVariableA("MODULE_PATH_STAND_IN", mode));
+        ASSERT_TRUE(SetEnvironmentVariableA("MODULE_PATH_STAND_IN_CALLS", calls.string().c_str()));
+        const fs::path saved = fs::current_path();
+        fs::current_path(app.Install());
+        const DWORD status = app.Run();
+        fs::current_path(saved);
+        SetEnvironmentVariableA("MODULE_PATH_STAND_IN", nullptr);
+        SetEnvironmentVariableA("MODULE_PATH_STAND_IN_CALLS", nullptr);
+
+        EXPECT_EQ(status, ExitStatusOf(EXIT_NO_MODULE_PATH)) << mode;
+        EXPECT_EQ(app.Launches(), 0) << mode;
+        EXPECT_EQ(ReadBytes(app.RestartMarker()), "1") << mode;
+        EXPECT_TRUE(fs::exists(app.Manifest())) << mode;
+        std::istringstream lines(ReadBytes(calls).value_or(""));
+        std::vector<unsigned long> sizes;
+        for (unsigned long size; lines >> size;) sizes.push_back(size);
+        ASSERT_GT(sizes.size(), 1u) << mode << ": the call was not repeated";
+        for (std::size_t i = 0; i < sizes.size(); ++i) EXPECT_EQ(sizes[i], 260 * (i + 1)) << mode << ", call " << i;
+    }
+}
+
+// Without AppData the per-user storage would be "\" and the id, at the root of
+// the current drive, where any local user can write: the launcher touches
+// nothing there. The drive is a stand-in; the first case, with AppData rooted
+// on it, shows that the launcher's "\" is that drive's root.
+TEST(RunCycle, WithoutAppDataNothingAtTheDrivesRootIsTouched) {
+    const TEST_DRIVE drive;
+    if (!drive.Available())
+        GTEST_SKIP() << "no test drive: LAUNCHER_TEST_DRIVE (set by the wine-run wrapper) names none";
+    struct CASE {
+        const char* name;
+        bool appData;  // AppData is "\" and a folder: a per-user folder from the drive's root
+        int launches;
+    } const cases[] = {
+        {"AppData from the drive's root", true, 2},
+        {"no AppData", false, 1},
+    };
     char saved[4096] = {};
     const bool hadValue = GetEnvironmentVariableA("AppData", saved, sizeof saved) > 0;
-    // Where a launcher without AppData would look: the root of the current drive.
-    const fs::path rootStore = fs::path(kOnWindows ? "\\" : "/") / app.Id() / "Local Store";
-    std::error_code error;
-    fs::create_directories(rootStore, error);
-    if (error) GTEST_SKIP() << "cannot write below the root here: " << error.message();
-    WriteBytes(rootStore / "restart", "1");
-    WriteBytes(rootStore / "update" / "config.xml", "<update/>");
+    for (const CASE& c : cases) {
+        INSTALLED_APP app(UniqueName("app"), "app", drive.InstallBase());
+        const std::string appData = c.appData ? UniqueName("appdata") : std::string();
+        const fs::path top = drive.Root() / (c.appData ? appData : app.Id());
+        const fs::path store = (c.appData ? top / app.Id() : top) / "Local Store";
+        WriteBytes(store / "restart", "1");
+        WriteBytes(store / "update" / "config.xml", "<update/>");
 
-    ASSERT_TRUE(SetEnvironmentVariableA("AppData", nullptr));
-    const DWORD status = app.Run();
-    if (hadValue) SetEnvironmentVariableA("AppData", saved);
+        ASSERT_TRUE(SetEnvironmentVariableA("AppData", c.appData ? ("\\" + appData).c_str() : nullptr));
+        const DWORD status = drive.Run(app);
+        SetEnvironmentVariableA("AppData", hadValue ? saved : nullptr);
 
-    EXPECT_EQ(status, ExitStatusOf(EXIT_DONE));
-    EXPECT_EQ(app.Launches(), 1);
-    EXPECT_EQ(ReadBytes(rootStore / "restart"), "1");
-    EXPECT_TRUE(fs::exists(rootStore / "update" / "config.xml"));
-    RemoveTreeForcibly(rootStore.parent_path());
+        EXPECT_EQ(status, ExitStatusOf(EXIT_DONE)) << c.name;
+        EXPECT_EQ(app.Launches(), c.launches) << c.name;
+        if (c.appData) {
+            EXPECT_FALSE(fs::exists(store / "restart")) << c.name << ": the marker was not consumed";
+            EXPECT_FALSE(fs::exists(store / "update")) << c.name << ": the update was not applied";
+        } else {
+            EXPECT_EQ(ReadBytes(store / "restart"), "1") << c.name;
+            EXPECT_TRUE(fs::exists(store / "update" / "config.xml")) << c.name;
+        }
+        RemoveTreeForcibly(top);
+    }
 }
 
 TEST(RunCycle, InstallFolderLongerThanAWindowsPath) {
@@ -157,5 +220,48 @@ TEST(RunCycle, InstallFolderLongerThanAWindowsPath) {
     EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));
     EXPECT_EQ(app.Launches(), 2);  // the host was found under the full folder
 }
+
+#if !LAUNCHER_TESTS_ON_WINDOWS
+
+// Runs a program with no arguments in an address space of at most bytes, and
+// gives its exit status (128 and the signal's number for a signal).
+DWORD RunWithAddressSpaceLimit(const fs::path& program, rlim_t bytes) {
+    const std::string path = program.string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const rlimit limit = {bytes, bytes};
+        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+        if (setrlimit(RLIMIT_AS, &limit) == 0) execve(path.c_str(), argv, environ);
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return 127;
+    return WIFEXITED(status) ? static_cast<DWORD>(WEXITSTATUS(status)) : 128u + static_cast<DWORD>(WTERMSIG(status));
+}
+
+// Memory that runs out outside the guarded steps ends the launcher with exit
+// code 3, before any launch. An id of 64 MiB loads within an address space of
+// 256 MiB (the descriptor's bytes and the id's copy), but the per-user paths
+// made from it, a copy of the id each, do not fit. (The marker cannot exhaust
+// memory: it is read in pieces of 16 KB, whatever its size.)
+TEST(RunCycle, MemoryRunningOutGivesExitCode3) {
+    if (kSanitized) GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than the limit leaves";
+    const std::size_t idBytes = std::size_t{64} << 20;
+    INSTALLED_APP app;
+    app.WriteDescriptor("<application><id>" + std::string(idBytes, 'a') + "</id></application>");
+    EXPECT_EQ(RunWithAddressSpaceLimit(app.Install() / kLauncherProgram, 4 * idBytes),
+              ExitStatusOf(EXIT_OUT_OF_MEMORY));
+    EXPECT_EQ(app.Launches(), 0);
+}
+
+#else
+
+TEST(RunCycle, MemoryRunningOutGivesExitCode3) {
+    // Measured under wine 8: a 256 MiB allocation succeeded in a job limited to 64 MiB.
+    GTEST_SKIP() << "natively only: wine accepts a job's memory limit without enforcing it, and a Windows "
+                    "test cannot put a Unix address-space limit on one program it starts";
+}
+
+#endif
 
 }  // namespace

@@ -48,34 +48,37 @@ TEST(StagedUpdateRun, OneUpdateFromStagingToTheSecondLaunch) {
     }
 }
 
+// The step runs after every launch: a marker asks only for the second launch.
 TEST(StagedUpdateRun, WhatTheStepMeetsDecidesTheSecondLaunch) {
     struct CASE {
         const char* name;
         std::optional<std::string> manifest;  // nothing: none staged
-        int launches;
-        bool applied;  // the staged file moved and the staging folder gone
+        bool marker;   // the launch also asks for a restart
+        bool loads;    // the manifest loads, so the staging folder is removed afterwards
+        bool applied;  // the staged file moved into data
     } const cases[] = {
-        {"no manifest", std::nullopt, 1, false},
-        {"an empty manifest", std::string(), 1, false},
-        {"a manifest that is not well-formed", std::string("<update><file target=\"a.txt\"/>"), 1, false},
-        {"a manifest without a file element", std::string("<update><item/></update>"), 2, false},
-        {"a manifest with entries", ManifestOf({"a.txt"}), 2, true},
+        {"no manifest", std::nullopt, true, false, false},
+        {"an empty manifest", std::string(), true, false, false},
+        {"a manifest that is not well-formed", std::string("<update><file target=\"a.txt\"/>"), true, false, false},
+        {"a manifest without a file element", std::string("<update><item/></update>"), true, true, false},
+        {"a manifest with entries", ManifestOf({"a.txt"}), true, true, true},
+        {"a manifest with entries and no marker", ManifestOf({"a.txt"}), false, true, true},
+        {"no manifest and no marker", std::nullopt, false, false, false},
     };
     for (const CASE& c : cases) {
         INSTALLED_APP app;
         WriteBytes(app.Data() / "a.txt", "old");
         app.PlanWrite(1, app.StagingFolder() / "a.txt", "new");
         if (c.manifest) app.PlanWrite(1, app.Manifest(), *c.manifest);
-        app.PlanWrite(1, app.RestartMarker(), "1");
+        if (c.marker) app.PlanWrite(1, app.RestartMarker(), "1");
         EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE)) << c.name;
-        EXPECT_EQ(app.Launches(), c.launches) << c.name;
+        EXPECT_EQ(app.Launches(), c.marker && c.loads ? 2 : 1) << c.name;
         EXPECT_FALSE(fs::exists(app.RestartMarker())) << c.name;
         EXPECT_EQ(ReadBytes(app.Data() / "a.txt"), c.applied ? "new" : "old") << c.name;
-        const bool loads = c.launches == 2;
         // A manifest that loads is followed by the removal of the staging folder;
         // one that does not leaves it exactly as staged.
-        EXPECT_EQ(fs::exists(app.StagingFolder()), !loads) << c.name;
-        if (!loads) {
+        EXPECT_EQ(fs::exists(app.StagingFolder()), !c.loads) << c.name;
+        if (!c.loads) {
             EXPECT_EQ(ReadBytes(app.StagingFolder() / "a.txt"), "new") << c.name;
             if (c.manifest) {
                 EXPECT_EQ(ReadBytes(app.Manifest()), *c.manifest) << c.name;
@@ -84,34 +87,35 @@ TEST(StagedUpdateRun, WhatTheStepMeetsDecidesTheSecondLaunch) {
     }
 }
 
+// After the second launch the step runs once more, on what that launch staged;
+// a restart it asks for is consumed but starts no third launch.
 TEST(StagedUpdateRun, TheSecondPassAppliesWhatTheSecondLaunchStaged) {
-    INSTALLED_APP app;
-    app.PlanWrite(1, app.StagingFolder() / "first.txt", "1");
-    app.PlanWrite(1, app.Manifest(), ManifestOf({"first.txt"}));
-    app.PlanWrite(1, app.RestartMarker(), "1");
-    app.PlanWrite(2, app.StagingFolder() / "second.txt", "2");
-    app.PlanWrite(2, app.Manifest(), ManifestOf({"second.txt"}));
-    app.PlanWrite(2, app.RestartMarker(), "1");
-    EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));
-    EXPECT_EQ(app.Launches(), 2);  // never a third
-    EXPECT_EQ(ReadBytes(app.Data() / "first.txt"), "1");
-    EXPECT_EQ(ReadBytes(app.Data() / "second.txt"), "2");
-    EXPECT_FALSE(fs::exists(app.StagingFolder()));
-    EXPECT_FALSE(fs::exists(app.RestartMarker()));
-}
-
-TEST(StagedUpdateRun, ASecondPassWithNothingStagedTouchesNothing) {
-    INSTALLED_APP app;
-    app.PlanWrite(1, app.StagingFolder() / "first.txt", "1");
-    app.PlanWrite(1, app.Manifest(), ManifestOf({"first.txt"}));
-    app.PlanWrite(1, app.RestartMarker(), "1");
-    // The second launch stages a file but no manifest: the step raises and moves nothing.
-    app.PlanWrite(2, app.StagingFolder() / "second.txt", "2");
-    EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));
-    EXPECT_EQ(app.Launches(), 2);
-    EXPECT_EQ(ReadBytes(app.Data() / "first.txt"), "1");
-    EXPECT_FALSE(fs::exists(app.Data() / "second.txt"));
-    EXPECT_EQ(ReadBytes(app.StagingFolder() / "second.txt"), "2");
+    struct CASE {
+        const char* name;
+        bool manifest;  // the second launch lists its file in a manifest
+        bool marker;    // and asks for a restart
+    } const cases[] = {
+        {"a manifest and a marker", true, true},
+        {"a manifest and no marker", true, false},
+        {"a file without a manifest", false, false},  // the step raises and moves nothing
+    };
+    for (const CASE& c : cases) {
+        INSTALLED_APP app;
+        app.PlanWrite(1, app.StagingFolder() / "first.txt", "1");
+        app.PlanWrite(1, app.Manifest(), ManifestOf({"first.txt"}));
+        app.PlanWrite(1, app.RestartMarker(), "1");
+        app.PlanWrite(2, app.StagingFolder() / "second.txt", "2");
+        if (c.manifest) app.PlanWrite(2, app.Manifest(), ManifestOf({"second.txt"}));
+        if (c.marker) app.PlanWrite(2, app.RestartMarker(), "1");
+        EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE)) << c.name;
+        EXPECT_EQ(app.Launches(), 2) << c.name;  // never a third
+        EXPECT_EQ(ReadBytes(app.Data() / "first.txt"), "1") << c.name;
+        const std::optional<std::string> second("2"), none;
+        EXPECT_EQ(ReadBytes(app.Data() / "second.txt"), c.manifest ? second : none) << c.name;
+        EXPECT_EQ(ReadBytes(app.StagingFolder() / "second.txt"), c.manifest ? none : second) << c.name;
+        EXPECT_EQ(fs::exists(app.StagingFolder()), !c.manifest) << c.name;
+        EXPECT_FALSE(fs::exists(app.RestartMarker())) << c.name;
+    }
 }
 
 // ---- The step called directly ----

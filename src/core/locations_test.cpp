@@ -43,21 +43,22 @@ TEST(Locations, EnvironmentValuesReplaceWhatTheBufferHeld) {
     EXPECT_EQ(buffer.Size(), 0u);
 }
 
-TEST(ProcessLocale, RussianWhereThePlatformHasIt) {
-    const std::string before = std::setlocale(LC_ALL, nullptr);
-    ApplyProcessLocale();
-    const std::string applied = std::setlocale(LC_ALL, nullptr);
-    if (kOnWindows) {
-        EXPECT_NE(applied.find("Russian"), std::string::npos) << applied;
-    } else {
-        // Natively: a Russian locale if the system has one under any of its names, else unchanged.
+// Natively the Russian locale exists only where it was generated (scripts/setup.sh
+// does); Windows' run-time library always knows "rus".
+TEST(ProcessLocale, TheRussianLocaleBecomesTheProcessLocale) {
+    if (!kOnWindows) {
         bool available = false;
         for (const char* name : {"ru_RU.UTF-8", "ru_RU.utf8", "ru_RU.CP1251", "ru_RU"})
             available = available || std::setlocale(LC_ALL, name) != nullptr;
-        if (available) EXPECT_EQ(applied.rfind("ru_RU", 0), 0u) << applied;
-        else EXPECT_EQ(applied, before);
+        if (!available)
+            GTEST_SKIP() << "this system has no Russian locale: bash scripts/setup.sh generates ru_RU.UTF-8";
     }
+    ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
+    ApplyProcessLocale();
+    const std::string applied = std::setlocale(LC_ALL, nullptr);
     std::setlocale(LC_ALL, "C");
+    if (kOnWindows) EXPECT_NE(applied.find("Russian"), std::string::npos) << applied;
+    else EXPECT_EQ(applied.rfind("ru_RU", 0), 0u) << applied;
 }
 
 }  // namespace

@@ -220,7 +220,8 @@ BOOL RemoveFontResourceExA(LPCSTR path, DWORD flags, LPVOID reserved);
 std::string RuntimePath(const char* path);
 
 // A POSIX path in the launcher's form, "/" turned into "\\"; empty when the path
-// holds a "\\", which the Windows form cannot express.
+// holds a "\\", which the Windows form cannot express, or lies outside the
+// layer's drive (see POSIX_LAYER_DRIVE_ROOT in posix/posix_layer.h).
 std::string LauncherPathOf(const char* userPath);
 // A launcher path as the user writes it, in the POSIX form.
 std::string UserPathOf(const char* path);

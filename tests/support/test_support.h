@@ -17,6 +17,8 @@ namespace fs = std::filesystem;
 
 // True in the Windows build (run under wine), false in the native one.
 inline constexpr bool kOnWindows = LAUNCHER_TESTS_ON_WINDOWS;
+// True in the build under AddressSanitizer and UndefinedBehaviorSanitizer (native-asan).
+inline constexpr bool kSanitized = LAUNCHER_TESTS_SANITIZED;
 // What executables of this build end with: ".exe" or nothing.
 inline constexpr const char* kExeSuffix = LAUNCHER_EXE_SUFFIX;
 // The launcher's file name in this build.

@@ -12,7 +12,10 @@
 
 namespace posix_layer {
 
-// Launcher paths use "\"; the system's use "/".
+// Launcher paths use "\"; the system's use "/". A launcher path from the root
+// ("\x") lies below the layer's drive root: the system's root, unless
+// POSIX_LAYER_DRIVE_ROOT names another folder. FromSystemPath is empty for a
+// path with no launcher form: one holding "\", or one outside the drive.
 std::string ToSystemPath(const char* path);
 std::string FromSystemPath(const std::string& path);
 

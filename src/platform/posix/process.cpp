@@ -1,4 +1,4 @@
-// Module path, environment and child processes.
+// Environment and child processes.
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -28,36 +28,7 @@ const char* FindEnvironmentValue(const char* name) {
     return nullptr;
 }
 
-// A copy that fits, cut and zero-terminated otherwise; the Windows result rules.
-DWORD CopyOut(const std::string& value, LPSTR buffer, DWORD size) {
-    if (size == 0) return 0;
-    const std::size_t copied = value.size() < size ? value.size() : size - 1;
-    std::memcpy(buffer, value.data(), copied);
-    buffer[copied] = '\0';
-    return value.size() < size ? static_cast<DWORD>(value.size()) : size;
-}
-
 }  // namespace
-
-DWORD GetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size) {
-    std::string path(4096, '\0');
-    for (;;) {
-        const ssize_t length = readlink("/proc/self/exe", &path[0], path.size());
-        if (length < 0) return 0;
-        if (static_cast<std::size_t>(length) < path.size()) {
-            path.resize(static_cast<std::size_t>(length));
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    // A "\" inside a POSIX name would read as a separator in the Windows form,
-    // naming another folder: such a path has no Windows form at all.
-    if (path.find('\\') != std::string::npos) {
-        SetLastError(ERROR_INVALID_NAME);
-        return 0;
-    }
-    return CopyOut(FromSystemPath(path), buffer, size);
-}
 
 DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size) {
     const char* value = FindEnvironmentValue(name);

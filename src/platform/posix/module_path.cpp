@@ -1,0 +1,42 @@
+// The module path, in a file of its own so that a test build of the launcher can
+// link a stand-in for GetModuleFileNameA in its place.
+#include <cstring>
+#include <unistd.h>
+
+#include "platform/posix/posix_layer.h"
+
+using namespace posix_layer;
+
+namespace {
+
+// A copy that fits, cut and zero-terminated otherwise; the Windows result rules.
+DWORD CopyOut(const std::string& value, LPSTR buffer, DWORD size) {
+    if (size == 0) return 0;
+    const std::size_t copied = value.size() < size ? value.size() : size - 1;
+    std::memcpy(buffer, value.data(), copied);
+    buffer[copied] = '\0';
+    return value.size() < size ? static_cast<DWORD>(value.size()) : size;
+}
+
+}  // namespace
+
+DWORD GetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size) {
+    std::string path(4096, '\0');
+    for (;;) {
+        const ssize_t length = readlink("/proc/self/exe", &path[0], path.size());
+        if (length < 0) return 0;
+        if (static_cast<std::size_t>(length) < path.size()) {
+            path.resize(static_cast<std::size_t>(length));
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    // A path without a Windows form (one holding "\", one outside the drive) is
+    // not reported.
+    const std::string launcher = FromSystemPath(path);
+    if (launcher.empty()) {
+        SetLastError(ERROR_INVALID_NAME);
+        return 0;
+    }
+    return CopyOut(launcher, buffer, size);
+}
