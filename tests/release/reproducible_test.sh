@@ -1,23 +1,30 @@
 #!/usr/bin/env bash
 # Two builds of the shipped Windows programs (launcher.exe, launcher-tool.exe)
-# give the same bytes: one from this checkout into a temporary build folder, one
-# from a copy of the checkout at another path (with a blank in it) into another,
-# later, in another time zone, locale and umask. Then the first is configured
-# with SOURCE_DATE_EPOCH, and its PE header must carry exactly that time.
+# and of the release archive give the same bytes: one from this checkout into a
+# temporary build folder, one from a copy of the checkout at another path (with
+# a blank in it) into another, later, in another time zone, locale and umask.
+# Then the first is configured with SOURCE_DATE_EPOCH, and its PE header must
+# carry exactly that time.
 # Usage: reproducible_test.sh SOURCE_DIR [CMAKE]
 set -euo pipefail
 source=$(cd "$1" && pwd)
 cmake=${2:-cmake}
 work=$(mktemp -d "${TMPDIR:-/tmp}/reproducible.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# The second build on another kind of file system when there is one (a tmpfs
+# lists a folder's files in another order than ext4).
+other=$(mktemp -d /dev/shm/reproducible.XXXXXX 2>/dev/null || mktemp -d "$work/other.XXXXXX")
+trap 'rm -rf "$work" "$other"' EXIT
 programs=(launcher.exe launcher-tool.exe)
 
-# configure SOURCE BUILD: the shipped targets only, as the windows preset builds them.
+# build SOURCE BUILD [TARGET...]: the shipped programs, as the windows preset
+# builds them, and the targets named.
 build() {
-  "$cmake" -S "$1" -B "$2" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$1/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=MinSizeRel -DLAUNCHER_TESTS=OFF >"$2.log" 2>&1 &&
-    "$cmake" --build "$2" --parallel 4 --target launcher launcher-tool >>"$2.log" 2>&1 ||
-    { cat "$2.log"; echo "FAIL: the build in $2 failed"; exit 1; }
+  local from=$1 into=$2
+  shift 2
+  "$cmake" -S "$from" -B "$into" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$from/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE=MinSizeRel -DLAUNCHER_TESTS=OFF >"$into.log" 2>&1 &&
+    "$cmake" --build "$into" --parallel 4 --target launcher launcher-tool "$@" >>"$into.log" 2>&1 ||
+    { cat "$into.log"; echo "FAIL: the build in $into failed"; exit 1; }
 }
 u32() { od -An -tu4 -j "$2" -N4 "$1" | tr -d ' '; }
 pe_time_stamp() { u32 "$1" $(($(u32 "$1" 60) + 8)); }
@@ -33,13 +40,18 @@ same() {  # same A B WHAT
 unset SOURCE_DATE_EPOCH
 build "$source" "$work/a"
 
-copy="$work/elsewhere/a copy of the checkout"
+copy="$other/elsewhere/a copy of the checkout"
 mkdir -p "$copy"
-tar -C "$source" --exclude=./build --exclude=./.git -cf - . | tar -C "$copy" -xf -
-(umask 077 && export TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 && build "$copy" "$work/b-at-another-path")
+# With its git metadata: the archive's times are the last commit's.
+tar -C "$source" --exclude=./build -cf - . | tar -C "$copy" -xf -
+(umask 077 && export TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 && build "$copy" "$other/b-at-another-path" package)
+build "$source" "$work/a" package
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$work/a/CMakeCache.txt")
+archive=launcher-$version-win64.zip
+same "$work/a/$archive" "$other/b-at-another-path/$archive" "$archive from two folders"
 
 for program in "${programs[@]}"; do
-  a=$work/a/bin/$program b=$work/b-at-another-path/bin/$program
+  a=$work/a/bin/$program b=$other/b-at-another-path/bin/$program
   same "$a" "$b" "$program from two folders"
   stamp=$(pe_time_stamp "$a")
   [ "$stamp" = 0 ] || { echo "FAIL: $program carries the time stamp $stamp, not 0"; status=1; }
@@ -60,5 +72,5 @@ for program in "${programs[@]}"; do
     awk -v pe="$pe" '{ at = $1 - 1 - pe } !((at >= 8 && at < 12) || (at >= 88 && at < 92))' | wc -l)
   [ "$others" = 0 ] || { echo "FAIL: SOURCE_DATE_EPOCH changed $others bytes of $program besides stamp and checksum"; status=1; }
 done
-[ $status = 0 ] && echo "reproducible: ${programs[*]}"
+[ $status = 0 ] && echo "reproducible: ${programs[*]} $archive"
 exit $status
