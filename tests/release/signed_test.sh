@@ -35,6 +35,14 @@ fi
 cmp -s "$unsigned" "$work/untrusted.exe" || fail "sign.sh changed a file it could not verify"
 [ "$(find "$work" -maxdepth 1 -name '.signing.*' | wc -l)" = 0 ] || fail "sign.sh left its work folder"
 
+# A key kept encrypted, its password given in a file.
+printf 'throwaway password\n' >"$work/password"
+openssl pkey -in "$work/key.pem" -aes256 -passout file:"$work/password" -out "$work/encrypted-key.pem"
+cp "$unsigned" "$work/with-password.exe"
+SIGN_CA_FILE=$work/cert.pem SIGN_KEY_PASSWORD_FILE=$work/password \
+  bash "$source/scripts/sign.sh" "$work/with-password.exe" "$work/cert.pem" "$work/encrypted-key.pem" </dev/null >/dev/null ||
+  fail "sign.sh could not sign with an encrypted key and its password file"
+
 # 1. The signature verifies against the certificate, and only the bytes it signed.
 verifies() { osslsigncode verify -in "$1" -CAfile "$work/cert.pem" >"$work/verify.log" 2>&1; }
 verifies "$signed" || { cat "$work/verify.log"; fail "the signed launcher does not verify"; }
