@@ -4,9 +4,10 @@
 # DejaVu fonts, Xvfb (a display for the hung-window test under wine), a JSON
 # reader for the tests, clang with libFuzzer and the sanitizer run-times for the
 # fuzz targets, the ru_RU.UTF-8 locale (the launcher's process locale natively,
-# which the locale test looks for), plus pugixml's upstream sources (from
-# Debian's source package) for the Windows build, unpacked into the git-ignored
-# folder .deps/.
+# which the locale test looks for), osslsigncode and openssl for signing
+# (scripts/sign.sh and its test), strip-nondeterminism and unzip for the release
+# archive, plus pugixml's upstream sources (from Debian's source package) for the
+# Windows build, unpacked into the git-ignored folder .deps/.
 # Further Debian packages named as arguments are installed too (bench/run names
 # its own).
 set -euo pipefail
@@ -16,7 +17,8 @@ packages=(cmake ninja-build g++ pkg-config dpkg-dev
           g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
           wine wine64 libpugixml-dev googletest libgtest-dev
           libfreetype-dev fonts-dejavu-core xvfb nlohmann-json3-dev
-          clang-16 libfuzzer-16-dev libclang-rt-16-dev locales "$@")
+          clang-16 libfuzzer-16-dev libclang-rt-16-dev locales
+          osslsigncode openssl strip-nondeterminism unzip "$@")
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 

@@ -16,7 +16,8 @@ namespace {
 
 const char kUsage[] =
     "usage: launcher-tool make-update OLD NEW OUT\n"
-    "       launcher-tool inspect INSTALL [--appdata DIR] [--json]\n";
+    "       launcher-tool inspect INSTALL [--appdata DIR] [--json]\n"
+    "       launcher-tool --version\n";
 
 int Usage() {
     std::fputs(kUsage, stderr);
@@ -60,5 +61,9 @@ int InspectCommand(int count, char** arguments) {
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "make-update") == 0 && argc == 5) return MakeUpdate(argv[2], argv[3], argv[4]);
     if (argc >= 2 && std::strcmp(argv[1], "inspect") == 0) return InspectCommand(argc - 2, argv + 2);
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::fputs("launcher-tool " LAUNCHER_VERSION "\n", stdout);
+        return TOOL_DONE;
+    }
     return Usage();
 }
