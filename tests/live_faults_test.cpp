@@ -42,12 +42,7 @@ TEST(LiveFaults, AnUpdateAcrossVolumesLandsWholeAndLeavesNoTemporary) {
         WriteBytes(app.Data() / "a.txt", "old a");
         WriteBytes(app.Data() / "img" / "b.png", "old b");
         MakeReadOnly(app.Data() / "img" / "b.png", true);
-        for (const std::string& target : targets) {
-            app.PlanWrite(1, app.StagingFolder() / fs::u8path(std::string(StagedNameOf(target))), "new " + target);
-            app.PlanRead(2, app.Data() / target);
-        }
-        app.PlanWrite(1, app.Manifest(), ManifestOf(targets));
-        app.PlanWrite(1, app.RestartMarker(), "1");
+        app.PlanUpdate(1, targets);
         EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE)) << c.name;
         EXPECT_EQ(app.Launches(), 2) << c.name;
         for (const std::string& target : targets)

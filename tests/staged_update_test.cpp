@@ -26,12 +26,7 @@ TEST(StagedUpdateRun, OneUpdateFromStagingToTheSecondLaunch) {
         if (c.filesExist)
             for (const std::string& target : targets) WriteBytes(app.Data() / target, "old " + target);
         const TREE before = TreeOf(app.Data());
-        for (const std::string& target : targets) {
-            app.PlanWrite(1, app.StagingFolder() / fs::u8path(std::string(StagedNameOf(target))), "new " + target);
-            app.PlanRead(2, app.Data() / target);
-        }
-        app.PlanWrite(1, app.Manifest(), ManifestOf(targets));
-        app.PlanWrite(1, app.RestartMarker(), "1");
+        app.PlanUpdate(1, targets);
 
         EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE)) << c.name;
         EXPECT_EQ(app.Launches(), 2) << c.name;

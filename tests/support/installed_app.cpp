@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "update/staged_entry.h"
+
 namespace {
 
 std::optional<std::string> AppDataNow() {
@@ -77,6 +79,15 @@ void INSTALLED_APP::PlanWait(int launch, const fs::path& path) {
 
 void INSTALLED_APP::PlanRestart(int launch) {
     PlanWrite(launch, Manifest(), "<update/>");
+    PlanWrite(launch, RestartMarker(), "1");
+}
+
+void INSTALLED_APP::PlanUpdate(int launch, const std::vector<std::string>& targets) {
+    for (const std::string& target : targets) {
+        PlanWrite(launch, StagingFolder() / fs::u8path(std::string(StagedNameOf(target))), "new " + target);
+        PlanRead(launch + 1, Data() / target);
+    }
+    PlanWrite(launch, Manifest(), ManifestOf(targets));
     PlanWrite(launch, RestartMarker(), "1");
 }
 

@@ -46,6 +46,9 @@ public:
     void PlanWait(int launch, const fs::path& path);
     // On that launch: stage nothing but an empty manifest and ask for a restart.
     void PlanRestart(int launch);
+    // On that launch: stage each target with the bytes "new <target>", list them in
+    // the manifest and ask for a restart; the next launch reads each target.
+    void PlanUpdate(int launch, const std::vector<std::string>& targets);
 
     // Runs the launcher and gives its exit code; threadId as for RunProgram.
     DWORD Run(DWORD* threadId = nullptr) const;
