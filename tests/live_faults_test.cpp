@@ -45,8 +45,7 @@ TEST(LiveFaults, AnUpdateAcrossVolumesLandsWholeAndLeavesNoTemporary) {
         app.PlanUpdate(1, targets);
         EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE)) << c.name;
         EXPECT_EQ(app.Launches(), 2) << c.name;
-        for (const std::string& target : targets)
-            EXPECT_EQ(app.ReadSeen(2, app.Data() / target), "new " + target) << c.name << ": " << target;
+        EXPECT_EQ(app.NotSeenUpdated(2, targets), std::vector<std::string>{}) << c.name;
         EXPECT_FALSE(fs::exists(app.StagingFolder())) << c.name;
         EXPECT_EQ(TemporariesIn(TreeOf(app.Data())), std::vector<std::string>()) << c.name;
     }

@@ -127,3 +127,10 @@ std::optional<std::string> INSTALLED_APP::ReadSeen(int launch, const fs::path& p
     }
     return std::nullopt;
 }
+
+std::vector<std::string> INSTALLED_APP::NotSeenUpdated(int launch, const std::vector<std::string>& targets) const {
+    std::vector<std::string> stale;
+    for (const std::string& target : targets)
+        if (ReadSeen(launch, Data() / target) != "new " + target) stale.push_back(target);
+    return stale;
+}

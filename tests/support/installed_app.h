@@ -59,6 +59,8 @@ public:
     int Launches() const;
     // What the host logged for a read on a launch: the bytes, or nothing when missing.
     std::optional<std::string> ReadSeen(int launch, const fs::path& path) const;
+    // The targets of a PlanUpdate that the launch after it did not read with their new bytes.
+    std::vector<std::string> NotSeenUpdated(int launch, const std::vector<std::string>& targets) const;
 
 private:
     TEMP_FOLDER temp_;
