@@ -194,12 +194,11 @@ TEST_F(Inspect, SaysWhyThereIsNoPerUserStorage) {
     EXPECT_EQ(json["restartMarker"], nullptr);
 
     // Without --appdata the tool reads AppData as the launcher does.
-    char saved[4096] = {};
-    const bool hadValue = GetEnvironmentVariableA("AppData", saved, sizeof saved) > 0;
-    ASSERT_TRUE(SetEnvironmentVariableA("AppData", nullptr));
     app_.WriteDescriptor("<application><id>" + app_.Id() + "</id></application>");
-    const TOOL_RUN run = RunTool({"inspect", ToolArgument(app_.Install()), "--json"});
-    if (hadValue) SetEnvironmentVariableA("AppData", saved);
+    const TOOL_RUN run = [&] {
+        const SCOPED_VARIABLE noAppData("AppData", std::nullopt);
+        return RunTool({"inspect", ToolArgument(app_.Install()), "--json"});
+    }();
     EXPECT_EQ(JSON::parse(run.out)["perUserStorage"], "no-appdata");
 
     const TOOL_RUN plain = Run(false);

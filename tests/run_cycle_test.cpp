@@ -147,14 +147,13 @@ TEST(RunCycle, AModulePathNeverReportedEndsBeforeAnything) {
         WriteBytes(app.RestartMarker(), "1");
         WriteBytes(app.Manifest(), "<update/>");
         const fs::path calls = app.Root() / "calls.txt";
-        ASSERT_TRUE(SetEnvironmentVariableA("MODULE_PATH_STAND_IN", mode));
-        ASSERT_TRUE(SetEnvironmentVariableA("MODULE_PATH_STAND_IN_CALLS", calls.string().c_str()));
-        const fs::path saved = fs::current_path();
-        fs::current_path(app.Install());
-        const DWORD status = app.Run();
-        fs::current_path(saved);
-        SetEnvironmentVariableA("MODULE_PATH_STAND_IN", nullptr);
-        SetEnvironmentVariableA("MODULE_PATH_STAND_IN_CALLS", nullptr);
+        DWORD status;
+        {
+            const SCOPED_VARIABLE failing("MODULE_PATH_STAND_IN", mode);
+            const SCOPED_VARIABLE recorded("MODULE_PATH_STAND_IN_CALLS", calls.string());
+            const SCOPED_CURRENT_FOLDER here(app.Install());
+            status = app.Run();
+        }
 
         EXPECT_EQ(status, ExitStatusOf(EXIT_NO_MODULE_PATH)) << mode;
         EXPECT_EQ(app.Launches(), 0) << mode;
@@ -184,8 +183,6 @@ TEST(RunCycle, WithoutAppDataNothingAtTheDrivesRootIsTouched) {
         {"AppData from the drive's root", true, 2},
         {"no AppData", false, 1},
     };
-    char saved[4096] = {};
-    const bool hadValue = GetEnvironmentVariableA("AppData", saved, sizeof saved) > 0;
     for (const CASE& c : cases) {
         INSTALLED_APP app(UniqueName("app"), "app", drive.InstallBase());
         const std::string appData = c.appData ? UniqueName("appdata") : std::string();
@@ -194,9 +191,12 @@ TEST(RunCycle, WithoutAppDataNothingAtTheDrivesRootIsTouched) {
         WriteBytes(store / "restart", "1");
         WriteBytes(store / "update" / "config.xml", "<update/>");
 
-        ASSERT_TRUE(SetEnvironmentVariableA("AppData", c.appData ? ("\\" + appData).c_str() : nullptr));
-        const DWORD status = drive.Run(app);
-        SetEnvironmentVariableA("AppData", hadValue ? saved : nullptr);
+        DWORD status;
+        {
+            const std::optional<std::string> value = c.appData ? std::optional<std::string>("\\" + appData) : std::nullopt;
+            const SCOPED_VARIABLE variable("AppData", value);
+            status = drive.Run(app);
+        }
 
         EXPECT_EQ(status, ExitStatusOf(EXIT_DONE)) << c.name;
         EXPECT_EQ(app.Launches(), c.launches) << c.name;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,11 @@ std::vector<SYSTEM_CALL> ParseCallTrace(const std::string& trace, DWORD threadId
 // open (never returned, or closed already). Empty when every listing started is
 // ended exactly once. A handle the system gives again after its close is a new listing.
 std::vector<std::string> ListingFaults(const std::vector<SYSTEM_CALL>& calls);
+
+// Under wine: the file that the wine-run-captured wrapper keeps the test's Unix
+// standard error in, which the programs the test starts inherit, and with it
+// what wine traces for them. Throws when the test runs without the wrapper.
+fs::path CapturedStandardError();
 
 // Traces the named functions in every program started while it lives.
 class CALL_TRACE {
@@ -52,6 +58,5 @@ private:
     std::vector<std::string> functions_;
     fs::path file_;            // where the trace is written
     std::uintmax_t from_ = 0;  // what the file held before
-    std::string saved_;        // the switch variable's former value
-    bool hadValue_ = false;
+    std::optional<SCOPED_VARIABLE> switch_;  // what turns the trace on in started programs
 };

@@ -7,16 +7,13 @@ const char* const kSwitch = "POSIX_LAYER_TRACE";
 }
 
 void CALL_TRACE::Start() {
-    char value[4096] = {};
-    hadValue_ = GetEnvironmentVariableA(kSwitch, value, sizeof value) > 0;
-    saved_ = value;
     file_ = fs::temp_directory_path() / UniqueName("call-trace");
     from_ = 0;
-    SetEnvironmentVariableA(kSwitch, file_.string().c_str());  // read by the layer: a system path
+    switch_.emplace(kSwitch, file_.string());  // read by the layer: a system path
 }
 
 void CALL_TRACE::Stop() {
-    SetEnvironmentVariableA(kSwitch, hadValue_ ? saved_.c_str() : nullptr);
+    switch_.reset();
     std::error_code ignored;
     fs::remove(file_, ignored);
 }

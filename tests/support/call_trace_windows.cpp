@@ -22,12 +22,16 @@ void SetRelayInclude(const std::string& functions) {
 
 }  // namespace
 
-void CALL_TRACE::Start() {
-    char file[4096] = {};
-    if (GetEnvironmentVariableA("LAUNCHER_TEST_STDERR", file, sizeof file) == 0)
+fs::path CapturedStandardError() {
+    const std::optional<std::string> file = EnvironmentValue("LAUNCHER_TEST_STDERR");
+    if (!file)
         throw std::runtime_error("LAUNCHER_TEST_STDERR is not set: run this test through ctest, "
                                  "whose wine-run-captured wrapper gives the test its standard error as a file");
-    file_ = fs::path(file);
+    return fs::path(*file);
+}
+
+void CALL_TRACE::Start() {
+    file_ = CapturedStandardError();
     std::error_code error;
     from_ = fs::file_size(file_, error);
     if (error) throw std::runtime_error("cannot read " + file_.string() + ": " + error.message());
@@ -36,10 +40,7 @@ void CALL_TRACE::Start() {
     for (const std::string& function : functions_) list += (list.empty() ? "" : ";") + function;
     SetRelayInclude(list);
 
-    char value[4096] = {};
-    hadValue_ = GetEnvironmentVariableA("WINEDEBUG", value, sizeof value) > 0;
-    saved_ = value;
-    SetEnvironmentVariableA("WINEDEBUG", "+relay");
+    switch_.emplace("WINEDEBUG", "+relay");
 }
 
-void CALL_TRACE::Stop() { SetEnvironmentVariableA("WINEDEBUG", hadValue_ ? saved_.c_str() : nullptr); }
+void CALL_TRACE::Stop() { switch_.reset(); }

@@ -6,18 +6,11 @@
 
 namespace {
 
-std::optional<std::string> AppDataNow() {
-    char value[4096] = {};
-    if (GetEnvironmentVariableA("AppData", value, sizeof value) == 0) return std::nullopt;
-    return std::string(value);
-}
-
 fs::path UserAppDataRoot(const fs::path& temp, bool ownRoot) {
     // Under wine the per-user folder is the prefix's own unless the test asks for
     // one elsewhere; natively the test makes one.
     if (kOnWindows && !ownRoot) {
-        char value[4096] = {};
-        if (GetEnvironmentVariableA("AppData", value, sizeof value) > 0) return fs::path(value);
+        if (const std::optional<std::string> value = EnvironmentValue("AppData")) return fs::path(*value);
     }
     const fs::path root = temp / "AppData";
     fs::create_directories(root);
@@ -37,7 +30,7 @@ DWORD ExitStatusOf(int code) { return static_cast<DWORD>(code) & (kOnWindows ? 0
 
 INSTALLED_APP::INSTALLED_APP(const std::string& id, const std::string& installName, const fs::path& base,
                              const std::optional<fs::path>& appDataBase)
-    : temp_(base), userTemp_(appDataBase.value_or(fs::temp_directory_path())), savedAppData_(AppDataNow()), id_(id),
+    : temp_(base), userTemp_(appDataBase.value_or(fs::temp_directory_path())), savedAppData_(EnvironmentValue("AppData")), id_(id),
       install_(temp_.Path() / fs::u8path(installName)),
       appDataRoot_(UserAppDataRoot(userTemp_.Path(), appDataBase.has_value())) {
     fs::create_directories(Data());

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,7 @@ public:
     std::vector<std::string> Names() const;
 
 private:
-    std::vector<std::pair<std::string, std::string>> saved_;  // variables set, with their former values
+    std::vector<std::unique_ptr<SCOPED_VARIABLE>> variables_;  // what the started programs are told
     fs::path file_;            // where the requests are written
     std::uintmax_t from_ = 0;  // what the file held before
-    void Set(const char* name, const std::string& value);
 };

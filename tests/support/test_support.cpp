@@ -130,6 +130,33 @@ TREE TreeOf(const fs::path& root, const std::vector<fs::path>& skip) {
     return tree;
 }
 
+std::optional<std::string> EnvironmentValue(const char* name) {
+    const DWORD size = GetEnvironmentVariableA(name, nullptr, 0);
+    if (size == 0) return std::nullopt;
+    std::string value(size, '\0');
+    const DWORD length = GetEnvironmentVariableA(name, &value[0], size);
+    if (length == 0 || length >= size) return std::nullopt;
+    value.resize(length);
+    return value;
+}
+
+SCOPED_VARIABLE::SCOPED_VARIABLE(const char* name, const std::optional<std::string>& value)
+    : name_(name), saved_(EnvironmentValue(name)) {
+    if (!SetEnvironmentVariableA(name, value ? value->c_str() : nullptr))
+        throw std::runtime_error("cannot set the environment variable " + name_);
+}
+
+SCOPED_VARIABLE::~SCOPED_VARIABLE() { SetEnvironmentVariableA(name_.c_str(), saved_ ? saved_->c_str() : nullptr); }
+
+SCOPED_CURRENT_FOLDER::SCOPED_CURRENT_FOLDER(const fs::path& folder) : saved_(fs::current_path()) {
+    fs::current_path(folder);
+}
+
+SCOPED_CURRENT_FOLDER::~SCOPED_CURRENT_FOLDER() {
+    std::error_code ignored;
+    fs::current_path(saved_, ignored);
+}
+
 std::string MissingDrive() {
     for (char letter = 'Q'; letter < 'Z'; ++letter) {
         const std::string drive = std::string(1, letter) + ":";

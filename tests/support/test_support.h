@@ -76,6 +76,36 @@ void MakeReadOnly(const fs::path& path, bool readOnly);
 using TREE = std::map<std::string, std::string>;
 TREE TreeOf(const fs::path& root, const std::vector<fs::path>& skip = {});
 
+// An environment variable's value, or nothing when it is not set.
+std::optional<std::string> EnvironmentValue(const char* name);
+
+// Sets an environment variable for the object's life (nothing: removes it); the
+// former value, or its absence, comes back when it goes, even when a test fails
+// midway. Throws when the variable cannot be set.
+class SCOPED_VARIABLE {
+public:
+    SCOPED_VARIABLE(const char* name, const std::optional<std::string>& value);
+    ~SCOPED_VARIABLE();
+    SCOPED_VARIABLE(const SCOPED_VARIABLE&) = delete;
+    SCOPED_VARIABLE& operator=(const SCOPED_VARIABLE&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> saved_;
+};
+
+// Makes a folder the current one for the object's life.
+class SCOPED_CURRENT_FOLDER {
+public:
+    explicit SCOPED_CURRENT_FOLDER(const fs::path& folder);
+    ~SCOPED_CURRENT_FOLDER();
+    SCOPED_CURRENT_FOLDER(const SCOPED_CURRENT_FOLDER&) = delete;
+    SCOPED_CURRENT_FOLDER& operator=(const SCOPED_CURRENT_FOLDER&) = delete;
+
+private:
+    fs::path saved_;
+};
+
 // A drive that does not exist, as "Q:" (the POSIX layer knows no drives at all).
 std::string MissingDrive();
 
