@@ -49,6 +49,11 @@ typedef long LONG;
 typedef char CHAR;
 typedef char* LPSTR;
 typedef const char* LPCSTR;
+// UTF-16 code units, as on Windows (wchar_t is 32 bits here).
+typedef char16_t WCHAR;
+typedef WCHAR* LPWSTR;
+typedef const WCHAR* LPCWSTR;
+typedef const WCHAR* LPCWCH;
 typedef void* LPVOID;
 typedef void* HANDLE;
 typedef HANDLE* LPHANDLE;
@@ -106,11 +111,20 @@ typedef HINSTANCE HMODULE;
 #define ERROR_SHARING_VIOLATION 32u
 #define ERROR_LOCK_VIOLATION 33u
 #define ERROR_FILE_EXISTS 80u
+#define ERROR_INVALID_PARAMETER 87u
 #define ERROR_INSUFFICIENT_BUFFER 122u
 #define ERROR_INVALID_NAME 123u
 #define ERROR_DIR_NOT_EMPTY 145u
 #define ERROR_ALREADY_EXISTS 183u
 #define ERROR_FILENAME_EXCED_RANGE 206u
+
+#define CP_ACP 0u
+#define CP_UTF8 65001u
+#define MB_ERR_INVALID_CHARS 0x00000008u
+#define CSTR_LESS_THAN 1
+#define CSTR_EQUAL 2
+#define CSTR_GREATER_THAN 3
+#define ERROR_NO_UNICODE_TRANSLATION 1113u
 
 #define MB_OK 0x00000000u
 #define MB_ICONERROR 0x00000010u
@@ -203,6 +217,17 @@ BOOL FindNextFileA(HANDLE find, LPWIN32_FIND_DATAA data);
 BOOL FindClose(HANDLE find);
 BOOL SetFileAttributesA(LPCSTR path, DWORD attributes);
 BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists);
+// The ANSI code page: 65001 (UTF-8), as the launcher's manifest asks, unless
+// POSIX_LAYER_ANSI_CODE_PAGE (read at start-up) names another, as a Windows
+// without UTF-8 support gives its legacy one. Only 1252 is known besides.
+UINT GetACP();
+// UTF-8 or the ANSI code page to UTF-16; a length of -1 counts the terminating
+// zero. Bytes that are no UTF-8 become U+FFFD, or fail the call with
+// MB_ERR_INVALID_CHARS. With no room given (wideLength 0), the units needed.
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int length, LPWSTR wide, int wideLength);
+// Compares UTF-16 texts unit by unit; ignoring case, each unit is upper-cased
+// first, as the file system compares names.
+int CompareStringOrdinal(LPCWCH first, int firstLength, LPCWCH second, int secondLength, BOOL ignoreCase);
 DWORD GetLastError();
 void SetLastError(DWORD error);
 void Sleep(DWORD milliseconds);

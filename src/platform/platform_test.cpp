@@ -272,3 +272,47 @@ TEST(PlatformNames, ANameHoldingABackslashIsNotListed) {
 }
 
 }  // namespace
+
+namespace {
+
+std::u16string Wide(UINT codePage, const char* text, DWORD flags = 0) {
+    const int units = MultiByteToWideChar(codePage, flags, text, -1, nullptr, 0);
+    if (units <= 0) return u"<failed>";
+    std::u16string wide(static_cast<std::size_t>(units), u'\0');
+    MultiByteToWideChar(codePage, flags, text, -1, reinterpret_cast<LPWSTR>(&wide[0]), units);
+    wide.pop_back();  // the terminating zero
+    return wide;
+}
+
+// The launcher's programs run on UTF-8 as their ANSI code page (their manifest
+// asks for it), and names compare as the file system compares them.
+TEST(PlatformText, UTF8ConvertsAndNamesCompareWithoutRegardToCase) {
+    EXPECT_EQ(GetACP(), CP_UTF8);
+    EXPECT_EQ(Wide(CP_UTF8, "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"), u"a\u00E9\u20AC\U0001F600");
+    EXPECT_EQ(Wide(CP_ACP, "\xC3\x89"), u"\u00C9");
+    EXPECT_EQ(Wide(CP_UTF8, "x\xFFy"), u"x\uFFFDy");
+    EXPECT_EQ(Wide(CP_UTF8, "x\xFFy", MB_ERR_INVALID_CHARS), u"<failed>");
+    EXPECT_EQ(GetLastError(), ERROR_NO_UNICODE_TRANSLATION);
+    EXPECT_EQ(Wide(1252, "\x80\xE9"), u"\u20AC\u00E9");
+    struct CASE {
+        const char16_t* first;
+        const char16_t* second;
+        BOOL ignoreCase;
+        int result;
+    } const cases[] = {
+        {u"a.txt", u"A.TXT", TRUE, CSTR_EQUAL},
+        {u"a.txt", u"A.TXT", FALSE, CSTR_GREATER_THAN},
+        {u"\u00C9.txt", u"\u00E9.txt", TRUE, CSTR_EQUAL},
+        {u"\u0416", u"\u0436", TRUE, CSTR_EQUAL},  // Cyrillic
+        {u"\u03A3", u"\u03C3", TRUE, CSTR_EQUAL},  // Greek
+        {u"a", u"b", TRUE, CSTR_LESS_THAN},
+        {u"a", u"ab", TRUE, CSTR_LESS_THAN},
+        {u"a.txt", u"a.txt.", TRUE, CSTR_LESS_THAN},
+    };
+    for (const CASE& c : cases)
+        EXPECT_EQ(CompareStringOrdinal(reinterpret_cast<LPCWCH>(c.first), -1, reinterpret_cast<LPCWCH>(c.second), -1,
+                                       c.ignoreCase),
+                  c.result);
+}
+
+}  // namespace

@@ -53,13 +53,14 @@ ANSI_TEXT TemporaryNameFor(const ANSI_TEXT& destination) {
     return destination.Mid(0, slash + 1) + name;
 }
 
-bool FILE_MOVER::Move(const STAGED_ENTRY& entry, ENTRY_PLAN plan) {
+MOVE_RESULT FILE_MOVER::Move(const STAGED_ENTRY& entry, ENTRY_PLAN plan) {
     bool readOnlyCleared = false;
     for (std::size_t retry = 0;;) {
-        if (MoveOnce(entry.source, entry.destination)) return true;
+        if (MoveOnce(entry.source, entry.destination)) return MOVE_RESULT{MOVE_OUTCOME::MOVED, ERROR_SUCCESS};
         const DWORD error = GetLastError();
+        const MOVE_RESULT failed{MOVE_OUTCOME::FAILED, error};
         if (error == ERROR_ACCESS_DENIED) {
-            if (JudgeDestination(plan, GetFileAttributesA(entry.destination.c_str())) != ENTRY_VERDICT::MOVE) return false;
+            if (JudgeDestination(plan, GetFileAttributesA(entry.destination.c_str())) != ENTRY_VERDICT::MOVE) return failed;
             // Files copied from read-only media keep the attribute, which would
             // stop the new file from replacing the old one.
             if (!readOnlyCleared && plan.destinationAttributes != INVALID_FILE_ATTRIBUTES &&
@@ -68,9 +69,11 @@ bool FILE_MOVER::Move(const STAGED_ENTRY& entry, ENTRY_PLAN plan) {
                 if (ClearReadOnly(entry.destination, plan.destinationAttributes)) continue;
             }
         }
-        if (!InUse(error) || retry == std::size(MOVE_PATIENCE::kDelays)) return false;
+        if (!InUse(error)) return failed;
+        const MOVE_RESULT held{MOVE_OUTCOME::HELD, error};
+        if (retry == std::size(MOVE_PATIENCE::kDelays)) return held;
         const DWORD delay = MOVE_PATIENCE::kDelays[retry++];
-        if (waited_ + delay > MOVE_PATIENCE::kStepBound) return false;
+        if (waited_ + delay > MOVE_PATIENCE::kStepBound) return held;
         Sleep(delay);
         waited_ += delay;
     }

@@ -13,6 +13,22 @@ struct MOVE_PATIENCE {
     static constexpr DWORD kStepBound = 10000;                // milliseconds
 };
 
+// How one move ended. Where it did not, the outcome tells whether the cause lies
+// outside the update itself (another program holds the file, or the user lacks a
+// right that an elevated run or a repaired install would have), which makes the
+// staged file worth keeping for the next start.
+enum class MOVE_OUTCOME {
+    MOVED,   // the destination holds the staged file
+    HELD,    // another program held the destination (or a lock on it) past the retries
+    DENIED,  // refused for want of a permission, not because the file is in use
+    FAILED,  // any other failure: one the update itself brings (a folder in the way, a bad path)
+};
+
+struct MOVE_RESULT {
+    MOVE_OUTCOME outcome = MOVE_OUTCOME::FAILED;
+    DWORD error = ERROR_SUCCESS;  // the system's error where the move failed
+};
+
 // Moves files for one update step, keeping count of the time it has waited.
 class FILE_MOVER {
 public:
@@ -24,8 +40,7 @@ public:
     // the step's bound; any other failure is final. Across volumes the file is
     // copied whole under a temporary name beside the destination and renamed over
     // it, so the destination holds its old or its new content at every instant.
-    // True when the destination holds the staged file.
-    bool Move(const STAGED_ENTRY& entry, ENTRY_PLAN plan);
+    MOVE_RESULT Move(const STAGED_ENTRY& entry, ENTRY_PLAN plan);
 
     DWORD Waited() const { return waited_; }
 

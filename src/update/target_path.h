@@ -2,18 +2,9 @@
 // outside that decides where files are taken from and put.
 #pragma once
 
+#include "names/windows_names.h"
 #include "platform/platform.h"
 #include "util/text.h"
-
-// The longest path Windows can address, in bytes of the ANSI form (long paths
-// enabled); a move to or from a longer one is never attempted.
-inline constexpr std::size_t kLongestPath = 32767;
-
-// True when a component of target, between "/" or "\" separators, would name a
-// parent folder: one made only of dots and blanks that holds two dots or more
-// ("..", ".. ", "..."). Windows drops trailing dots and blanks from a component,
-// so no real file name has that form there.
-bool ClimbsToAParent(const ANSI_TEXT& target);
 
 // True when something stands at path and is itself a link: a junction, symbolic
 // link or other reparse point.

@@ -1,6 +1,6 @@
 #include "xml/application_id.h"
 
-#include "update/target_path.h"
+#include "names/windows_names.h"
 
 ANSI_TEXT ApplicationDescriptorPath(const ANSI_TEXT& installFolder) {
     return installFolder + "data\\META-INF\\AIR\\application.xml";

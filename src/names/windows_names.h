@@ -1,0 +1,57 @@
+// Windows' rules for the names of files and folders, in one place below all who
+// need them: the application id, the manifest's targets, the names a listing
+// gives, the update tool's refusals and the POSIX layer's resolution of names.
+// They ask the system nothing: what a name is, not what stands there.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// The longest path Windows can address, long paths enabled, in bytes of the ANSI form.
+inline constexpr std::size_t kLongestPath = 32767;
+// The longest path the ANSI calls take while long paths are off, Windows'
+// default: MAX_PATH less its terminating zero.
+inline constexpr std::size_t kLongestShortPath = 259;
+// The longest name of one component, in UTF-16 units.
+inline constexpr std::size_t kLongestName = 255;
+
+// True when a component of path, between "/" or "\" separators, would name a
+// parent folder: one made only of dots and blanks that holds two dots or more
+// ("..", ".. ", "..."). Windows drops trailing dots and blanks from a component,
+// so no real file name has that form there.
+bool ClimbsToAParent(std::string_view path);
+
+// True for a name a folder listing gives that no Windows file can have: empty,
+// made only of dots, or holding "\", "/", ":", "*", "?", "\"", "<", ">" or "|".
+// On a legacy code page the ANSI calls give such names for real ones (a
+// fullwidth dot or backslash comes back as "." or "\"): they lead elsewhere.
+bool IsImpossibleListedName(std::string_view name);
+
+// Why one component cannot stand in Windows as given; NONE when it can.
+enum class NAME_FAULT {
+    NONE,
+    EMPTY,
+    FORBIDDEN_CHARACTER,    // one of \ / : * ? " < > |
+    CONTROL_CHARACTER,      // a byte from 1 to 31 (a line end, a tab)
+    ONLY_DOTS,              // ".", "..", "...": never a file's name
+    TRAILING_DOT_OR_BLANK,  // Windows drops it, so the name is another's
+    RESERVED_DEVICE,        // CON, PRN, AUX, NUL, COM0-9, LPT0-9, also with an extension
+};
+NAME_FAULT NameFaultOf(std::string_view name);
+
+// True when name (one component) is a device's: CON, PRN, AUX, NUL, COM0 to COM9
+// and LPT0 to LPT9 (the superscript digits ¹²³ too), in any case, alone or
+// before an extension, blanks before the dot aside ("nul.txt", "Con .log").
+bool IsReservedDeviceName(std::string_view name);
+
+// True when text holds a byte above 0x7F: on a code page other than UTF-8 such
+// a byte may stand for another character than it does in the UTF-8 the
+// manifest and the descriptor give, so the name would reach the system changed.
+bool HoldsNonAsciiBytes(std::string_view text);
+
+// The path (components between "\") as Windows normalises it before any file
+// system sees it: a component that ends in a single dot loses that dot, and
+// trailing dots and blanks go at the end of the whole path (not before a final
+// "\"). "." and ".." components, and one of three dots or more, stay as they are.
+std::string WindowsNormalisedPath(std::string_view path);

@@ -1,0 +1,134 @@
+// Windows' rules for names, as plain text.
+#include "names/windows_names.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ClimbsToAParent, AnyComponentOfDotsAndBlanksWithTwoDots) {
+    struct CASE {
+        const char* target;
+        bool climbs;
+    } const cases[] = {
+        {"..", true},
+        {"../../x", true},
+        {"img/../../x", true},
+        {"..\\..\\x", true},
+        {"img\\..\\x", true},
+        {"a/..", true},
+        {"a\\..", true},
+        {"a/b/../c", true},
+        {"a/..\\b", true},
+        {".. /x", true},
+        {" ../x", true},
+        {". ./x", true},
+        {".../x", true},
+        {"a/.../b", true},
+        {"....", true},
+        {"x/.. ", true},
+        {"", false},
+        {"a.txt", false},
+        {"img/b.png", false},
+        {"img\\b.png", false},
+        {"a$b", false},
+        {"..$..$x", false},  // a staged-style name is one component
+        {".", false},
+        {"./a", false},
+        {"a/./b", false},
+        {". /a", false},
+        {" ", false},
+        {"a//b", false},
+        {"/a", false},
+        {".x", false},
+        {"..x", false},
+        {"x..", false},
+        {"...x/y", false},
+        {"a/..b/c", false},
+        {".. x", false},
+        {"..\t", false},  // a tab is not a blank Windows drops
+    };
+    for (const CASE& c : cases) EXPECT_EQ(ClimbsToAParent(c.target), c.climbs) << '"' << c.target << '"';
+}
+
+TEST(IsImpossibleListedName, SeparatorsWildcardsAndDotsOnly) {
+    struct CASE {
+        const char* name;
+        bool impossible;
+    } const cases[] = {
+        {"", true},          {".", true},          {"..", true},        {"...", true},      {"..\\..\\x", true},
+        {"a\\b", true},      {"a/b", true},        {"c:x", true},       {"a*", true},       {"a?", true},
+        {"\"q\"", true},     {"<a>", true},        {"a|b", true},       {"a.txt", false},   {".x", false},
+        {"..x", false},      {"x..", false},       {" ", false},        {"$x$y", false},    {"\xEF\xBC\x8E", false},
+    };
+    for (const CASE& c : cases) EXPECT_EQ(IsImpossibleListedName(c.name), c.impossible) << '"' << c.name << '"';
+}
+
+TEST(NameFaultOf, EachWayANameIsNotAWindowsOne) {
+    struct CASE {
+        const char* name;
+        NAME_FAULT fault;
+    } const cases[] = {
+        {"a.txt", NAME_FAULT::NONE},
+        {"com.example.app", NAME_FAULT::NONE},
+        {"CONFIG", NAME_FAULT::NONE},
+        {"COM10", NAME_FAULT::NONE},
+        {"LPT", NAME_FAULT::NONE},
+        {"nul_", NAME_FAULT::NONE},
+        {".hidden", NAME_FAULT::NONE},
+        {"...x", NAME_FAULT::NONE},
+        {"", NAME_FAULT::EMPTY},
+        {"a:b", NAME_FAULT::FORBIDDEN_CHARACTER},
+        {"a\\b", NAME_FAULT::FORBIDDEN_CHARACTER},
+        {"a\tb", NAME_FAULT::CONTROL_CHARACTER},
+        {"line\nend", NAME_FAULT::CONTROL_CHARACTER},
+        {".", NAME_FAULT::ONLY_DOTS},
+        {"...", NAME_FAULT::ONLY_DOTS},
+        {"trail.", NAME_FAULT::TRAILING_DOT_OR_BLANK},
+        {"trail ", NAME_FAULT::TRAILING_DOT_OR_BLANK},
+        {"com.example.app.", NAME_FAULT::TRAILING_DOT_OR_BLANK},
+        {"CON", NAME_FAULT::RESERVED_DEVICE},
+        {"con", NAME_FAULT::RESERVED_DEVICE},
+        {"nul.txt", NAME_FAULT::RESERVED_DEVICE},
+        {"Aux.tar.gz", NAME_FAULT::RESERVED_DEVICE},
+        {"PRN .log", NAME_FAULT::RESERVED_DEVICE},
+        {"COM1", NAME_FAULT::RESERVED_DEVICE},
+        {"lpt9.dat", NAME_FAULT::RESERVED_DEVICE},
+        {"COM0", NAME_FAULT::RESERVED_DEVICE},
+        {"COM\xC2\xB9", NAME_FAULT::RESERVED_DEVICE},
+        {"LPT\xC2\xB3.x", NAME_FAULT::RESERVED_DEVICE},
+    };
+    for (const CASE& c : cases) EXPECT_EQ(NameFaultOf(c.name), c.fault) << '"' << c.name << '"';
+}
+
+TEST(HoldsNonAsciiBytes, AnyByteAbove7F) {
+    EXPECT_FALSE(HoldsNonAsciiBytes(""));
+    EXPECT_FALSE(HoldsNonAsciiBytes("com.example.App-1_2"));
+    EXPECT_FALSE(HoldsNonAsciiBytes("\x7F"));
+    EXPECT_TRUE(HoldsNonAsciiBytes("donn\xC3\xA9" "es/x.txt"));
+    EXPECT_TRUE(HoldsNonAsciiBytes("\x80"));
+}
+
+// As Microsoft documents the normalisation of DOS paths, and as wine does it.
+TEST(WindowsNormalisedPath, ASingleTrailingDotPerComponentAndTrailingDotsAndBlanksAtTheEnd) {
+    struct CASE {
+        const char* path;
+        const char* normalised;
+    } const cases[] = {
+        {"a\\b", "a\\b"},
+        {"c.png.", "c.png"},
+        {"x.txt ", "x.txt"},
+        {"x.txt. . ", "x.txt"},
+        {"tdir.\\x", "tdir\\x"},
+        {"X.\\a", "X\\a"},
+        {"tsdir \\x", "tsdir \\x"},
+        {"a\\b. ", "a\\b"},
+        {"a\\...\\b", "a\\...\\b"},
+        {"a\\.\\b", "a\\.\\b"},
+        {"a\\..", "a\\.."},
+        {"dir \\", "dir \\"},
+        {"", ""},
+    };
+    for (const CASE& c : cases) EXPECT_EQ(WindowsNormalisedPath(c.path), c.normalised) << '"' << c.path << '"';
+}
+
+}  // namespace
