@@ -35,7 +35,7 @@ bool ClimbsToAParent(std::string_view path) {
 }
 
 bool IsImpossibleListedName(std::string_view name) {
-    return name.empty() || OnlyDots(name) || name.find_first_of("\\/:*?\"<>|") != std::string_view::npos;
+    return name.empty() || name == "." || name == ".." || name.find_first_of("\\/:*?\"<>|") != std::string_view::npos;
 }
 
 bool IsReservedDeviceName(std::string_view name) {

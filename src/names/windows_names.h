@@ -23,9 +23,10 @@ inline constexpr std::size_t kLongestName = 255;
 bool ClimbsToAParent(std::string_view path);
 
 // True for a name a folder listing gives that no Windows file can have: empty,
-// made only of dots, or holding "\", "/", ":", "*", "?", "\"", "<", ">" or "|".
-// On a legacy code page the ANSI calls give such names for real ones (a
-// fullwidth dot or backslash comes back as "." or "\"): they lead elsewhere.
+// "." or "..", or holding "\", "/", ":", "*", "?", "\"", "<", ">" or "|". On a
+// legacy code page the ANSI calls give such names for real ones (a fullwidth
+// dot or backslash comes back as "." or "\"): they lead elsewhere. Three dots or
+// more are a real name, reached exactly by the verbatim form of a path.
 bool IsImpossibleListedName(std::string_view name);
 
 // Why one component cannot stand in Windows as given; NONE when it can.

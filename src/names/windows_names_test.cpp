@@ -55,7 +55,7 @@ TEST(IsImpossibleListedName, SeparatorsWildcardsAndDotsOnly) {
         const char* name;
         bool impossible;
     } const cases[] = {
-        {"", true},          {".", true},          {"..", true},        {"...", true},      {"..\\..\\x", true},
+        {"", true},          {".", true},          {"..", true},        {"...", false},      {"..\\..\\x", true},
         {"a\\b", true},      {"a/b", true},        {"c:x", true},       {"a*", true},       {"a?", true},
         {"\"q\"", true},     {"<a>", true},        {"a|b", true},       {"a.txt", false},   {".x", false},
         {"..x", false},      {"x..", false},       {" ", false},        {"$x$y", false},    {"\xEF\xBC\x8E", false},

@@ -85,9 +85,13 @@ typedef HINSTANCE HMODULE;
 #define WAIT_FAILED 0xFFFFFFFFu
 #define STILL_ACTIVE 259u
 
+#define DELETE 0x00010000u
+#define FILE_READ_ATTRIBUTES 0x00000080u
 #define GENERIC_READ 0x80000000u
 #define GENERIC_WRITE 0x40000000u
 #define FILE_SHARE_READ 0x00000001u
+#define FILE_SHARE_WRITE 0x00000002u
+#define FILE_SHARE_DELETE 0x00000004u
 #define CREATE_ALWAYS 2u
 #define OPEN_EXISTING 3u
 
@@ -96,6 +100,13 @@ typedef HINSTANCE HMODULE;
 #define FILE_ATTRIBUTE_NORMAL 0x00000080u
 #define FILE_ATTRIBUTE_REPARSE_POINT 0x00000400u
 #define INVALID_FILE_ATTRIBUTES 0xFFFFFFFFu
+// CreateFileA: a folder may be opened (for its attributes), and a link itself
+// rather than what it leads to.
+#define FILE_FLAG_BACKUP_SEMANTICS 0x02000000u
+#define FILE_FLAG_OPEN_REPARSE_POINT 0x00200000u
+// Reparse tags: what kind of reparse point an entry is.
+#define IO_REPARSE_TAG_MOUNT_POINT 0xA0000003u
+#define IO_REPARSE_TAG_SYMLINK 0xA000000Cu
 #define INVALID_FILE_SIZE 0xFFFFFFFFu
 
 #define MOVEFILE_REPLACE_EXISTING 0x00000001u
@@ -183,6 +194,27 @@ struct WIN32_FIND_DATAA {
 };
 typedef WIN32_FIND_DATAA* LPWIN32_FIND_DATAA;
 
+struct BY_HANDLE_FILE_INFORMATION {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD dwVolumeSerialNumber;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+    DWORD nNumberOfLinks;
+    DWORD nFileIndexHigh;
+    DWORD nFileIndexLow;
+};
+typedef BY_HANDLE_FILE_INFORMATION* LPBY_HANDLE_FILE_INFORMATION;
+
+// Only the class the launcher asks for, with Windows' value.
+enum FILE_INFO_BY_HANDLE_CLASS { FileAttributeTagInfo = 9 };
+struct FILE_ATTRIBUTE_TAG_INFO {
+    DWORD FileAttributes;
+    DWORD ReparseTag;
+};
+
 // kernel32
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
 DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size);
@@ -205,6 +237,10 @@ BOOL CloseHandle(HANDLE handle);
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
                    DWORD disposition, DWORD flags, HANDLE templateFile);
 DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh);
+// Of an open file or folder: nNumberOfLinks counts its names (hard links).
+BOOL GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information);
+// FileAttributeTagInfo only: the attributes and, for a reparse point, its tag.
+BOOL GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information, DWORD size);
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED overlapped);
 BOOL WriteFile(HANDLE file, const void* buffer, DWORD toWrite, LPDWORD written, LPOVERLAPPED overlapped);
 BOOL DeleteFileA(LPCSTR path);
@@ -217,6 +253,13 @@ BOOL FindNextFileA(HANDLE find, LPWIN32_FIND_DATAA data);
 BOOL FindClose(HANDLE find);
 BOOL SetFileAttributesA(LPCSTR path, DWORD attributes);
 BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists);
+// The path by the short names of its components, where the volume keeps them;
+// this layer's file systems keep none, so it is the path itself, as on such a
+// Windows volume. The length without the zero, or the room needed with it.
+DWORD GetShortPathNameA(LPCSTR path, LPSTR shortPath, DWORD size);
+// The path from the root of its drive, with the current folder before a relative
+// one. The length without the zero, or the room needed with it.
+DWORD GetFullPathNameA(LPCSTR path, DWORD size, LPSTR full, LPSTR* filePart);
 // The ANSI code page: 65001 (UTF-8), as the launcher's manifest asks, unless
 // POSIX_LAYER_ANSI_CODE_PAGE (read at start-up) names another, as a Windows
 // without UTF-8 support gives its legacy one. Only 1252 is known besides.

@@ -84,15 +84,15 @@ PLAN PlanUpdate(const ANSI_TEXT& oldFolder, const ANSI_TEXT& newFolder, const AN
             SameContent(entry.destination, newFolder + "\\" + entry.localPath))
             continue;
         plan.targets.push_back(target);
+        if (Utf16Length(entry.stagedName) > kLongestName) {
+            plan.refusals.push_back(target + ": its staged name " + entry.stagedName +
+                                    " is longer than the 255 characters Windows allows in a name");
+            continue;
+        }
         const ENTRY_VERDICT verdict = JudgeUpFront(ways, entry).verdict;
         if (verdict != ENTRY_VERDICT::MOVE && verdict != ENTRY_VERDICT::STAGED_FILE_MISSING) {
             plan.refusals.push_back(target + ": the launcher would skip it (" + VerdictName(verdict) + ": " +
                                     VerdictReason(verdict) + ")");
-            continue;
-        }
-        if (Utf16Length(entry.stagedName) > kLongestName) {
-            plan.refusals.push_back(target + ": its staged name " + entry.stagedName +
-                                    " is longer than the 255 characters Windows allows in a name");
             continue;
         }
         const auto taken = stagedNames.emplace(Folded(entry.stagedName), target);

@@ -4,6 +4,7 @@
 
 #include "update/target_path.h"
 #include "util/directory_tree.h"
+#include "util/links.h"
 
 ANSI_TEXT StagedNameOf(const ANSI_TEXT& target) { return ANSI_TEXT(target).ReplaceAll("/", "$"); }
 
@@ -19,6 +20,8 @@ STAGED_ENTRY StagedEntryOf(const ANSI_TEXT& stagingFolder, const ANSI_TEXT& data
     return entry;
 }
 
+bool IsPathLimitError(DWORD error) { return error == ERROR_FILENAME_EXCED_RANGE; }
+
 const char* VerdictName(ENTRY_VERDICT verdict) {
     switch (verdict) {
     case ENTRY_VERDICT::MOVE: return "move";
@@ -29,6 +32,8 @@ const char* VerdictName(ENTRY_VERDICT verdict) {
     case ENTRY_VERDICT::STAGED_FILE_MISSING: return "staged-file-missing";
     case ENTRY_VERDICT::DESTINATION_IS_A_FOLDER: return "destination-is-a-folder";
     case ENTRY_VERDICT::FOLDER_OVER_A_FILE: return "folder-over-a-file";
+    case ENTRY_VERDICT::OUTSIDE_THE_CODE_PAGE: return "outside-the-code-page";
+    case ENTRY_VERDICT::BEYOND_THE_PATH_LIMIT: return "beyond-the-path-limit";
     }
     return "unknown";
 }
@@ -70,11 +75,29 @@ ENTRY_PLAN DATA_WAYS::Judge(const STAGED_ENTRY& entry) {
         plan.verdict = ENTRY_VERDICT::TOO_LONG;
         return plan;
     }
+    // Targets are UTF-8; on a legacy ANSI code page (a Windows before 10 1903
+    // ignores the manifest's UTF-8) the same bytes would name another file.
+    if (GetACP() != CP_UTF8 && HoldsNonAsciiBytes(entry.target)) {
+        plan.verdict = ENTRY_VERDICT::OUTSIDE_THE_CODE_PAGE;
+        return plan;
+    }
     // The staged side: flat names take one question, and a link there would take
     // the file from outside the staging folder.
     const ANSI_TEXT stagingPrefix = entry.source.Mid(0, static_cast<std::int32_t>(entry.source.size() - entry.stagedName.size()));
     const DWORD staged = AttributesOnTheWay(stagingPrefix, entry.stagedName);
+    const DWORD stagedError = GetLastError();
     if (staged != INVALID_FILE_ATTRIBUTES && (staged & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        plan.verdict = ENTRY_VERDICT::LINK_ON_THE_WAY;
+        return plan;
+    }
+    if (staged == INVALID_FILE_ATTRIBUTES && IsPathLimitError(stagedError)) {
+        plan.verdict = ENTRY_VERDICT::BEYOND_THE_PATH_LIMIT;
+        return plan;
+    }
+    // A file with another name outside, or a folder holding a link, would tie
+    // data to a place outside it: treated as a link.
+    if (staged != INVALID_FILE_ATTRIBUTES &&
+        ((staged & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FolderHoldsALink(entry.source) : HasOtherNames(entry.source))) {
         plan.verdict = ENTRY_VERDICT::LINK_ON_THE_WAY;
         return plan;
     }
@@ -88,8 +111,10 @@ ENTRY_PLAN DATA_WAYS::Judge(const STAGED_ENTRY& entry) {
             return true;
         }
         const ANSI_TEXT folder = entry.destinationFolder.Mid(0, static_cast<std::int32_t>(end));
-        const DWORD attributes = GetFileAttributesA(folder.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD attributes = LinkAttributesOf(folder);
+        if (attributes == INVALID_FILE_ATTRIBUTES && IsPathLimitError(GetLastError())) {
+            plan.verdict = ENTRY_VERDICT::BEYOND_THE_PATH_LIMIT;
+        } else if (attributes == INVALID_FILE_ATTRIBUTES) {
             plan.makeFolders = true;
         } else if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
             plan.verdict = ENTRY_VERDICT::LINK_ON_THE_WAY;

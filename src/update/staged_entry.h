@@ -35,7 +35,13 @@ enum class ENTRY_VERDICT {
     STAGED_FILE_MISSING,      // nothing is staged under the staged name (its folders are still made)
     DESTINATION_IS_A_FOLDER,  // a folder stands at the destination, and a move never replaces one
     FOLDER_OVER_A_FILE,       // a folder is staged and a file stands at the destination
+    OUTSIDE_THE_CODE_PAGE,    // the target's bytes are UTF-8, and the ANSI code page is not: they would name another file
+    BEYOND_THE_PATH_LIMIT,    // the system cannot reach the staged file or a folder of the way: its path is too long here
 };
+
+// True when a failed query's error says the path is longer than the system
+// takes (long paths off, Windows' default), not that nothing stands there.
+bool IsPathLimitError(DWORD error);
 
 // A short, stable word for each verdict, for the tools' reports.
 const char* VerdictName(ENTRY_VERDICT verdict);
@@ -44,7 +50,8 @@ struct ENTRY_PLAN {
     ENTRY_VERDICT verdict = ENTRY_VERDICT::MOVE;
     // The destination folder or some folder above it is missing and is to be made.
     bool makeFolders = false;
-    // Of the staged file; INVALID_FILE_ATTRIBUTES when it is missing or was not asked.
+    // Of the staged file, as the launcher reads links (LinkAttributes);
+    // INVALID_FILE_ATTRIBUTES when it is missing or was not asked.
     DWORD stagedAttributes = INVALID_FILE_ATTRIBUTES;
     // Of what stands at the destination, once JudgeDestination has seen it.
     DWORD destinationAttributes = INVALID_FILE_ATTRIBUTES;

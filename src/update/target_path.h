@@ -4,11 +4,8 @@
 
 #include "names/windows_names.h"
 #include "platform/platform.h"
+#include "util/links.h"
 #include "util/text.h"
-
-// True when something stands at path and is itself a link: a junction, symbolic
-// link or other reparse point.
-bool IsALink(const ANSI_TEXT& path);
 
 // The attributes of folder (ending in "\") + relative, asking about each entry on
 // the way on its own, the last one included, so a link in the middle is not

@@ -1,9 +1,12 @@
 #include "util/directory_tree.h"
 
 #include <cstring>
+#include <string_view>
 #include <vector>
 
+#include "names/windows_names.h"
 #include "platform/platform.h"
+#include "util/links.h"
 #include "util/read_only.h"
 
 namespace {
@@ -19,6 +22,59 @@ void RemoveLink(const ANSI_TEXT& path, DWORD attributes) {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) RemoveDirectoryA(path.c_str());
     else DeleteFileA(path.c_str());
 }
+
+bool IsDotsEntry(const char* name, std::size_t length) {
+    return (length == 1 && name[0] == '.') || (length == 2 && name[0] == '.' && name[1] == '.');
+}
+
+// The path in the form that turns the system's name rules off ("\\?\" and the
+// full path), so a name ending in a dot or naming a device is reached as it
+// stands; the path itself where the system gives no full path.
+ANSI_TEXT VerbatimPathOf(const ANSI_TEXT& path) {
+    const DWORD size = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return path;
+    std::string full(size, '\0');
+    const DWORD length = GetFullPathNameA(path.c_str(), size, &full[0], nullptr);
+    if (length == 0 || length >= size) return path;
+    full.resize(length);
+    if (full.compare(0, 4, "\\\\?\\") == 0) return ANSI_TEXT(full);
+    if (full.compare(0, 2, "\\\\") == 0) return ANSI_TEXT("\\\\?\\UNC\\" + full.substr(2));
+    if (full[0] == '\\') return ANSI_TEXT("\\\\?\\" + full.substr(1));  // a drive without a letter: the POSIX layer's
+    return ANSI_TEXT("\\\\?\\" + full);
+}
+
+// Deletes one file of the tree. Its read-only attribute is cleared first, unless
+// the file has other names: attributes belong to the file, not to this name.
+void DeleteTreeFile(const ANSI_TEXT& path, DWORD attributes) {
+    if ((attributes & FILE_ATTRIBUTE_READONLY) == 0 || !HasOtherNames(path)) ClearReadOnly(path, attributes);
+    DeleteFileA(path.c_str());
+}
+
+// The open listings of a walk, one per level. Listings still open when memory
+// runs out midway are closed on the way out: on Windows an open one keeps its
+// folder from going.
+struct LEVEL {
+    HANDLE listing;
+    std::size_t length;  // of the folder's prefix in the walk's path, its final "\\" included
+};
+struct LEVELS : std::vector<LEVEL> {
+    ~LEVELS() {
+        for (const LEVEL& level : *this) FindClose(level.listing);
+    }
+    // Starts listing the folder whose prefix way holds, its first entry into
+    // entry; false when it cannot. Room comes first, so that a listing once
+    // started is always held.
+    bool Enter(ANSI_TEXT& way, WIN32_FIND_DATAA& entry) {
+        const std::size_t length = way.size();
+        way += "*.*";
+        if (size() == capacity()) reserve(size() * 2 + 4);
+        const HANDLE listing = FindFirstFileA(way.c_str(), &entry);
+        way.resize(length);
+        if (listing == INVALID_HANDLE_VALUE) return false;
+        push_back(LEVEL{listing, length});
+        return true;
+    }
+};
 
 }  // namespace
 
@@ -71,42 +127,22 @@ bool MakeDirectoryTree(const ANSI_TEXT& path) {
 // text that grows and shrinks in place, so a tree of any depth takes no stack
 // and memory linear in its deepest path.
 void RemoveDirectoryTree(const ANSI_TEXT& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = LinkAttributesOf(path);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return;
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         RemoveLink(path, attributes);
         return;
     }
+    // Every name below is taken exactly as the listing gives it.
+    const ANSI_TEXT root = VerbatimPathOf(path);
     // A read-only file cannot be deleted, nor a read-only folder removed: what the
     // removal deletes loses the attribute first.
-    ClearReadOnly(path, attributes);
+    ClearReadOnly(root, attributes);
 
-    struct LEVEL {
-        HANDLE listing;
-        std::size_t length;  // of the folder's prefix in way, its final "\" included
-    };
-    // Listings still open when memory runs out midway are closed on the way out:
-    // on Windows an open one keeps its folder from going.
-    struct LEVELS : std::vector<LEVEL> {
-        ~LEVELS() {
-            for (const LEVEL& level : *this) FindClose(level.listing);
-        }
-    } levels;
-    ANSI_TEXT way = !path.empty() && path.back() == '\\' ? path : path + "\\";
+    LEVELS levels;
+    ANSI_TEXT way = !root.empty() && root.back() == '\\' ? root : root + "\\";
     WIN32_FIND_DATAA entry;
-    // Starts listing the folder whose prefix way holds; false when it cannot.
-    auto enter = [&]() {
-        const std::size_t length = way.size();
-        way += "*.*";
-        // Room first, so that a listing once started is always held.
-        if (levels.size() == levels.capacity()) levels.reserve(levels.size() * 2 + 4);
-        const HANDLE listing = FindFirstFileA(way.c_str(), &entry);
-        way.resize(length);
-        if (listing == INVALID_HANDLE_VALUE) return false;
-        levels.push_back(LEVEL{listing, length});
-        return true;
-    };
-    bool more = enter();
+    bool more = levels.Enter(way, entry);
     while (!levels.empty()) {
         const LEVEL level = levels.back();
         if (!more) {
@@ -120,29 +156,61 @@ void RemoveDirectoryTree(const ANSI_TEXT& path) {
             continue;
         }
         const std::size_t nameLength = strnlen(entry.cFileName, sizeof entry.cFileName);
-        const bool dots = (nameLength == 1 && entry.cFileName[0] == '.') ||
-                          (nameLength == 2 && entry.cFileName[0] == '.' && entry.cFileName[1] == '.');
-        if (!dots) {
+        const std::string_view name(entry.cFileName, nameLength);
+        if (!IsDotsEntry(entry.cFileName, nameLength) && !IsImpossibleListedName(name)) {
             way.resize(level.length);
             way.append(entry.cFileName, nameLength);
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            if (IsALinkEntry(entry)) {
                 RemoveLink(way, entry.dwFileAttributes);
             } else if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
                 ClearReadOnly(way, entry.dwFileAttributes);
                 way += "\\";
-                if (enter()) {
+                if (levels.Enter(way, entry)) {
                     more = true;
                     continue;
                 }
                 way.pop_back();
                 RemoveDirectoryA(way.c_str());
             } else {
-                ClearReadOnly(way, entry.dwFileAttributes);
-                DeleteFileA(way.c_str());
+                DeleteTreeFile(way, entry.dwFileAttributes);
             }
             way.resize(level.length);
         }
         more = FindNextFileA(level.listing, &entry) != 0;
     }
-    RemoveDirectoryA(path.c_str());
+    RemoveDirectoryA(root.c_str());
+}
+
+bool FolderHoldsALink(const ANSI_TEXT& path) {
+    LEVELS levels;
+    ANSI_TEXT way = path.empty() || path.back() != '\\' ? path + "\\" : path;
+    WIN32_FIND_DATAA entry;
+    // Every folder lists at least "." and "..": one that cannot be listed is unknown.
+    if (!levels.Enter(way, entry)) return true;
+    bool more = true;
+    while (!levels.empty()) {
+        if (!more) {
+            FindClose(levels.back().listing);
+            levels.pop_back();
+            if (levels.empty()) break;
+            way.resize(levels.back().length);
+            more = FindNextFileA(levels.back().listing, &entry) != 0;
+            continue;
+        }
+        const std::size_t nameLength = strnlen(entry.cFileName, sizeof entry.cFileName);
+        if (!IsDotsEntry(entry.cFileName, nameLength)) {
+            if (IsALinkEntry(entry) || IsImpossibleListedName(std::string_view(entry.cFileName, nameLength))) return true;
+            way.resize(levels.back().length);
+            way.append(entry.cFileName, nameLength);
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                way += "\\";
+                if (!levels.Enter(way, entry)) return true;
+                more = true;
+                continue;
+            }
+            if (HasOtherNames(way)) return true;
+        }
+        more = FindNextFileA(levels.back().listing, &entry) != 0;
+    }
+    return false;
 }

@@ -16,5 +16,15 @@ bool MakeDirectoryTree(const ANSI_TEXT& path);
 // still cannot be deleted stays, with the folders that lead to it. Works without
 // recursion, whatever the tree's depth.
 // A link to a folder, the named path itself included, is removed as a link and
-// never followed, so nothing outside the named folder is deleted.
+// never followed, so nothing outside the named folder is deleted. A file with
+// other names keeps its attributes (they are the other names' too): only its
+// name here goes, when it can. A listed name no Windows file can have (a legacy
+// code page's reading of another name) is never acted on. A name the system's
+// rules would read as another (a trailing dot or blank, a device's name) is
+// reached by its verbatim form ("\\?\" and the full path) where there is one.
 void RemoveDirectoryTree(const ANSI_TEXT& path);
+
+// True when something below the folder at path is a link or a file with more
+// than one name, or a folder below it cannot be listed: moved into place, it
+// would tie the install to somewhere else. Works without recursion.
+bool FolderHoldsALink(const ANSI_TEXT& path);

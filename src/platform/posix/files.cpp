@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -89,8 +90,35 @@ bool CopyFileContents(const std::string& source, const std::string& target, mode
 
 }  // namespace
 
-HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD, HANDLE) {
+HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD flagsAndAttributes,
+                   HANDLE) {
     const std::string system = ToSystemPath(path);
+    // Asked for no data, only what it is: a folder may be opened so with backup
+    // semantics, and a link itself with FILE_FLAG_OPEN_REPARSE_POINT.
+    if ((access & (GENERIC_READ | GENERIC_WRITE)) == 0) {
+        if (disposition != OPEN_EXISTING) {
+            Fail(ERROR_INVALID_PARAMETER);
+            return INVALID_HANDLE_VALUE;
+        }
+        const bool itself = (flagsAndAttributes & FILE_FLAG_OPEN_REPARSE_POINT) != 0;
+        // "x/" would follow a link x, which Windows opens itself.
+        std::string entry = system;
+        while (itself && entry.size() > 1 && entry.back() == '/') entry.pop_back();
+        const int fd = open(entry.c_str(), O_PATH | O_CLOEXEC | (itself ? O_NOFOLLOW : 0));
+        if (fd < 0) {
+            FailWithErrno(errno);
+            return INVALID_HANDLE_VALUE;
+        }
+        struct stat status;
+        const bool opened = fstat(fd, &status) == 0 && IsFileSystemObject(status) &&
+                            (!S_ISDIR(status.st_mode) || (flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) != 0);
+        if (!opened) {
+            close(fd);
+            Fail(ERROR_ACCESS_DENIED);
+            return INVALID_HANDLE_VALUE;
+        }
+        return new FILE_HANDLE(fd, entry);
+    }
     if (IsFolder(system)) {
         Fail(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
@@ -116,7 +144,7 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
         return INVALID_HANDLE_VALUE;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return new FILE_HANDLE(fd);
+    return new FILE_HANDLE(fd, system);
 }
 
 DWORD GetFileSize(HANDLE handle, LPDWORD sizeHigh) {
@@ -174,6 +202,18 @@ BOOL DeleteFileA(LPCSTR path) {
     return unlink(system.c_str()) == 0 ? TRUE : FailWithErrno(errno);
 }
 
+DWORD posix_layer::AttributesFrom(const struct stat& status, const std::string& path) {
+    DWORD attributes = 0;
+    if (S_ISLNK(status.st_mode)) {
+        attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+        if (IsFolder(path)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    } else {
+        if (S_ISDIR(status.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
+        if (IsReadOnly(status)) attributes |= FILE_ATTRIBUTE_READONLY;
+    }
+    return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+}
+
 DWORD GetFileAttributesA(LPCSTR path) {
     std::string system = ToSystemPath(path);
     // "x\" names x itself, a link included, and only when x is a folder.
@@ -191,15 +231,39 @@ DWORD GetFileAttributesA(LPCSTR path) {
         Fail(ERROR_INVALID_NAME);
         return INVALID_FILE_ATTRIBUTES;
     }
-    DWORD attributes = 0;
-    if (S_ISLNK(status.st_mode)) {
-        attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
-        if (IsFolder(system)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
-    } else {
-        if (S_ISDIR(status.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
-        if (IsReadOnly(status)) attributes |= FILE_ATTRIBUTE_READONLY;
-    }
-    return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+    return AttributesFrom(status, system);
+}
+
+BOOL GetFileInformationByHandle(HANDLE handle, LPBY_HANDLE_FILE_INFORMATION information) {
+    FILE_HANDLE* file = AsFile(handle);
+    struct stat status;
+    if (file == nullptr || information == nullptr) return Fail(ERROR_INVALID_HANDLE);
+    if (fstat(file->fd, &status) != 0) return FailWithErrno(errno);
+    std::memset(information, 0, sizeof *information);
+    information->dwFileAttributes = AttributesFrom(status, file->path);
+    information->dwVolumeSerialNumber = static_cast<DWORD>(status.st_dev);
+    const auto size = S_ISREG(status.st_mode) ? static_cast<unsigned long long>(status.st_size) : 0ull;
+    information->nFileSizeHigh = static_cast<DWORD>(size >> 32);
+    information->nFileSizeLow = static_cast<DWORD>(size);
+    // A POSIX folder counts its subfolders' ".." among its links; a Windows one has one name.
+    information->nNumberOfLinks = S_ISDIR(status.st_mode) ? 1 : static_cast<DWORD>(status.st_nlink);
+    information->nFileIndexHigh = static_cast<DWORD>(static_cast<unsigned long long>(status.st_ino) >> 32);
+    information->nFileIndexLow = static_cast<DWORD>(status.st_ino);
+    return TRUE;
+}
+
+// A symbolic link is this layer's only reparse point.
+BOOL GetFileInformationByHandleEx(HANDLE handle, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information, DWORD size) {
+    FILE_HANDLE* file = AsFile(handle);
+    if (file == nullptr) return Fail(ERROR_INVALID_HANDLE);
+    if (kind != FileAttributeTagInfo || information == nullptr || size < sizeof(FILE_ATTRIBUTE_TAG_INFO))
+        return Fail(ERROR_INVALID_PARAMETER);
+    struct stat status;
+    if (fstat(file->fd, &status) != 0) return FailWithErrno(errno);
+    auto* tag = static_cast<FILE_ATTRIBUTE_TAG_INFO*>(information);
+    tag->FileAttributes = AttributesFrom(status, file->path);
+    tag->ReparseTag = S_ISLNK(status.st_mode) ? IO_REPARSE_TAG_SYMLINK : 0;
+    return TRUE;
 }
 
 // Only the read-only attribute has a POSIX counterpart: the owner's write bit.
@@ -283,4 +347,34 @@ BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
     if (!ok) return FailWithErrno(error);
     chmod(target.c_str(), sourceStatus.st_mode & 07777);
     return TRUE;
+}
+
+DWORD GetShortPathNameA(LPCSTR path, LPSTR shortPath, DWORD size) {
+    if (path == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+    struct stat status;
+    if (lstat(ToSystemPath(path).c_str(), &status) != 0) return FailWithErrno(errno);
+    const std::size_t length = std::strlen(path);
+    if (shortPath == nullptr || size <= length) return static_cast<DWORD>(length + 1);
+    std::memmove(shortPath, path, length + 1);
+    return static_cast<DWORD>(length);
+}
+
+DWORD GetFullPathNameA(LPCSTR path, DWORD size, LPSTR full, LPSTR* filePart) {
+    if (path == nullptr || *path == '\0') return Fail(ERROR_INVALID_NAME);
+    std::string result(path);
+    if (result[0] != '\\') {
+        char* here = getcwd(nullptr, 0);
+        if (here == nullptr) return FailWithErrno(errno);
+        const std::string folder = FromSystemPath(here);
+        std::free(here);
+        if (folder.empty()) return Fail(ERROR_PATH_NOT_FOUND);
+        result = folder + (folder.back() == '\\' ? "" : "\\") + result;
+    }
+    if (full == nullptr || size <= result.size()) return static_cast<DWORD>(result.size() + 1);
+    std::memcpy(full, result.c_str(), result.size() + 1);
+    if (filePart != nullptr) {
+        const std::size_t slash = result.find_last_of('\\');
+        *filePart = slash + 1 < result.size() ? full + slash + 1 : nullptr;
+    }
+    return static_cast<DWORD>(result.size());
 }

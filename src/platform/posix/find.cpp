@@ -42,6 +42,8 @@ void Fill(const FIND_HANDLE& find, const std::string& name, LPWIN32_FIND_DATAA d
     std::memset(data, 0, sizeof *data);
     const std::string path = find.folder + name;
     data->dwFileAttributes = GetFileAttributesA(path.c_str());
+    // The reparse tag, as Windows gives it in the record for a reparse point.
+    if (data->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) data->dwReserved0 = IO_REPARSE_TAG_SYMLINK;
     struct stat status;
     if (stat(ToSystemPath(path.c_str()).c_str(), &status) == 0 && !S_ISDIR(status.st_mode)) {
         const auto size = static_cast<unsigned long long>(status.st_size);

@@ -26,6 +26,8 @@ const std::string kDriveRoot = [] {
 
 std::string ToSystemPath(const char* path) {
     std::string system(path);
+    // The verbatim form, "\\?\" and the path from the root: taken as it stands.
+    if (system.compare(0, 4, "\\\\?\\") == 0) system.replace(0, 4, "\\");
     // One file system, rooted at "\": a path on a drive names a drive that does
     // not exist. The empty path names nothing at all.
     if (system.size() >= 2 && system[1] == ':' && std::isalpha(static_cast<unsigned char>(system[0])))

@@ -7,6 +7,7 @@
 #include <string>
 #include <sys/types.h>
 #include <type_traits>
+#include <utility>
 
 #include "platform/platform.h"
 
@@ -30,10 +31,15 @@ struct HANDLE_OBJECT {
 };
 
 struct FILE_HANDLE : HANDLE_OBJECT {
-    explicit FILE_HANDLE(int fd) : fd(fd) {}
+    FILE_HANDLE(int fd, std::string path) : fd(fd), path(std::move(path)) {}
     ~FILE_HANDLE() override;
     int fd;
+    std::string path;  // the system's form, as opened
 };
+
+// A file's Windows attributes from its lstat status and its system path (a link
+// to a folder is a folder too, as a junction is).
+DWORD AttributesFrom(const struct stat& status, const std::string& path);
 
 struct PROCESS_HANDLE : HANDLE_OBJECT {
     explicit PROCESS_HANDLE(pid_t pid) : pid(pid) {}
