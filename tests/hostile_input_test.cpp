@@ -51,7 +51,7 @@ TEST(HostileInput, AVeryDeepTargetIsHandledAndTheRestApplies) {
 
 // An id that is not one plain name would lead the launcher into another
 // application's per-user folder: it gets no per-user storage at all.
-TEST(HostileInput, AnIdThatClimbsOutGetsNoPerUserStorage) {
+TEST(HostileInput, AnIdThatLeadsElsewhereGetsNoPerUserStorage) {
     struct CASE {
         std::string id;        // with VICTIM standing for the other application's folder name
         std::string resolves;  // where it would lead, relative to the AppData root
@@ -65,6 +65,11 @@ TEST(HostileInput, AnIdThatClimbsOutGetsNoPerUserStorage) {
         {"VICTIM/inner", "VICTIM/inner", false},
         {"C:VICTIM", "C:VICTIM", true},
         {"..", "..", false},
+        // Windows drops a trailing dot or blank: another application's folder.
+        {"VICTIM.", "VICTIM", false},
+        {"VICTIM ", "VICTIM", false},
+        {"VICTIM. .", "VICTIM", false},
+        {"VICTIM\n", "VICTIM\n", true},  // a pretty-printed descriptor's id
     };
     for (const CASE& c : cases) {
         if (c.nativeOnly && kOnWindows) continue;

@@ -212,7 +212,7 @@ TEST(RunCycle, WithoutAppDataNothingAtTheDrivesRootIsTouched) {
 }
 
 TEST(RunCycle, InstallFolderLongerThanAWindowsPath) {
-    if (kOnWindows) GTEST_SKIP() << "paths beyond 259 bytes are a native-build case";
+    if (kOnWindows) GTEST_SKIP() << "wine's ANSI calls take no path beyond 259 bytes: the descriptor would not load";
     const std::string component(90, 'x');
     INSTALLED_APP app(UniqueName("app"), component + "/" + component + "/" + component);
     ASSERT_GT(LauncherPath(app.Install()).size(), 259u);

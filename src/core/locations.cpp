@@ -39,6 +39,8 @@ const char* StorageVerdictName(STORAGE_VERDICT verdict) {
     case STORAGE_VERDICT::USABLE: return "usable";
     case STORAGE_VERDICT::NO_APPDATA: return "no-appdata";
     case STORAGE_VERDICT::ID_NOT_A_NAME: return "id-not-a-name";
+    case STORAGE_VERDICT::ID_READ_AS_ANOTHER_NAME: return "id-read-as-another-name";
+    case STORAGE_VERDICT::ID_OUTSIDE_THE_CODE_PAGE: return "id-outside-the-code-page";
     }
     return "unknown";
 }
@@ -46,8 +48,15 @@ const char* StorageVerdictName(STORAGE_VERDICT verdict) {
 USER_STORAGE UserStorageOf(const ANSI_TEXT& appData, const ANSI_TEXT& applicationId) {
     USER_STORAGE storage;
     storage.applicationDataFolder = appData + "\\" + applicationId;
-    if (appData.empty()) storage.verdict = STORAGE_VERDICT::NO_APPDATA;
-    else if (!IsUsableApplicationId(applicationId)) storage.verdict = STORAGE_VERDICT::ID_NOT_A_NAME;
-    else storage.verdict = STORAGE_VERDICT::USABLE;
+    if (appData.empty()) {
+        storage.verdict = STORAGE_VERDICT::NO_APPDATA;
+        return storage;
+    }
+    switch (ApplicationIdFaultOf(applicationId)) {
+    case ID_FAULT::NONE: storage.verdict = STORAGE_VERDICT::USABLE; break;
+    case ID_FAULT::NOT_A_NAME: storage.verdict = STORAGE_VERDICT::ID_NOT_A_NAME; break;
+    case ID_FAULT::READ_AS_ANOTHER_NAME: storage.verdict = STORAGE_VERDICT::ID_READ_AS_ANOTHER_NAME; break;
+    case ID_FAULT::OUTSIDE_THE_CODE_PAGE: storage.verdict = STORAGE_VERDICT::ID_OUTSIDE_THE_CODE_PAGE; break;
+    }
     return storage;
 }

@@ -22,6 +22,11 @@ enum class STORAGE_VERDICT {
     NO_APPDATA,
     // An id that is not one plain name would lead into another application's storage.
     ID_NOT_A_NAME,
+    // Windows would read the id as another name: a trailing dot or blank, a
+    // control character, a device's name, dots only.
+    ID_READ_AS_ANOTHER_NAME,
+    // The id's UTF-8 bytes would name another folder on a legacy ANSI code page.
+    ID_OUTSIDE_THE_CODE_PAGE,
 };
 
 // A short, stable word for each verdict, for the tools' reports.

@@ -43,6 +43,42 @@ TEST(Locations, EnvironmentValuesReplaceWhatTheBufferHeld) {
     EXPECT_EQ(buffer.Size(), 0u);
 }
 
+// Which ids give per-user storage: one plain name, read by Windows as it stands.
+// The code-page rows hold on a UTF-8 ANSI code page, as the manifest asks.
+TEST(Locations, OnlyAnIdWindowsReadsAsItStandsGetsPerUserStorage) {
+    ASSERT_EQ(GetACP(), CP_UTF8);
+    struct CASE {
+        const char* id;
+        STORAGE_VERDICT verdict;
+    } const cases[] = {
+        {"com.example.app", STORAGE_VERDICT::USABLE},
+        {"", STORAGE_VERDICT::USABLE},
+        {"com.example.app-2", STORAGE_VERDICT::USABLE},
+        {"com.example.CONSOLE", STORAGE_VERDICT::USABLE},
+        {"donn\xC3\xA9" "es", STORAGE_VERDICT::USABLE},
+        {"a\\b", STORAGE_VERDICT::ID_NOT_A_NAME},
+        {"a/b", STORAGE_VERDICT::ID_NOT_A_NAME},
+        {"C:x", STORAGE_VERDICT::ID_NOT_A_NAME},
+        {"..", STORAGE_VERDICT::ID_NOT_A_NAME},
+        {". .", STORAGE_VERDICT::ID_NOT_A_NAME},
+        {"com.example.app.", STORAGE_VERDICT::ID_READ_AS_ANOTHER_NAME},
+        {"com.example.app ", STORAGE_VERDICT::ID_READ_AS_ANOTHER_NAME},
+        {"\n  com.example.app\n", STORAGE_VERDICT::ID_READ_AS_ANOTHER_NAME},
+        {"com.\texample", STORAGE_VERDICT::ID_READ_AS_ANOTHER_NAME},
+        {".", STORAGE_VERDICT::ID_READ_AS_ANOTHER_NAME},
+        {"CON", STORAGE_VERDICT::ID_READ_AS_ANOTHER_NAME},
+        {"nul.app", STORAGE_VERDICT::ID_READ_AS_ANOTHER_NAME},
+        {"com1", STORAGE_VERDICT::ID_READ_AS_ANOTHER_NAME},
+        {"LPT9.example", STORAGE_VERDICT::ID_READ_AS_ANOTHER_NAME},
+    };
+    for (const CASE& c : cases) {
+        const USER_STORAGE storage = UserStorageOf("C:\\Users\\u\\AppData\\Roaming", c.id);
+        EXPECT_EQ(StorageVerdictName(storage.verdict), std::string(StorageVerdictName(c.verdict))) << '"' << c.id << '"';
+        EXPECT_EQ(storage.applicationDataFolder, std::string("C:\\Users\\u\\AppData\\Roaming\\") + c.id);
+    }
+    EXPECT_EQ(UserStorageOf("", "com.example.app").verdict, STORAGE_VERDICT::NO_APPDATA);
+}
+
 // Natively the Russian locale exists only where it was generated (scripts/setup.sh
 // does); Windows' run-time library always knows "rus".
 TEST(ProcessLocale, TheRussianLocaleBecomesTheProcessLocale) {

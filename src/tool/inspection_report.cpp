@@ -35,6 +35,12 @@ const char* StorageReason(STORAGE_VERDICT verdict) {
     case STORAGE_VERDICT::NO_APPDATA: return "AppData is not set: one launch, nothing read, deleted or applied";
     case STORAGE_VERDICT::ID_NOT_A_NAME:
         return "the id is not one plain name: one launch, nothing read, deleted or applied";
+    case STORAGE_VERDICT::ID_READ_AS_ANOTHER_NAME:
+        return "Windows reads the id as another name (a trailing dot or blank, a control character, a device's name): "
+               "one launch, nothing read, deleted or applied";
+    case STORAGE_VERDICT::ID_OUTSIDE_THE_CODE_PAGE:
+        return "the id holds bytes above 0x7F and the ANSI code page is not UTF-8, so they would name another folder: "
+               "one launch, nothing read, deleted or applied";
     }
     return "unknown";
 }

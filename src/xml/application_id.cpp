@@ -1,6 +1,7 @@
 #include "xml/application_id.h"
 
 #include "names/windows_names.h"
+#include "platform/platform.h"
 
 ANSI_TEXT ApplicationDescriptorPath(const ANSI_TEXT& installFolder) {
     return installFolder + "data\\META-INF\\AIR\\application.xml";
@@ -11,6 +12,18 @@ ANSI_TEXT ReadApplicationId(XML& xml, const ANSI_TEXT& descriptorPath) {
     return xml.GetValue("id");
 }
 
-bool IsUsableApplicationId(const ANSI_TEXT& id) {
-    return id.find_first_of("\\/:") == ANSI_TEXT::npos && !ClimbsToAParent(id);
+ID_FAULT ApplicationIdFaultOf(const ANSI_TEXT& id) {
+    if (id.empty()) return ID_FAULT::NONE;
+    if (ClimbsToAParent(id)) return ID_FAULT::NOT_A_NAME;
+    switch (NameFaultOf(id)) {
+    case NAME_FAULT::NONE: break;
+    case NAME_FAULT::EMPTY:
+    case NAME_FAULT::FORBIDDEN_CHARACTER: return ID_FAULT::NOT_A_NAME;
+    case NAME_FAULT::CONTROL_CHARACTER:
+    case NAME_FAULT::ONLY_DOTS:
+    case NAME_FAULT::TRAILING_DOT_OR_BLANK:
+    case NAME_FAULT::RESERVED_DEVICE: return ID_FAULT::READ_AS_ANOTHER_NAME;
+    }
+    if (GetACP() != CP_UTF8 && HoldsNonAsciiBytes(id)) return ID_FAULT::OUTSIDE_THE_CODE_PAGE;
+    return ID_FAULT::NONE;
 }

@@ -11,9 +11,18 @@ ANSI_TEXT ApplicationDescriptorPath(const ANSI_TEXT& installFolder);
 // empty). A descriptor that does not load raises XML_ERROR "L_XML_FILE_LOAD_ERROR".
 ANSI_TEXT ReadApplicationId(XML& xml, const ANSI_TEXT& descriptorPath);
 
-// Whether id may name a folder in the per-user storage: it must stay one
-// component below the AppData root, so it holds no "\" or "/" separator, no
-// drive colon and is not a name Windows reads as a parent folder. Real ids are
-// made of letters, digits, dots and hyphens; the empty id, which names the root
-// itself, is allowed.
-bool IsUsableApplicationId(const ANSI_TEXT& id);
+// Why an id may not name a folder of the per-user storage; NONE when it may. It
+// must stay one component below the AppData root, named as it stands: Windows
+// drops a trailing dot or blank (so "app." is "app", another application's),
+// reads "CON" or "nul.txt" as a device, and a legacy ANSI code page gives the
+// UTF-8 bytes of the descriptor other characters. Real ids are made of letters,
+// digits, dots and hyphens; the empty id, which names the root itself, is allowed.
+enum class ID_FAULT {
+    NONE,
+    NOT_A_NAME,             // a "\", "/" or drive colon, or a name of dots and blanks that climbs
+    READ_AS_ANOTHER_NAME,   // a trailing dot or blank, a control character, a device's name, dots only
+    OUTSIDE_THE_CODE_PAGE,  // bytes above 0x7F while the ANSI code page is not UTF-8
+};
+ID_FAULT ApplicationIdFaultOf(const ANSI_TEXT& id);
+
+inline bool IsUsableApplicationId(const ANSI_TEXT& id) { return ApplicationIdFaultOf(id) == ID_FAULT::NONE; }
