@@ -5,11 +5,10 @@
 namespace {
 
 const int kMaxFonts = 8;
-const UINT kNoticeTimeoutMs = 2000;  // as the launcher's
 
-void BroadcastFontChange() {
-    SendMessageTimeoutA(HWND_BROADCAST, WM_FONTCHANGE, 0, 0, SMTO_ABORTIFHUNG, kNoticeTimeoutMs, nullptr);
-}
+// As the launcher's: to every top-level window, waiting for none.
+void BroadcastFontChange() { SendNotifyMessageA(HWND_BROADCAST, WM_FONTCHANGE, 0, 0); }
+
 char fonts[kMaxFonts][MAX_PATH];
 int fontCount = 0;
 

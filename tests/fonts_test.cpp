@@ -1,6 +1,6 @@
-// The launcher's private fonts end to end, on each build's real system: wine's
-// font table under wine, the POSIX layer's FreeType one natively. What the
-// launcher asks of the system is read from the system's own call trace.
+// The launcher's fonts end to end, on each build's real system: wine's font
+// table under wine, the POSIX layer's FreeType one natively. What the launcher
+// asks of the system is read from the system's own call trace.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,11 +17,16 @@ namespace {
 
 const std::vector<std::string> kTraced = {"CreateMutexA",          "FindFirstFileA",      "FindNextFileA",
                                           "FindClose",             "AddFontResourceExA",  "RemoveFontResourceExA",
-                                          "SendMessageTimeoutA",   "CreateProcessA",      "WaitForSingleObject",
+                                          "SendNotifyMessageA",    "CreateProcessA",      "WaitForSingleObject",
                                           "MessageBoxA"};
 
-// To every top-level window; a hung one is skipped, and each may take 2 s (0x7d0 ms).
-const std::string kNotice = "SendMessageTimeoutA(0xffff, 0x1d, 0x0, 0x0, 0x2, 0x7d0, 0x0)";
+// To every top-level window, waiting for none.
+const std::string kNotice = "SendNotifyMessageA(0xffff, 0x1d, 0x0, 0x0)";
+// The flags the launcher as built registers its fonts with (its font scope), and
+// the launcher built with the other scope beside it, with that scope's flags.
+const std::string kScopeFlags = LAUNCHER_TEST_FONT_SCOPE_FLAGS;
+const std::string kOtherScopeLauncher = LAUNCHER_TEST_OTHER_SCOPE_LAUNCHER;
+const std::string kOtherScopeFlags = LAUNCHER_TEST_OTHER_SCOPE_FLAGS;
 
 // A 32-bit argument: wine's trace of x64 shows whole registers and stack
 // slots, whose upper half is undefined.
@@ -53,12 +58,11 @@ std::vector<std::string> Lines(const std::vector<SYSTEM_CALL>& calls, const std:
             lines.push_back(f + "(search)" + (f == "FindNextFileA" ? " = " + call.result : ""));
             if (f == "FindClose") search.clear();  // a later listing may get the same handle
         } else if (f == "AddFontResourceExA" && a.size() == 3) {
-            lines.push_back(f + "(" + a[0] + ", " + a[1] + ", " + a[2] + ") = " + call.result);
+            lines.push_back(f + "(" + a[0] + ", " + Low32(a[1]) + ", " + a[2] + ") = " + call.result);
         } else if (f == "RemoveFontResourceExA" && a.size() == 3) {
-            lines.push_back(f + "(" + a[0] + ", " + a[1] + ", " + a[2] + ")");  // the result is not used
-        } else if (f == "SendMessageTimeoutA" && a.size() == 7) {
-            lines.push_back(f + "(" + a[0] + ", " + Low32(a[1]) + ", " + a[2] + ", " + a[3] + ", " + Low32(a[4]) + ", " +
-                            Low32(a[5]) + ", " + a[6] + ")");
+            lines.push_back(f + "(" + a[0] + ", " + Low32(a[1]) + ", " + a[2] + ")");  // the result is not used
+        } else if (f == "SendNotifyMessageA" && a.size() == 4) {
+            lines.push_back(f + "(" + a[0] + ", " + Low32(a[1]) + ", " + a[2] + ", " + a[3] + ")");  // nor this one
         } else if (f == "CreateMutexA" && a.size() == 3) {
             mutex = call.result;
             lines.push_back(f + "(" + a[0] + ", " + Low32(a[1]) + ", " + a[2] + ") = " + (mutex == "0x0" ? "0x0" : "mutex"));
@@ -129,47 +133,95 @@ std::vector<std::string> HandedOver(const std::vector<std::string>& calls, const
     return names;
 }
 
+// What the system is to report for each file the tests plant: a font, a
+// collection of three fonts, and random bytes it must reject.
+const std::map<std::string, int> kCounts = {{"bad.ttf", 0}, {"sans.ttf", 1}, {"three.ttf", 3}};
+
+void PlantFonts(const INSTALLED_APP& app) {
+    const fs::path fonts = app.Data() / "fonts";
+    WriteBytes(fonts / "sans.ttf", DejaVuBytes("DejaVuSans.ttf"));
+    WriteBytes(fonts / "three.ttf", TrueTypeCollection({DejaVuBytes("DejaVuSans.ttf"), DejaVuBytes("DejaVuSerif.ttf"),
+                                                        DejaVuBytes("DejaVuSansMono.ttf")}));
+    WriteBytes(fonts / "bad.ttf", RandomBytes(4096, 7));
+}
+
+// The whole run's calls for the planted fonts, handed over in the given order
+// with the given flags, around that many launches.
+std::vector<std::string> ExpectedCalls(const INSTALLED_APP& app, const std::vector<std::string>& order, int launches,
+                                       const std::string& flags) {
+    const auto path = [&](const std::string& name) { return Quoted(FontsFolder(app) + "\\" + name); };
+    std::vector<std::string> expected = LockTaken(app);
+    expected.push_back("FindFirstFileA(" + path("*.ttf") + ") = search");
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        expected.push_back("AddFontResourceExA(" + path(order[i]) + ", " + flags + ", 0x0) = 0x" +
+                           std::to_string(kCounts.at(order[i])));  // all below 10
+        expected.push_back(std::string("FindNextFileA(search) = ") + (i + 1 < order.size() ? "0x1" : "0x0"));
+    }
+    Append(expected, {"FindClose(search)", kNotice});
+    Append(expected, Launches(app, launches));
+    for (const std::string& name : order)
+        for (int i = 0; i < kCounts.at(name); ++i)
+            expected.push_back("RemoveFontResourceExA(" + path(name) + ", " + flags + ", 0x0)");
+    expected.push_back(kNotice);
+    return expected;
+}
+
+// The listing's order is the system's own; the withdrawal must follow it.
+std::vector<std::string> CheckedOrder(const TRACED_RUN& run, const INSTALLED_APP& app) {
+    const std::vector<std::string> order = HandedOver(run.calls, FontsFolder(app));
+    std::vector<std::string> sorted = order;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (std::vector<std::string>{"bad.ttf", "sans.ttf", "three.ttf"})) << Joined(run.calls);
+    return order;
+}
+
+// The font calls' lines with the flags from turned into to; every other line as it was.
+std::vector<std::string> WithFlags(std::vector<std::string> lines, const std::string& from, const std::string& to) {
+    for (std::string& line : lines) {
+        if (line.rfind("AddFontResourceExA(", 0) != 0 && line.rfind("RemoveFontResourceExA(", 0) != 0) continue;
+        const std::size_t at = line.rfind(", " + from + ", 0x0)");
+        if (at != std::string::npos) line.replace(at, from.size() + 8, ", " + to + ", 0x0)");
+    }
+    return lines;
+}
+
 TEST(Fonts, RegisteredBeforeTheFirstLaunchAndWithdrawnAfterTheLast) {
-    // What the system is to report for each file: a font, a collection of three
-    // fonts, and random bytes it must reject.
-    const std::map<std::string, int> counts = {{"bad.ttf", 0}, {"sans.ttf", 1}, {"three.ttf", 3}};
     for (const int launches : {1, 2}) {
         INSTALLED_APP app;
-        const fs::path fonts = app.Data() / "fonts";
-        WriteBytes(fonts / "sans.ttf", DejaVuBytes("DejaVuSans.ttf"));
-        WriteBytes(fonts / "three.ttf", TrueTypeCollection({DejaVuBytes("DejaVuSans.ttf"),
-                                                            DejaVuBytes("DejaVuSerif.ttf"),
-                                                            DejaVuBytes("DejaVuSansMono.ttf")}));
-        WriteBytes(fonts / "bad.ttf", RandomBytes(4096, 7));
+        PlantFonts(app);
         if (launches == 2) app.PlanRestart(1);
 
         const TRACED_RUN run = RunTraced(app);
         EXPECT_EQ(run.exitCode, ExitStatusOf(EXIT_DONE));
         EXPECT_EQ(app.Launches(), launches);
-
-        // The listing's order is the system's own; the withdrawal must follow it.
-        const std::vector<std::string> order = HandedOver(run.calls, FontsFolder(app));
-        std::vector<std::string> sorted = order;
-        std::sort(sorted.begin(), sorted.end());
-        ASSERT_EQ(sorted, (std::vector<std::string>{"bad.ttf", "sans.ttf", "three.ttf"}))
-            << launches << " launch(es):" << Joined(run.calls);
-
-        const auto path = [&](const std::string& name) { return Quoted(FontsFolder(app) + "\\" + name); };
-        std::vector<std::string> expected = LockTaken(app);
-        expected.push_back("FindFirstFileA(" + path("*.ttf") + ") = search");
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            expected.push_back("AddFontResourceExA(" + path(order[i]) + ", 0x10, 0x0) = 0x" +
-                               std::to_string(counts.at(order[i])));  // all below 10
-            expected.push_back(std::string("FindNextFileA(search) = ") + (i + 1 < order.size() ? "0x1" : "0x0"));
-        }
-        Append(expected, {"FindClose(search)", kNotice});
-        Append(expected, Launches(app, launches));
-        for (const std::string& name : order)
-            for (int i = 0; i < counts.at(name); ++i)
-                expected.push_back("RemoveFontResourceExA(" + path(name) + ", 0x10, 0x0)");
-        expected.push_back(kNotice);
-        EXPECT_EQ(run.calls, expected) << launches << " launch(es), calls seen:" << Joined(run.calls);
+        const std::vector<std::string> order = CheckedOrder(run, app);
+        EXPECT_EQ(run.calls, ExpectedCalls(app, order, launches, kScopeFlags))
+            << launches << " launch(es), calls seen:" << Joined(run.calls);
     }
+}
+
+// The packager's font scope (LAUNCHER_FONT_SCOPE) changes the flags of the font
+// calls and nothing else: the launcher built with the other scope, run in the
+// same install folder, makes the same calls in the same order.
+TEST(Fonts, TheOtherFontScopeChangesTheFlagsAndNothingElse) {
+    ASSERT_NE(kScopeFlags, kOtherScopeFlags);
+    INSTALLED_APP app;
+    PlantFonts(app);
+    app.PlanRestart(1);  // the first run's launches are 1 and 2, the second run's 3 and 4
+    app.PlanRestart(3);
+
+    const TRACED_RUN asBuilt = RunTraced(app);
+    EXPECT_EQ(asBuilt.exitCode, ExitStatusOf(EXIT_DONE));
+    const std::vector<std::string> order = CheckedOrder(asBuilt, app);
+    EXPECT_EQ(asBuilt.calls, ExpectedCalls(app, order, 2, kScopeFlags)) << Joined(asBuilt.calls);
+
+    fs::copy_file(ProgramFolder() / kOtherScopeLauncher, app.Install() / kLauncherProgram,
+                  fs::copy_options::overwrite_existing);
+    const TRACED_RUN otherScope = RunTraced(app);
+    EXPECT_EQ(otherScope.exitCode, ExitStatusOf(EXIT_DONE));
+    EXPECT_EQ(app.Launches(), 4);
+    EXPECT_EQ(otherScope.calls, WithFlags(asBuilt.calls, kScopeFlags, kOtherScopeFlags))
+        << "as built:" << Joined(asBuilt.calls) << "\nwith the other scope:" << Joined(otherScope.calls);
 }
 
 // Nothing found, nothing announced: a run without fonts never needs the window system.
@@ -224,19 +276,17 @@ TEST(CallTrace, KeepsOneThreadsCallsToTheNamedFunctions) {
         "0024:fixme:font:something\n"
         "0024:Call gdi32.AddFontResourceExA(00c94f10 \"x\\x41\\ty\",00000010,00000000) ret=14000231f\n"
         "0024:Ret  gdi32.AddFontResourceExA() retval=00000003 ret=14000231f\n"
-        "0024:Call user32.SendMessageTimeoutA(0000ffff,0000001d,00000000,00000000,00000002,7fff000007d0,00000000) "
-        "ret=140002343\n";
+        "0024:Call user32.SendNotifyMessageA(0000ffff,7fff0000001d,00000000,00000000) ret=140002343\n";
     const std::vector<SYSTEM_CALL> calls =
-        ParseCallTrace(trace, 0x24, {"FindFirstFileA", "AddFontResourceExA", "SendMessageTimeoutA"});
+        ParseCallTrace(trace, 0x24, {"FindFirstFileA", "AddFontResourceExA", "SendNotifyMessageA"});
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[0].function, "FindFirstFileA");
     EXPECT_EQ(calls[0].arguments, (std::vector<std::string>{"\"Z:\\a b\\\"q\\*.ttf\"", "0x21f8e0"}));
     EXPECT_EQ(calls[0].result, "0x37d910");
     EXPECT_EQ(calls[1].arguments, (std::vector<std::string>{"\"xA\ty\"", "0x10", "0x0"}));
     EXPECT_EQ(calls[1].result, "0x3");
-    EXPECT_EQ(calls[2].function, "SendMessageTimeoutA");
-    EXPECT_EQ(calls[2].arguments,
-              (std::vector<std::string>{"0xffff", "0x1d", "0x0", "0x0", "0x2", "0x7fff000007d0", "0x0"}));
+    EXPECT_EQ(calls[2].function, "SendNotifyMessageA");
+    EXPECT_EQ(calls[2].arguments, (std::vector<std::string>{"0xffff", "0x7fff0000001d", "0x0", "0x0"}));
     EXPECT_EQ(calls[2].result, "");  // still running when the trace was read
 }
 

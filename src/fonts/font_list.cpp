@@ -1,19 +1,16 @@
 #include "fonts/font_list.h"
 
 #include "fonts/font_scan.h"
+#include "fonts/font_scope.h"
 #include "platform/platform.h"
 
 namespace {
 
-// How long one window may take to handle the notice.
-const UINT kFontNoticeTimeoutMs = 2000;
-
-// Tells every top-level window that the font table changed. A hung window of
-// another program is skipped and a slow one given up on, so the start never
-// waits on them.
-void BroadcastFontChange() {
-    SendMessageTimeoutA(HWND_BROADCAST, WM_FONTCHANGE, 0, 0, SMTO_ABORTIFHUNG, kFontNoticeTimeoutMs, nullptr);
-}
+// Tells every top-level window that the font table changed, waiting for none:
+// a busy window of another program would hold up the start for as long as it
+// takes to answer, window after window. The notice carries no pointers, so it
+// may be left in each window's queue.
+void BroadcastFontChange() { SendNotifyMessageA(HWND_BROADCAST, WM_FONTCHANGE, 0, 0); }
 
 }  // namespace
 
@@ -28,7 +25,7 @@ void FONT_LIST::Load(const ANSI_TEXT& folder) {
         std::unique_ptr<FONT_ENTRY> entry(new FONT_ENTRY{path, 0});
         FONT_ENTRY& added = *entry;
         chain_->Append(std::move(entry));
-        added.count = AddFontResourceExA(added.path.c_str(), FR_PRIVATE, nullptr);
+        added.count = AddFontResourceExA(added.path.c_str(), kFontScopeFlags, nullptr);
     });
     if (!listed) return;
     if (!chain_) chain_.reset(new FONT_CHAIN());  // only folders matched
@@ -42,7 +39,7 @@ void FONT_LIST::Release() {
         FONT_ENTRY& entry = *node->entry;
         while (entry.count > 0) {
             --entry.count;
-            RemoveFontResourceExA(entry.path.c_str(), FR_PRIVATE, nullptr);
+            RemoveFontResourceExA(entry.path.c_str(), kFontScopeFlags, nullptr);
         }
     }
     BroadcastFontChange();

@@ -1,9 +1,10 @@
-// The application's private fonts, registered for the duration of the run.
+// The application's fonts, registered for the duration of the run.
 //
 // Every "*.ttf" file of the fonts folder is handed to the system by path with
-// FR_PRIVATE, and withdrawn as often as the system said it added fonts from it.
-// A font-change notice goes to all top-level windows after each scan that found
-// a name and, when one did, after the withdrawal.
+// the build's scope (FR_PRIVATE unless the packager chose the session, see
+// font_scope.h), and withdrawn as often as the system said it added fonts from
+// it. A font-change notice goes to all top-level windows after each scan that
+// found a name and, when one did, after the withdrawal.
 #pragma once
 
 #include <memory>

@@ -1,6 +1,8 @@
 // The exact sequence of font and broadcast calls. The folder scan is real, on
 // temporary folders; the font and broadcast calls are stand-ins that record
-// each call with its arguments (support/font_call_recorder.h).
+// each call with its arguments (support/font_call_recorder.h). The tests are
+// built twice, once for each font scope (src/fonts/font_scope.h): the same
+// calls in the same order, only the flags of the font calls differ.
 #include "fonts/font_list.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +17,10 @@ namespace {
 
 using CALLS = std::vector<std::string>;
 
-// To every top-level window; a hung one is skipped, and each may take 2 s.
-const std::string kNotice = "SendMessageTimeoutA(0xffff, 0x1d, 0x0, 0x0, 0x2, 2000, null)";
+// To every top-level window, waiting for none.
+const std::string kNotice = "SendNotifyMessageA(0xffff, 0x1d, 0x0, 0x0)";
+// The flags of this program's font scope: FR_PRIVATE (0x10), or 0 for the session.
+const std::string kScopeFlags = LAUNCHER_TEST_FONT_SCOPE_FLAGS;
 
 // A fonts folder in a fresh temporary folder (made on demand), with the calls
 // expected for its files spelled out in the recorder's form.
@@ -41,11 +45,11 @@ public:
 
     std::string Add(const std::string& name) const {
         const auto set = counts_.find(name);
-        return "AddFontResourceExA(\"" + PathOf(name) + "\", 0x10, null) = " +
+        return "AddFontResourceExA(\"" + PathOf(name) + "\", " + kScopeFlags + ", null) = " +
                std::to_string(set == counts_.end() ? 1 : set->second);
     }
     std::string Remove(const std::string& name) const {
-        return "RemoveFontResourceExA(\"" + PathOf(name) + "\", 0x10, null)";
+        return "RemoveFontResourceExA(\"" + PathOf(name) + "\", " + kScopeFlags + ", null)";
     }
     // Short forms "add <name>", "remove <name>" and "notice", spelled out.
     CALLS Expand(const CALLS& shortForms) const {

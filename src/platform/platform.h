@@ -61,9 +61,6 @@ typedef DWORD* LPDWORD;
 typedef BYTE* LPBYTE;
 typedef std::uintptr_t WPARAM;
 typedef std::intptr_t LPARAM;
-typedef std::intptr_t LRESULT;
-typedef std::uintptr_t DWORD_PTR;
-typedef DWORD_PTR* PDWORD_PTR;
 
 struct HWND__;
 typedef HWND__* HWND;
@@ -143,7 +140,6 @@ typedef HINSTANCE HMODULE;
 #define FR_PRIVATE 0x10u
 #define HWND_BROADCAST ((HWND)(std::uintptr_t)0xFFFF)
 #define WM_FONTCHANGE 0x001Du
-#define SMTO_ABORTIFHUNG 0x0002u
 
 struct SECURITY_ATTRIBUTES;
 typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
@@ -277,8 +273,8 @@ void Sleep(DWORD milliseconds);
 
 // user32
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
-LRESULT SendMessageTimeoutA(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeout,
-                            PDWORD_PTR result);
+// Hands the message to each window and returns without waiting for any to handle it.
+BOOL SendNotifyMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // gdi32
 int AddFontResourceExA(LPCSTR path, DWORD flags, LPVOID reserved);

@@ -60,10 +60,8 @@ BOOL RemoveFontResourceExA(LPCSTR path, DWORD flags, LPVOID reserved) {
     return TRUE;
 }
 
-LRESULT SendMessageTimeoutA(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeout,
-                            PDWORD_PTR result) {
-    Calls().push_back("SendMessageTimeoutA(" + Pointer(window) + ", " + Hex(message) + ", " + Hex(wParam) + ", " +
-                      Hex(static_cast<unsigned long long>(lParam)) + ", " + Hex(flags) + ", " +
-                      std::to_string(timeout) + ", " + Pointer(result) + ")");
-    return 1;
+BOOL SendNotifyMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    Calls().push_back("SendNotifyMessageA(" + Pointer(window) + ", " + Hex(message) + ", " + Hex(wParam) + ", " +
+                      Hex(static_cast<unsigned long long>(lParam)) + ")");
+    return TRUE;
 }

@@ -1,5 +1,8 @@
-// Private fonts: a file counts as many fonts as FreeType finds faces in it, and
-// the registrations live in this process only, one withdrawn per removal call.
+// Fonts: a file counts as many fonts as FreeType finds faces in it, and the
+// registrations live in this process only, one withdrawn per removal call. With
+// no session of programs to share them, a registration for the session
+// (no FR_PRIVATE) is kept like a private one; as on Windows, a removal names the
+// flags the file was added with.
 // Both calls are traced (TRACED_CALL), as wine's relay trace shows them.
 #include <dlfcn.h>
 #include <ft2build.h>
@@ -10,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <string>
+#include <utility>
 
 #include "platform/posix/posix_layer.h"
 
@@ -42,8 +46,9 @@ const FREETYPE* FreeType() {
     return loaded;
 }
 
-std::map<std::string, int>& Registrations() {
-    static std::map<std::string, int> registrations;
+// By flags and path: the count of fonts added and not yet withdrawn.
+std::map<std::pair<DWORD, std::string>, int>& Registrations() {
+    static std::map<std::pair<DWORD, std::string>, int> registrations;
     return registrations;
 }
 
@@ -82,9 +87,9 @@ int CountFaces(const std::string& path) {
 int AddFontResourceExA(LPCSTR path, DWORD flags, LPVOID reserved) {
     TRACED_CALL call("gdi32.AddFontResourceExA",
                      {TRACED_CALL::Text(path), TRACED_CALL::Value(flags), TRACED_CALL::Value(reserved)});
-    if (path == nullptr || (flags & FR_PRIVATE) == 0) return call.Return(0);
+    if (path == nullptr) return call.Return(0);
     const int faces = CountFaces(ToSystemPath(path));
-    if (faces > 0) Registrations()[path] += faces;
+    if (faces > 0) Registrations()[{flags, path}] += faces;
     return call.Return(faces);
 }
 
@@ -92,7 +97,7 @@ BOOL RemoveFontResourceExA(LPCSTR path, DWORD flags, LPVOID reserved) {
     TRACED_CALL call("gdi32.RemoveFontResourceExA",
                      {TRACED_CALL::Text(path), TRACED_CALL::Value(flags), TRACED_CALL::Value(reserved)});
     if (path == nullptr) return call.Return(FALSE);
-    auto found = Registrations().find(path);
+    auto found = Registrations().find({flags, path});
     if (found == Registrations().end()) return call.Return(FALSE);
     if (--found->second == 0) Registrations().erase(found);
     return call.Return(TRUE);

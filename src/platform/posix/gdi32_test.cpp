@@ -36,12 +36,13 @@ TEST_F(PosixFontsTest, CountsTheFontsInTheFile) {
         {"a font cut short", Make("cut.ttf", DejaVuBytes("DejaVuSans.ttf").substr(0, 12)), FR_PRIVATE, 0},
         {"no such file", LauncherPath(temp_.Path() / "missing.ttf"), FR_PRIVATE, 0},
         {"a folder", LauncherPath(temp_.Path() / "folder.ttf"), FR_PRIVATE, 0},
-        // Only private registrations exist here: a public one is refused.
-        {"not private", Make("public.ttf", DejaVuBytes("DejaVuSans.ttf")), 0, 0},
+        // For the whole session rather than the process alone: counted alike.
+        {"for the session", Make("session.ttf", DejaVuBytes("DejaVuSans.ttf")), 0, 1},
+        {"random bytes for the session", Make("bad-session.ttf", RandomBytes(4096, 3)), 0, 0},
     };
     for (const CASE& c : cases) {
         EXPECT_EQ(AddFontResourceExA(c.path.c_str(), c.flags, nullptr), c.count) << c.name;
-        for (int i = 0; i < c.count; ++i) RemoveFontResourceExA(c.path.c_str(), FR_PRIVATE, nullptr);
+        for (int i = 0; i < c.count; ++i) EXPECT_TRUE(RemoveFontResourceExA(c.path.c_str(), c.flags, nullptr)) << c.name;
     }
 }
 
@@ -61,6 +62,19 @@ TEST_F(PosixFontsTest, EachRemovalWithdrawsOneRegistration) {
         EXPECT_TRUE(RemoveFontResourceExA(path.c_str(), FR_PRIVATE, nullptr)) << path;
     EXPECT_FALSE(RemoveFontResourceExA(sans.c_str(), FR_PRIVATE, nullptr)) << "withdrawn more often than added";
     EXPECT_FALSE(RemoveFontResourceExA(pair.c_str(), FR_PRIVATE, nullptr)) << "withdrawn more often than added";
+}
+
+// A removal names the flags the file was added with: a private registration is
+// not withdrawn by a removal for the session, nor the other way round.
+TEST_F(PosixFontsTest, ARemovalWithdrawsOnlyWhatWasAddedWithItsFlags) {
+    const std::string sans = Make("sans.ttf", DejaVuBytes("DejaVuSans.ttf"));
+    for (const DWORD added : {DWORD{FR_PRIVATE}, DWORD{0}}) {
+        const DWORD other = added == FR_PRIVATE ? 0 : FR_PRIVATE;
+        ASSERT_EQ(AddFontResourceExA(sans.c_str(), added, nullptr), 1) << added;
+        EXPECT_FALSE(RemoveFontResourceExA(sans.c_str(), other, nullptr)) << added;
+        EXPECT_TRUE(RemoveFontResourceExA(sans.c_str(), added, nullptr)) << added;
+        EXPECT_FALSE(RemoveFontResourceExA(sans.c_str(), added, nullptr)) << added;
+    }
 }
 
 }  // namespace

@@ -12,13 +12,10 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     return call.Return(1);  // IDOK
 }
 
-// No top-level windows to tell: the broadcast is handled at once.
-LRESULT SendMessageTimeoutA(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeout,
-                            PDWORD_PTR result) {
-    TRACED_CALL call("user32.SendMessageTimeoutA",
+// No top-level windows to tell, and the call never waits for one anyway.
+BOOL SendNotifyMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    TRACED_CALL call("user32.SendNotifyMessageA",
                      {TRACED_CALL::Value(window), TRACED_CALL::Value(message), TRACED_CALL::Value(wParam),
-                      TRACED_CALL::Value(static_cast<std::uintptr_t>(lParam)), TRACED_CALL::Value(flags),
-                      TRACED_CALL::Value(timeout), TRACED_CALL::Value(result)});
-    if (result != nullptr) *result = 0;
-    return call.Return(LRESULT{1});
+                      TRACED_CALL::Value(static_cast<std::uintptr_t>(lParam))});
+    return call.Return(TRUE);
 }
