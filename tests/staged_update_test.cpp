@@ -188,6 +188,9 @@ TEST_F(StagedUpdate, EachEntryIsMovedOrFailsAlone) {
          "  <file target=\"elsewhere.txt\"/>\n"
          "</update>\n",
          {{"one.txt", "1"}, {"two.txt", "2"}, {"three.txt", "3"}, {"four.txt", "4"}}},
+        // The system cannot reach a staged name past 255 bytes: no file is
+        // missing, so no folder of the way is made for it.
+        {"a staged name beyond the system's limit", {}, ManifestOf({"far/" + std::string(300, 'x')}), {}},
     };
     for (const CASE& c : cases) {
         RemoveTreeForcibly(app_.StagingFolder());
@@ -201,6 +204,25 @@ TEST_F(StagedUpdate, EachEntryIsMovedOrFailsAlone) {
         for (const auto& [path, bytes] : c.changes) expected[path] = bytes;
         EXPECT_EQ(TreeOf(app_.Data()), expected) << c.name;
         EXPECT_FALSE(fs::exists(app_.StagingFolder())) << c.name;
+    }
+}
+
+// A staged name of 255 bytes, the most a name may hold. Natively it moves. Wine's
+// ANSI calls take no path past 259 characters, as Windows with long paths off:
+// the file stands but cannot be reached, so the entry is skipped as such, not as
+// a missing file whose folders are made, and the staging folder keeps it.
+TEST_F(StagedUpdate, AStagedNameAtTheSystemsLimit) {
+    const std::string name(251, 'x');
+    Stage("far$" + name, "f");
+    WriteManifest(ManifestOf({"far/" + name}));
+    const TREE data = TreeOf(app_.Data());
+    Apply();
+    if (kOnWindows) {
+        EXPECT_EQ(TreeOf(app_.Data()), data);
+        EXPECT_EQ(ReadBytes(app_.StagingFolder() / ("far$" + name)), "f");
+    } else {
+        EXPECT_EQ(ReadBytes(app_.Data() / "far" / name), "f");
+        EXPECT_FALSE(fs::exists(app_.StagingFolder()));
     }
 }
 
@@ -218,6 +240,30 @@ TEST_F(StagedUpdate, ReadOnlyFilesNeitherBlockAMoveNorKeepTheStagingFolder) {
     EXPECT_NO_THROW(Apply());
     EXPECT_EQ(ReadBytes(app_.Data() / "a.txt"), "new a");
     EXPECT_FALSE(fs::exists(app_.StagingFolder()));
+}
+
+// Names the system's rules read as others (a device's, one ending in a dot or a
+// blank) are reached by the verbatim form of their path, so the staging folder
+// goes with them. Under wine they are made the same way; natively they are
+// ordinary names.
+TEST_F(StagedUpdate, NamesTheSystemReadsAsOthersGoWithTheStagingFolder) {
+    const auto verbatim = [](const fs::path& path) {
+        const std::string launcher = LauncherPath(path);
+        return kOnWindows ? "\\\\?\\" + launcher : launcher;
+    };
+    for (const char* name : {"CON", "nul.txt", "Aux", "COM1.log", "trail.", "blank ", "dots. ."}) {
+        fs::create_directories(app_.StagingFolder());
+        const std::string path = verbatim(app_.StagingFolder()) + "\\" + name;
+        const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE) << name;
+        CloseHandle(file);
+        ASSERT_NE(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES) << name;
+        WriteManifest("<update/>");
+        Apply();
+        EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES) << name;
+        EXPECT_FALSE(fs::exists(app_.StagingFolder())) << name;
+        RemoveTreeForcibly(app_.StagingFolder());
+    }
 }
 
 TEST_F(StagedUpdate, LackOfMemoryMidwayLeavesTheRestForTheNextRun) {
@@ -303,6 +349,11 @@ TEST(StagedUpdateLinks, NoMovePassesThroughALink) {
          {"x/sub/y"}, {}},
         {"a link further down in data", {{"data/img/linked", "folder"}}, {{"img$linked$sub$y", "y"}},
          {"img/linked/sub/y"}, {}},
+        // A junction needs no privilege on Windows: a staged folder carrying one
+        // would put a way out of data into it.
+        {"a staged folder holding a link", {{"staging/pack/inner", "folder"}}, {{"pack/plain", "p"}}, {"pack"}, {}},
+        {"a staged folder holding a link deeper down", {{"staging/pack/sub/inner", "folder"}}, {{"pack/plain", "p"}},
+         {"pack"}, {}},
     };
     for (const CASE& c : cases) {
         INSTALLED_APP app;
@@ -329,6 +380,47 @@ TEST(StagedUpdateLinks, NoMovePassesThroughALink) {
         for (const auto& [path, bytes] : c.changes) data[path] = bytes;
         EXPECT_EQ(TreeOf(app.Data()), data) << c.name;
         EXPECT_FALSE(fs::exists(fs::symlink_status(app.StagingFolder()))) << c.name;
+    }
+}
+
+// A file's attributes belong to the file, not to one of its names: a staged file
+// that is another name of a file outside is never moved in nor changed, and
+// only its name in the staging folder goes, where its attribute allows.
+TEST(StagedUpdateLinks, AStagedFileWithOtherNamesIsNeitherMovedNorChanged) {
+    struct CASE {
+        const char* name;
+        const char* target;
+        const char* linkedName;  // the staged name that is another name of the outside file
+        bool readOnly;           // the outside file
+    } const cases[] = {
+        {"a staged file", "a.txt", "a.txt", false},
+        {"a read-only staged file", "a.txt", "a.txt", true},
+        {"inside a staged folder", "pack", "pack/x", false},
+        {"read-only inside a staged folder", "pack", "pack/x", true},
+    };
+    for (const CASE& c : cases) {
+        INSTALLED_APP app;
+        XML xml;
+        TEMP_FOLDER outside;
+        WriteBytes(outside.Path() / "file", "outside");
+        if (c.readOnly) MakeReadOnly(outside.Path() / "file", true);
+        WriteBytes(app.Data() / "a.txt", "old a");
+        WriteBytes(app.StagingFolder() / "pack" / "plain", "p");
+        fs::create_hard_link(outside.Path() / "file", app.StagingFolder() / c.linkedName);
+        WriteBytes(app.Manifest(), ManifestOf({c.target}));
+        const TREE data = TreeOf(app.Data());
+
+        ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml);
+
+        EXPECT_EQ(TreeOf(app.Data()), data) << c.name;
+        EXPECT_EQ(ReadBytes(outside.Path() / "file"), "outside") << c.name;
+        const fs::perms perms = fs::status(outside.Path() / "file").permissions();
+        EXPECT_EQ((perms & fs::perms::owner_write) == fs::perms::none, c.readOnly) << c.name;
+        // The name is deleted where its attribute lets it go; a read-only one stays.
+        EXPECT_EQ(fs::exists(app.StagingFolder() / c.linkedName), c.readOnly) << c.name;
+        EXPECT_EQ(fs::exists(app.StagingFolder()), c.readOnly) << c.name;
+        if (c.readOnly) MakeReadOnly(outside.Path() / "file", false);
+        RemoveTreeForcibly(app.StagingFolder());
     }
 }
 
