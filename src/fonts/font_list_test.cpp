@@ -110,6 +110,10 @@ TEST(FontList, CallsForEachFolderLayout) {
          {"add Font.ttf", "add font.ttf", "notice"}, {"remove Font.ttf", "remove font.ttf", "notice"}},
         {"the listing decides what matches", true, {"UPPER.TTF", ".ttf", "x.ttf.old"}, {},
          {"add .ttf", "add UPPER.TTF", "notice"}, {"remove .ttf", "remove UPPER.TTF", "notice"}},
+        // As a legacy code page lists some real names: never registered, since
+        // the path would name another file.
+        {"names no Windows file can have", true, {"a:b.ttf", "q?.ttf", "<x>.ttf", "ok.ttf"}, {},
+         {"add ok.ttf", "notice"}, {"remove ok.ttf", "notice"}},
     };
     for (const CASE& c : cases) {
         FONT_FOLDER folder;
