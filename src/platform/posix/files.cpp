@@ -89,7 +89,11 @@ bool CopyFileContents(const std::string& source, const std::string& target, mode
 
 }  // namespace
 
-HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD, HANDLE) {
+// No share modes are kept: natively nothing holds a file without sharing. DELETE
+// access needs what deleting needs here, the right to change the folder (and in
+// a sticky folder to own the file or the folder), and no right on the file itself.
+HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD fileFlags,
+                   HANDLE) {
     const std::string system = ToSystemPath(path);
     if (IsFolder(system)) {
         Fail(ERROR_ACCESS_DENIED);
@@ -98,15 +102,19 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
     int flags = O_CLOEXEC | O_NONBLOCK;
     if ((access & GENERIC_READ) && (access & GENERIC_WRITE)) flags |= O_RDWR;
     else if (access & GENERIC_WRITE) flags |= O_WRONLY;
-    else flags |= O_RDONLY;
+    else if ((access & GENERIC_READ) || disposition != OPEN_EXISTING) flags |= O_RDONLY;
+    else flags |= O_PATH;  // no data access asked: nor is any right on the file
+    if (fileFlags & FILE_FLAG_OPEN_REPARSE_POINT) flags |= O_NOFOLLOW;
     if (disposition == CREATE_ALWAYS) flags |= O_CREAT | O_TRUNC;
+    else if (disposition == CREATE_NEW) flags |= O_CREAT | O_EXCL;
     else if (disposition != OPEN_EXISTING) {
         Fail(ERROR_INVALID_NAME);
         return INVALID_HANDLE_VALUE;
     }
     const int fd = open(system.c_str(), flags, 0666);
     if (fd < 0) {
-        FailWithErrno(errno);
+        if (errno == EEXIST) Fail(ERROR_FILE_EXISTS);
+        else FailWithErrno(errno);
         return INVALID_HANDLE_VALUE;
     }
     struct stat status;
@@ -115,7 +123,21 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
         Fail(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (access & DELETE) {
+        const std::size_t slash = system.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : system.substr(0, slash);
+        struct stat folderStatus;
+        const uid_t user = geteuid();
+        const bool mayChange = faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 &&
+                               stat(folder.c_str(), &folderStatus) == 0;
+        if (!mayChange || ((folderStatus.st_mode & S_ISVTX) != 0 && user != 0 && user != status.st_uid &&
+                           user != folderStatus.st_uid)) {
+            close(fd);
+            Fail(ERROR_ACCESS_DENIED);
+            return INVALID_HANDLE_VALUE;
+        }
+    }
+    if ((flags & O_PATH) == 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return new FILE_HANDLE(fd);
 }
 
