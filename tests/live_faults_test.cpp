@@ -231,8 +231,9 @@ TEST(MoveSeam, EachWayAMoveEndsWithoutWaiting) {
              WriteBytes(app.StagingFolder() / "a.txt", "new");
          },
          {MOVE_OUTCOME::MOVED, ERROR_SUCCESS}, kOnWindows ? 1u : 2u, "new"},
+        // A path error (wine reports a missing source as a missing path).
         {"no staged file", false, [](const INSTALLED_APP& app) { WriteBytes(app.Data() / "a.txt", "old"); },
-         {MOVE_OUTCOME::FAILED, ERROR_FILE_NOT_FOUND}, 1, "old"},
+         {MOVE_OUTCOME::FAILED, kOnWindows ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND}, 1, "old"},
     };
     for (const CASE& c : cases) {
         if (c.nativeOnly && kOnWindows) continue;
