@@ -517,11 +517,12 @@ TEST(LiveFaults, ACopyRecordDeletesNothingElse) {
              WriteBytes(app.Data() / "~upd00000000.tmp" / "inside", "kept");
              return std::string(LauncherPath(app.Data() / "~upd00000000.tmp"));
          }},
+        // Its path as long as this one's, so the rest past the data folder names a temporary here.
         {"another install's data", false,
-         [](const INSTALLED_APP& app, const fs::path& outside) {
-             WriteBytes(outside / "app" / "data" / "~upd00000000.tmp", "kept");
-             (void)app;
-             return std::string(LauncherPath(outside / "app" / "data" / "~upd00000000.tmp"));
+         [](const INSTALLED_APP& app, const fs::path&) {
+             WriteBytes(app.Root() / "zzz" / "data" / "~upd00000000.tmp", "kept");
+             WriteBytes(app.Data() / "~upd00000000.tmp", "kept");
+             return std::string(LauncherPath(app.Root() / "zzz" / "data" / "~upd00000000.tmp"));
          }},
         {"a link on the way in data", true,
          [](const INSTALLED_APP& app, const fs::path& outside) {
