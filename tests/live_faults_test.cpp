@@ -315,6 +315,50 @@ TEST(LiveFaults, AnInstallTheUserCannotWriteIsGivenUpAtOnce) {
                 *seconds[true]);
 }
 
+// The probe's ground natively: as on Windows, a file opens for deletion where
+// the folder lets this user delete it (POSIX: the right to write the folder,
+// and in a sticky folder to own the file or the folder), whatever the file's
+// own rights; elsewhere "access denied".
+TEST(LiveFaults, AFileOpensForDeletionWhereTheFolderAllowsIt) {
+    if (kOnWindows) GTEST_SKIP() << "natively: the POSIX layer's rule";
+    if (std::system("test \"$(id -u)\" = 0") != 0) GTEST_SKIP() << "needs root, to run the probe as nobody";
+    if (std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "needs setpriv";
+    TEMP_FOLDER temp;
+    const fs::path& root = temp.Path();
+    const fs::perms readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(root, readable);
+    struct CASE {
+        const char* path;
+        const char* verdict;
+    } const cases[] = {
+        {"roots/file", "fails 5"},          // root's folder, the file readable by all
+        {"roots/missing", "fails 2"},
+        {"nobodys/file", "opens"},          // nobody's folder, the file root's and unreadable
+        {"nobodys/read-only", "opens"},     // read-only, as on Windows: a rename needs no more
+        {"sticky/roots", "fails 5"},        // a folder all may write, with the sticky bit
+        {"sticky/nobodys", "opens"},
+    };
+    for (const char* name : {"roots/file", "nobodys/file", "nobodys/read-only", "sticky/roots", "sticky/nobodys"})
+        WriteBytes(root / name, "x");
+    fs::permissions(root / "roots", readable);
+    fs::permissions(root / "roots" / "file", fs::perms::owner_read | fs::perms::others_read);
+    fs::permissions(root / "nobodys" / "file", fs::perms::owner_read);
+    fs::permissions(root / "sticky", fs::perms::all | fs::perms::sticky_bit);
+    const std::string own = "chown nobody: '" + (root / "nobodys").string() + "' '" +
+                            (root / "nobodys" / "read-only").string() + "' '" + (root / "sticky" / "nobodys").string() + "'";
+    ASSERT_EQ(std::system(own.c_str()), 0);
+    MakeReadOnly(root / "nobodys" / "read-only", true);
+    std::string command = "setpriv --reuid=$(id -u nobody) --regid=$(id -g nobody) --clear-groups '" +
+                          (ProgramFolder() / "delete_probe").string() + "'";
+    for (const CASE& c : cases) command += " '" + (root / c.path).string() + "'";
+    command += " > '" + (root / "verdicts").string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string expected;
+    for (const CASE& c : cases) expected += std::string(c.verdict) + "\n";
+    EXPECT_EQ(ReadBytes(root / "verdicts"), expected);
+}
+
 // ---- Copies across volumes: where the temporary lies, and what it never touches ----
 
 // The name a copy's attempt gives its temporary, worked out here apart from the
