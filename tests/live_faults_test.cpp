@@ -1,13 +1,18 @@
-// A live system's faults: files others hold open for a moment, and an install
-// folder on another volume than the per-user folder.
+// A live system's faults: files others hold open for a moment, an install the
+// user cannot write, and an install folder on another volume than the per-user
+// folder. The system's MoveFileExA and Sleep are stand-ins here
+// (support/move_stand_in.h): they pass through unless a test makes a move fail.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "core/exit_codes.h"
 #include "core/restart_marker.h"
 #include "support/installed_app.h"
+#include "support/move_stand_in.h"
 #include "update/staged_entry.h"
 #include "update/file_move.h"
 #include "update/staged_update.h"
@@ -51,16 +56,470 @@ TEST(LiveFaults, AnUpdateAcrossVolumesLandsWholeAndLeavesNoTemporary) {
     }
 }
 
-// A copy that a crash cut short stays under its temporary name, and the staged
-// file stays with it; the next run applies the entry again and leaves nothing.
-TEST(LiveFaults, ACopyCutShortIsRedoneByTheNextRun) {
-    INSTALLED_APP app(UniqueName("app"), "app", OtherVolume());
+// ---- The retry decision, each delay and the step's bound, through the stand-ins ----
+
+std::string OutcomeName(MOVE_OUTCOME outcome) {
+    switch (outcome) {
+    case MOVE_OUTCOME::MOVED: return "moved";
+    case MOVE_OUTCOME::HELD: return "held";
+    case MOVE_OUTCOME::DENIED: return "denied";
+    case MOVE_OUTCOME::FAILED: return "failed";
+    }
+    return "?";
+}
+
+std::string Describe(const MOVE_RESULT& result) {
+    return OutcomeName(result.outcome) + " (error " + std::to_string(result.error) + ")";
+}
+
+// Moves one staged entry as the update step does, its folders made first.
+MOVE_RESULT MoveEntry(FILE_MOVER& mover, const INSTALLED_APP& app, const std::string& target) {
+    const ANSI_TEXT data = LauncherPath(app.Data()) + "\\";
+    const STAGED_ENTRY entry = StagedEntryOf(LauncherPath(app.StagingFolder()), data, target);
+    DATA_WAYS ways(data);
+    const ENTRY_PLAN plan = ways.Judge(entry);
+    if (plan.makeFolders) ways.MakeFolders(entry);
+    return mover.Move(entry, plan);
+}
+
+// An install and a per-user folder on one volume: one move call per attempt.
+INSTALLED_APP OnOneVolume() {
+    return INSTALLED_APP(UniqueName("app"), "app", fs::temp_directory_path(), fs::temp_directory_path());
+}
+
+DWORD Sum(const std::vector<DWORD>& delays) {
+    DWORD sum = 0;
+    for (const DWORD delay : delays) sum += delay;
+    return sum;
+}
+
+// Opens path without sharing, as a scanner or a lingering child holds it (wine
+// keeps sharing modes between its programs; the POSIX layer knows none).
+HANDLE Hold(const fs::path& path) {
+    return CreateFileA(LauncherPath(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+}
+
+// Only a file in use is worth waiting for: a sharing or a lock violation, or
+// "access denied" for a file another program holds. Denied for want of a right,
+// and every other error (the path errors among them) ends the move at once.
+TEST(MoveSeam, EachErrorIsRetriedOrEndsTheMoveAtOnce) {
+    const std::vector<DWORD> all = {100, 200, 400, 800};
+    struct CASE {
+        const char* name;
+        DWORD error;      // of every move call
+        const char* held;  // nothing, or which file another program holds without sharing (under wine)
+        MOVE_OUTCOME outcome;
+        std::vector<DWORD> delays;
+    } const cases[] = {
+        {"a sharing violation", ERROR_SHARING_VIOLATION, nullptr, MOVE_OUTCOME::HELD, all},
+        {"a lock violation", ERROR_LOCK_VIOLATION, nullptr, MOVE_OUTCOME::HELD, all},
+        {"access denied, nobody holding the file", ERROR_ACCESS_DENIED, nullptr, MOVE_OUTCOME::DENIED, {}},
+        {"access denied, the destination held", ERROR_ACCESS_DENIED, "destination", MOVE_OUTCOME::HELD, all},
+        {"access denied, the staged file held", ERROR_ACCESS_DENIED, "staged", MOVE_OUTCOME::HELD, all},
+        {"file not found", ERROR_FILE_NOT_FOUND, nullptr, MOVE_OUTCOME::FAILED, {}},
+        {"path not found", ERROR_PATH_NOT_FOUND, nullptr, MOVE_OUTCOME::FAILED, {}},
+        {"an invalid name", ERROR_INVALID_NAME, nullptr, MOVE_OUTCOME::FAILED, {}},
+        {"a name too long", ERROR_FILENAME_EXCED_RANGE, nullptr, MOVE_OUTCOME::FAILED, {}},
+        {"an invalid parameter", ERROR_INVALID_PARAMETER, nullptr, MOVE_OUTCOME::FAILED, {}},
+        {"out of memory", ERROR_NOT_ENOUGH_MEMORY, nullptr, MOVE_OUTCOME::FAILED, {}},
+    };
+    for (const CASE& c : cases) {
+        if (c.held != nullptr && !kOnWindows) continue;  // sharing modes exist on the Windows build
+        INSTALLED_APP app = OnOneVolume();
+        WriteBytes(app.Data() / "a.txt", "old a");
+        WriteBytes(app.StagingFolder() / "a.txt", "new a");
+        HANDLE held = INVALID_HANDLE_VALUE;
+        if (c.held != nullptr) {
+            held = Hold(std::string(c.held) == "staged" ? app.StagingFolder() / "a.txt" : app.Data() / "a.txt");
+            ASSERT_NE(held, INVALID_HANDLE_VALUE) << c.name;
+        }
+        FILE_MOVER mover;
+        MOVE_RESULT result;
+        std::size_t calls = 0;
+        std::vector<DWORD> delays;
+        {
+            MOVE_STAND_IN standIn(c.error, kEveryMove);
+            result = MoveEntry(mover, app, "a.txt");
+            calls = standIn.Moves().size();
+            delays = standIn.Sleeps();
+        }
+        if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+        EXPECT_EQ(Describe(result), Describe(MOVE_RESULT{c.outcome, c.error})) << c.name;
+        EXPECT_EQ(delays, c.delays) << c.name;
+        EXPECT_EQ(calls, c.delays.size() + 1) << c.name;  // one try, then one after each delay
+        EXPECT_EQ(mover.Waited(), Sum(c.delays)) << c.name;
+        EXPECT_EQ(ReadBytes(app.Data() / "a.txt"), "old a") << c.name;
+        EXPECT_EQ(ReadBytes(app.StagingFolder() / "a.txt"), "new a") << c.name;
+    }
+}
+
+// A file in use that is freed moves at the next try, after as many delays as it took.
+TEST(MoveSeam, AFileFreedAfterSomeTriesMovesAtTheNext) {
+    for (std::size_t failures = 1; failures <= 4; ++failures) {
+        INSTALLED_APP app = OnOneVolume();
+        WriteBytes(app.Data() / "a.txt", "old a");
+        WriteBytes(app.StagingFolder() / "a.txt", "new a");
+        FILE_MOVER mover;
+        MOVE_STAND_IN standIn(ERROR_SHARING_VIOLATION, failures);
+        const MOVE_RESULT result = MoveEntry(mover, app, "a.txt");
+        EXPECT_EQ(Describe(result), Describe(MOVE_RESULT{MOVE_OUTCOME::MOVED, ERROR_SUCCESS})) << failures;
+        const std::vector<DWORD> delays(std::begin(MOVE_PATIENCE::kDelays),
+                                        std::begin(MOVE_PATIENCE::kDelays) + static_cast<std::ptrdiff_t>(failures));
+        EXPECT_EQ(standIn.Sleeps(), delays) << failures;
+        EXPECT_EQ(standIn.Moves().size(), failures + 1) << failures;
+        EXPECT_EQ(ReadBytes(app.Data() / "a.txt"), "new a") << failures;
+    }
+}
+
+// The bound is the whole step's: with every destination held, the delays go on
+// from entry to entry until the next one would pass 10 s in all (reaching it
+// exactly is allowed), and the entries after that are tried once each.
+TEST(MoveSeam, TheStepWaitsTenSecondsInAllHoweverManyFilesAreHeld) {
+    INSTALLED_APP app = OnOneVolume();
+    XML xml;
+    std::vector<std::string> targets;
+    for (int i = 0; i < 20; ++i) {
+        targets.push_back("f" + std::to_string(i) + ".txt");
+        WriteBytes(app.Data() / targets.back(), "old");
+        WriteBytes(app.StagingFolder() / targets.back(), "new");
+    }
+    WriteBytes(app.Manifest(), ManifestOf(targets));
+    std::vector<DWORD> expected;
+    for (int i = 0; i < 6; ++i) expected.insert(expected.end(), {100, 200, 400, 800});  // 9,000 ms
+    expected.insert(expected.end(), {100, 200, 400});  // the 800 would pass the bound
+    expected.insert(expected.end(), {100, 200});       // 10,000 ms: the 400 would pass it
+    {
+        MOVE_STAND_IN standIn(ERROR_SHARING_VIOLATION, kEveryMove);
+        EXPECT_NO_THROW(ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml));
+        EXPECT_EQ(standIn.Sleeps(), expected);
+        EXPECT_EQ(Sum(standIn.Sleeps()), MOVE_PATIENCE::kStepBound);
+        // Six entries tried five times, one four times, one three times, twelve once.
+        EXPECT_EQ(standIn.Moves().size(), 6u * 5 + 4 + 3 + 12);
+    }
+    for (const std::string& target : targets) EXPECT_EQ(ReadBytes(app.Data() / target), "old") << target;
+}
+
+// What ends a move without any wait: a folder at the destination, a staged
+// folder over a file, a read-only destination (cleared and replaced at once),
+// and the path errors of a missing staged file or destination folder.
+TEST(MoveSeam, EachWayAMoveEndsWithoutWaiting) {
+    struct CASE {
+        const char* name;
+        bool nativeOnly;  // wine allows it where Windows refuses
+        std::function<void(const INSTALLED_APP&)> setUp;
+        MOVE_RESULT result;
+        std::size_t calls;  // natively; under wine one fewer where it allows a move Windows refuses
+        const char* after;  // what the destination holds: "old", "new", or "" for a folder or nothing
+    } const cases[] = {
+        {"a folder at the destination", false,
+         [](const INSTALLED_APP& app) {
+             WriteBytes(app.Data() / "a.txt" / "inside", "inside");
+             WriteBytes(app.StagingFolder() / "a.txt", "new");
+         },
+         {MOVE_OUTCOME::FAILED, ERROR_ACCESS_DENIED}, 1, ""},
+        {"a staged folder over a file", true,
+         [](const INSTALLED_APP& app) {
+             WriteBytes(app.Data() / "a.txt", "old");
+             WriteBytes(app.StagingFolder() / "a.txt" / "inside", "inside");
+         },
+         {MOVE_OUTCOME::FAILED, ERROR_ACCESS_DENIED}, 1, "old"},
+        {"a read-only destination", false,
+         [](const INSTALLED_APP& app) {
+             WriteBytes(app.Data() / "a.txt", "old");
+             MakeReadOnly(app.Data() / "a.txt", true);
+             WriteBytes(app.StagingFolder() / "a.txt", "new");
+         },
+         {MOVE_OUTCOME::MOVED, ERROR_SUCCESS}, kOnWindows ? 1u : 2u, "new"},
+        // A path error (wine reports a missing source as a missing path).
+        {"no staged file", false, [](const INSTALLED_APP& app) { WriteBytes(app.Data() / "a.txt", "old"); },
+         {MOVE_OUTCOME::FAILED, kOnWindows ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND}, 1, "old"},
+    };
+    for (const CASE& c : cases) {
+        if (c.nativeOnly && kOnWindows) continue;
+        INSTALLED_APP app = OnOneVolume();
+        c.setUp(app);
+        FILE_MOVER mover;
+        MOVE_STAND_IN standIn;  // records, fails nothing
+        const MOVE_RESULT result = MoveEntry(mover, app, "a.txt");
+        EXPECT_EQ(Describe(result), Describe(c.result)) << c.name;
+        EXPECT_EQ(standIn.Sleeps(), std::vector<DWORD>{}) << c.name;
+        EXPECT_EQ(standIn.Moves().size(), c.calls) << c.name;
+        if (*c.after != '\0') {
+            EXPECT_EQ(ReadBytes(app.Data() / "a.txt"), c.after) << c.name;
+        }
+    }
+    // A destination folder that is missing (not made, as the step would): a path
+    // error, which the POSIX layer reports as its rename does, as a missing file.
+    INSTALLED_APP app = OnOneVolume();
+    WriteBytes(app.StagingFolder() / "new$a.txt", "new");
+    const ANSI_TEXT data = LauncherPath(app.Data()) + "\\";
+    const STAGED_ENTRY entry = StagedEntryOf(LauncherPath(app.StagingFolder()), data, "new/a.txt");
+    FILE_MOVER mover;
+    MOVE_STAND_IN standIn;
+    const MOVE_RESULT result = mover.Move(entry, ENTRY_PLAN{});
+    const DWORD pathError = kOnWindows ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND;
+    EXPECT_EQ(Describe(result), Describe(MOVE_RESULT{MOVE_OUTCOME::FAILED, pathError}));
+    EXPECT_EQ(standIn.Sleeps(), std::vector<DWORD>{});
+    EXPECT_EQ(standIn.Moves().size(), 1u);
+}
+
+// ---- An install the user cannot write (natively, as an unprivileged user) ----
+
+// Runs the install's launcher as the user nobody; its time in seconds, or nothing
+// when it did not end with 0.
+std::optional<double> RunAsNobody(const INSTALLED_APP& app) {
+    const std::string command = "env -u XDG_RUNTIME_DIR setpriv --reuid=$(id -u nobody) --regid=$(id -g nobody) "
+                                "--clear-groups '" + (app.Install() / kLauncherProgram).string() + "'";
+    const auto start = std::chrono::steady_clock::now();
+    const int status = std::system(command.c_str());
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    if (status != 0) return std::nullopt;
+    return took.count();
+}
+
+// A per-machine install: every move is refused for want of a right, which no
+// wait would change. The step gives each up at once instead of waiting out the
+// bound of 10 s; the same install made writable takes every file.
+TEST(LiveFaults, AnInstallTheUserCannotWriteIsGivenUpAtOnce) {
+    if (kOnWindows) GTEST_SKIP() << "natively: wine runs as one user";
+    if (std::system("test \"$(id -u)\" = 0") != 0) GTEST_SKIP() << "needs root, to run the launcher as nobody";
+    if (std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "needs setpriv";
+    std::vector<std::string> targets;
+    for (int i = 0; i < 12; ++i) targets.push_back("f" + std::to_string(i) + ".txt");
+    std::optional<double> seconds[2];
+    for (const bool writable : {false, true}) {
+        INSTALLED_APP app;
+        for (const std::string& target : targets) {
+            WriteBytes(app.Data() / target, "old");
+            WriteBytes(app.StagingFolder() / target, "new");
+        }
+        WriteBytes(app.Manifest(), ManifestOf(targets));
+        // Root's install, readable by all; the per-user folder is nobody's.
+        for (const fs::path& folder : {app.Root(), app.AppDataRoot().parent_path()})
+            fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+        std::string chown = "chown -R nobody: '" + app.AppDataRoot().string() + "'";
+        if (writable) chown += " '" + app.Data().string() + "'";
+        ASSERT_EQ(std::system(chown.c_str()), 0);
+        seconds[writable] = RunAsNobody(app);
+        ASSERT_TRUE(seconds[writable]) << "writable: " << writable;
+        for (const std::string& target : targets)
+            EXPECT_EQ(ReadBytes(app.Data() / target), writable ? "new" : "old") << target << ", writable: " << writable;
+        EXPECT_FALSE(fs::exists(app.Manifest())) << "writable: " << writable;  // the step completed
+    }
+    // Waiting on each refusal took the whole bound of 10 s; at once is some
+    // milliseconds, natively and sanitized alike.
+    EXPECT_LT(*seconds[false], 3.0);
+    std::printf("12 entries as nobody: unwritable install %.3f s, writable install %.3f s\n", *seconds[false],
+                *seconds[true]);
+}
+
+// The probe's ground natively: as on Windows, a file opens for deletion where
+// the folder lets this user delete it (POSIX: the right to write the folder,
+// and in a sticky folder to own the file or the folder), whatever the file's
+// own rights; elsewhere "access denied".
+TEST(LiveFaults, AFileOpensForDeletionWhereTheFolderAllowsIt) {
+    if (kOnWindows) GTEST_SKIP() << "natively: the POSIX layer's rule";
+    if (std::system("test \"$(id -u)\" = 0") != 0) GTEST_SKIP() << "needs root, to run the probe as nobody";
+    if (std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "needs setpriv";
+    TEMP_FOLDER temp;
+    const fs::path& root = temp.Path();
+    const fs::perms readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(root, readable);
+    struct CASE {
+        const char* path;
+        const char* verdict;
+    } const cases[] = {
+        {"roots/file", "fails 5"},          // root's folder, the file readable by all
+        {"roots/missing", "fails 2"},
+        {"nobodys/file", "opens"},          // nobody's folder, the file root's and unreadable
+        {"nobodys/read-only", "opens"},     // read-only, as on Windows: a rename needs no more
+        {"sticky/roots", "fails 5"},        // a folder all may write, with the sticky bit
+        {"sticky/nobodys", "opens"},
+    };
+    for (const char* name : {"roots/file", "nobodys/file", "nobodys/read-only", "sticky/roots", "sticky/nobodys"})
+        WriteBytes(root / name, "x");
+    fs::permissions(root / "roots", readable);
+    fs::permissions(root / "roots" / "file", fs::perms::owner_read | fs::perms::others_read);
+    fs::permissions(root / "nobodys" / "file", fs::perms::owner_read);
+    fs::permissions(root / "sticky", fs::perms::all | fs::perms::sticky_bit);
+    const std::string own = "chown nobody: '" + (root / "nobodys").string() + "' '" +
+                            (root / "nobodys" / "read-only").string() + "' '" + (root / "sticky" / "nobodys").string() + "'";
+    ASSERT_EQ(std::system(own.c_str()), 0);
+    MakeReadOnly(root / "nobodys" / "read-only", true);
+    std::string command = "setpriv --reuid=$(id -u nobody) --regid=$(id -g nobody) --clear-groups '" +
+                          (ProgramFolder() / "delete_probe").string() + "'";
+    for (const CASE& c : cases) command += " '" + (root / c.path).string() + "'";
+    command += " > '" + (root / "verdicts").string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string expected;
+    for (const CASE& c : cases) expected += std::string(c.verdict) + "\n";
+    EXPECT_EQ(ReadBytes(root / "verdicts"), expected);
+}
+
+// ---- Copies across volumes: where the temporary lies, and what it never touches ----
+
+// The name a copy's attempt gives its temporary, worked out here apart from the
+// launcher's code: "~upd", FNV-1a (32 bits) of the destination's file name, and
+// from the second attempt on of that name and the attempt's number as one byte.
+std::string ExpectedTemporaryName(const std::string& fileName, unsigned attempt) {
+    std::uint32_t hash = 0x811c9dc5u;
+    std::string bytes = fileName;
+    if (attempt > 0) bytes.push_back(static_cast<char>(attempt));
+    for (const unsigned char c : bytes) hash = (hash ^ c) * 0x01000193u;
+    char name[32];
+    std::snprintf(name, sizeof name, "~upd%08x.tmp", static_cast<unsigned>(hash));
+    return name;
+}
+
+TEST(LiveFaults, TheExpectedTemporaryNamesFollowThePublishedHash) {
+    // FNV-1a's published values for "a" and "foobar".
+    EXPECT_EQ(ExpectedTemporaryName("a", 0), "~upde40c292c.tmp");
+    EXPECT_EQ(ExpectedTemporaryName("foobar", 0), "~updbf9cf968.tmp");
+    EXPECT_EQ(std::string(TemporaryNameFor("x\\y\\foobar")), "x\\y\\~updbf9cf968.tmp");
+}
+
+INSTALLED_APP AcrossVolumes() { return INSTALLED_APP(UniqueName("app"), "app", OtherVolume()); }
+
+// The copy is made beside its destination under the first free name, and the
+// record in the staging folder names it before the copy starts; afterwards
+// neither the temporary nor the record is left.
+TEST(LiveFaults, ACopyAcrossVolumesIsRecordedBeforeItStarts) {
+    INSTALLED_APP app = AcrossVolumes();
+    ASSERT_NE(VolumeIdOf(app.Data()), VolumeIdOf(app.AppDataRoot()));
+    WriteBytes(app.Data() / "img" / "b.png", "old b");
+    WriteBytes(app.StagingFolder() / "img$b.png", "new b");
+    const fs::path record = app.StagingFolder() / "~copying";
+    const ANSI_TEXT temporary = LauncherPath(app.Data() / "img" / ExpectedTemporaryName("b.png", 0));
+    FILE_MOVER mover;
+    MOVE_STAND_IN standIn;
+    standIn.Watch(LauncherPath(record));
+    EXPECT_EQ(Describe(MoveEntry(mover, app, "img/b.png")), Describe(MOVE_RESULT{MOVE_OUTCOME::MOVED, 0}));
+    ASSERT_EQ(standIn.Moves().size(), 2u);  // refused across volumes, then the temporary renamed
+    EXPECT_EQ(standIn.Moves()[0].watched, std::nullopt);
+    EXPECT_EQ(standIn.Moves()[1].from, std::string(temporary));
+    EXPECT_EQ(standIn.Moves()[1].to, std::string(LauncherPath(app.Data() / "img" / "b.png")));
+    EXPECT_EQ(standIn.Moves()[1].watched, std::optional<std::string>(temporary));
+    EXPECT_EQ(ReadBytes(app.Data() / "img" / "b.png"), "new b");
+    EXPECT_FALSE(fs::exists(record));
+    EXPECT_FALSE(fs::exists(app.StagingFolder() / "img$b.png"));
+    EXPECT_EQ(TemporariesIn(TreeOf(app.Data())), std::vector<std::string>());
+}
+
+// Whatever stands at a temporary name is someone else's: the copy takes the
+// next name and leaves it as it was. With all eight names taken the move fails.
+TEST(LiveFaults, WhatStandsAtATemporaryNameIsNeverTouched) {
+    struct CASE {
+        const char* name;
+        std::vector<unsigned> taken;  // attempts whose names stand
+        bool folders;                 // as folders, else as read-only files of the application
+        std::optional<unsigned> used;  // the attempt whose name the copy takes; nothing: the move fails
+    } const cases[] = {
+        {"an application's file at the first name", {0}, false, 1u},
+        {"a folder at the first name", {0}, true, 1u},
+        {"seven names taken", {0, 1, 2, 3, 4, 5, 6}, false, 7u},
+        {"the first and the third taken", {0, 2}, true, 1u},
+        {"all eight taken", {0, 1, 2, 3, 4, 5, 6, 7}, false, std::nullopt},
+    };
+    for (const CASE& c : cases) {
+        INSTALLED_APP app = AcrossVolumes();
+        WriteBytes(app.Data() / "a.txt", "old a");
+        WriteBytes(app.StagingFolder() / "a.txt", "new a");
+        for (const unsigned attempt : c.taken) {
+            const fs::path standing = app.Data() / ExpectedTemporaryName("a.txt", attempt);
+            if (c.folders) {
+                WriteBytes(standing / "inside", "the application's");
+            } else {
+                WriteBytes(standing, "the application's");
+                MakeReadOnly(standing, true);
+            }
+        }
+        TREE expected = TreeOf(app.Data());
+        FILE_MOVER mover;
+        MOVE_STAND_IN standIn;
+        const MOVE_RESULT result = MoveEntry(mover, app, "a.txt");
+        if (c.used) {
+            EXPECT_EQ(Describe(result), Describe(MOVE_RESULT{MOVE_OUTCOME::MOVED, 0})) << c.name;
+            ASSERT_EQ(standIn.Moves().size(), 2u) << c.name;
+            EXPECT_EQ(standIn.Moves()[1].from, std::string(LauncherPath(app.Data() / ExpectedTemporaryName("a.txt", *c.used))))
+                << c.name;
+            expected["a.txt"] = "new a";
+        } else {
+            EXPECT_EQ(Describe(result), Describe(MOVE_RESULT{MOVE_OUTCOME::FAILED, ERROR_FILE_EXISTS})) << c.name;
+            EXPECT_EQ(standIn.Moves().size(), 1u) << c.name;
+            EXPECT_EQ(ReadBytes(app.StagingFolder() / "a.txt"), "new a") << c.name;
+        }
+        EXPECT_EQ(standIn.Sleeps(), std::vector<DWORD>{}) << c.name;
+        EXPECT_EQ(TreeOf(app.Data()), expected) << c.name;
+        EXPECT_FALSE(fs::exists(app.StagingFolder() / "~copying")) << c.name;
+    }
+}
+
+// A target named like another target's temporary is a file like any other: it
+// keeps its new content when the other target is copied after it.
+TEST(LiveFaults, ATargetNamedLikeASiblingsTemporaryKeepsItsUpdate) {
+    INSTALLED_APP app = AcrossVolumes();
+    XML xml;
+    const std::string twin = ExpectedTemporaryName("a.txt", 0);
+    const std::vector<std::string> targets = {twin, "a.txt"};
+    for (const std::string& target : targets) {
+        WriteBytes(app.Data() / target, "old " + target);
+        WriteBytes(app.StagingFolder() / target, "new " + target);
+    }
+    WriteBytes(app.Manifest(), ManifestOf(targets));
+    ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml);
+    EXPECT_EQ(ReadBytes(app.Data() / twin), "new " + twin);
+    EXPECT_EQ(ReadBytes(app.Data() / "a.txt"), "new a.txt");
+    EXPECT_EQ(TemporariesIn(TreeOf(app.Data())), std::vector<std::string>{twin});
+}
+
+// A copy that fails leaves no temporary and no record: refused at the rename for
+// want of a right (given up at once), or held there (each try's copy removed).
+TEST(LiveFaults, AFailedCopyLeavesNoTemporary) {
+    struct CASE {
+        const char* name;
+        DWORD error;  // of each rename of the temporary
+        MOVE_OUTCOME outcome;
+        std::size_t calls;  // the move refused across volumes and the rename, once or after each delay
+    } const cases[] = {
+        {"denied", ERROR_ACCESS_DENIED, MOVE_OUTCOME::DENIED, 2},
+        {"held", ERROR_SHARING_VIOLATION, MOVE_OUTCOME::HELD, 10},
+    };
+    for (const CASE& c : cases) {
+        INSTALLED_APP app = AcrossVolumes();
+        WriteBytes(app.Data() / "a.txt", "old a");
+        WriteBytes(app.StagingFolder() / "a.txt", "new a");
+        FILE_MOVER mover;
+        MOVE_STAND_IN standIn(c.error, kEveryMove, "~upd");
+        EXPECT_EQ(Describe(MoveEntry(mover, app, "a.txt")), Describe(MOVE_RESULT{c.outcome, c.error})) << c.name;
+        EXPECT_EQ(standIn.Moves().size(), c.calls) << c.name;
+        for (const MOVE_CALL& call : standIn.Moves())
+            if (call.from.find("~upd") != std::string::npos) {
+                EXPECT_EQ(call.from, std::string(LauncherPath(app.Data() / ExpectedTemporaryName("a.txt", 0))))
+                    << c.name;
+            }
+        EXPECT_EQ(ReadBytes(app.Data() / "a.txt"), "old a") << c.name;
+        EXPECT_EQ(ReadBytes(app.StagingFolder() / "a.txt"), "new a") << c.name;
+        EXPECT_EQ(TemporariesIn(TreeOf(app.Data())), std::vector<std::string>()) << c.name;
+        EXPECT_FALSE(fs::exists(app.StagingFolder() / "~copying")) << c.name;
+    }
+}
+
+// ---- A copy cut short, and the record that tells the next run of it ----
+
+// A copy that a crash cut short stays under its temporary name, with the record
+// naming it and the staged file; the next step removes exactly that file and
+// applies the entry again.
+TEST(LiveFaults, ACopyCutShortIsRemovedAndRedoneByTheNextRun) {
+    INSTALLED_APP app = AcrossVolumes();
     XML xml;
     WriteBytes(app.Data() / "img" / "b.png", "old b");
-    const ANSI_TEXT temporary = TemporaryNameFor(LauncherPath(app.Data() / "img" / "b.png"));
-    const fs::path cut = fs::u8path(RuntimePath(temporary.c_str()));
+    const fs::path cut = app.Data() / "img" / ExpectedTemporaryName("b.png", 0);
     WriteBytes(cut, "new");  // the front of "new b"
     MakeReadOnly(cut, true);
+    WriteBytes(app.StagingFolder() / "~copying", LauncherPath(cut));
     WriteBytes(app.StagingFolder() / "img$b.png", "new b");
     WriteBytes(app.Manifest(), ManifestOf({"img/b.png"}));
     ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml);
@@ -69,17 +528,103 @@ TEST(LiveFaults, ACopyCutShortIsRedoneByTheNextRun) {
     EXPECT_FALSE(fs::exists(app.StagingFolder()));
 }
 
+// A record leads to a deletion only of a plain file under a temporary's name,
+// where a temporary of a target below data can lie, reached through no link; a
+// record that is a link or a folder is not read. What it names otherwise stays.
+TEST(LiveFaults, ACopyRecordDeletesNothingElse) {
+    struct CASE {
+        const char* name;
+        bool nativeOnly;  // links
+        // Plants what the record must not lead to; gives the record's text.
+        std::function<std::string(const INSTALLED_APP&, const fs::path& outside)> plant;
+    } const cases[] = {
+        {"a temporary's name outside data", false,
+         [](const INSTALLED_APP& app, const fs::path&) {
+             WriteBytes(app.Install() / "~upd00000000.tmp", "kept");
+             return std::string(LauncherPath(app.Install() / "~upd00000000.tmp"));
+         }},
+        {"a parent-folder component", false,
+         [](const INSTALLED_APP& app, const fs::path&) {
+             WriteBytes(app.Install() / "~upd00000000.tmp", "kept");
+             return std::string(LauncherPath(app.Data()) + "\\img\\..\\..\\~upd00000000.tmp");
+         }},
+        {"a file of data under another name", false,
+         [](const INSTALLED_APP& app, const fs::path&) { return std::string(LauncherPath(app.Data() / "a.txt")); }},
+        {"a name near a temporary's", false,
+         [](const INSTALLED_APP& app, const fs::path&) {
+             WriteBytes(app.Data() / "~upd0000000g.tmp", "kept");
+             WriteBytes(app.Data() / "~upd00000000.tmp.x", "kept");
+             return std::string(LauncherPath(app.Data() / "~upd0000000g.tmp"));
+         }},
+        {"a folder under a temporary's name", false,
+         [](const INSTALLED_APP& app, const fs::path&) {
+             WriteBytes(app.Data() / "~upd00000000.tmp" / "inside", "kept");
+             return std::string(LauncherPath(app.Data() / "~upd00000000.tmp"));
+         }},
+        // Its path as long as this one's, so the rest past the data folder names a temporary here.
+        {"another install's data", false,
+         [](const INSTALLED_APP& app, const fs::path&) {
+             WriteBytes(app.Root() / "zzz" / "data" / "~upd00000000.tmp", "kept");
+             WriteBytes(app.Data() / "~upd00000000.tmp", "kept");
+             return std::string(LauncherPath(app.Root() / "zzz" / "data" / "~upd00000000.tmp"));
+         }},
+        {"a link on the way in data", true,
+         [](const INSTALLED_APP& app, const fs::path& outside) {
+             WriteBytes(outside / "~upd00000000.tmp", "kept");
+             fs::create_directory_symlink(outside, app.Data() / "link");
+             return std::string(LauncherPath(app.Data() / "link" / "~upd00000000.tmp"));
+         }},
+        {"a temporary's name that is a link", true,
+         [](const INSTALLED_APP& app, const fs::path& outside) {
+             WriteBytes(outside / "file", "kept");
+             fs::create_symlink(outside / "file", app.Data() / "~upd00000000.tmp");
+             return std::string(LauncherPath(app.Data() / "~upd00000000.tmp"));
+         }},
+        {"a record that is a link", true,
+         [](const INSTALLED_APP& app, const fs::path& outside) {
+             WriteBytes(app.Data() / "~upd00000000.tmp", "kept");
+             WriteBytes(outside / "record", LauncherPath(app.Data() / "~upd00000000.tmp"));
+             fs::create_symlink(outside / "record", app.StagingFolder() / "~copying");
+             return std::string();
+         }},
+        {"a record that is a folder", false,
+         [](const INSTALLED_APP& app, const fs::path&) {
+             WriteBytes(app.Data() / "~upd00000000.tmp", "kept");
+             WriteBytes(app.StagingFolder() / "~copying" / "inside", LauncherPath(app.Data() / "~upd00000000.tmp"));
+             return std::string();
+         }},
+        {"a temporary's name and no record", false,
+         [](const INSTALLED_APP& app, const fs::path&) {
+             WriteBytes(app.Data() / "~upd00000000.tmp", "kept");
+             return std::string();
+         }},
+    };
+    for (const CASE& c : cases) {
+        if (c.nativeOnly && kOnWindows) continue;
+        INSTALLED_APP app;
+        XML xml;
+        TEMP_FOLDER outside;
+        WriteBytes(app.Data() / "a.txt", "old a");
+        WriteBytes(app.StagingFolder() / "ok.txt", "ok");
+        WriteBytes(app.Manifest(), ManifestOf({"ok.txt"}));
+        const std::string record = c.plant(app, outside.Path());
+        if (!record.empty()) WriteBytes(app.StagingFolder() / "~copying", record);
+        const std::vector<fs::path> skip = {app.StagingFolder(), app.Data() / "ok.txt"};
+        const TREE root = TreeOf(app.Root(), skip);
+        const TREE there = TreeOf(outside.Path());
+        ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml);
+        EXPECT_EQ(TreeOf(app.Root(), skip), root) << c.name;
+        EXPECT_EQ(TreeOf(outside.Path()), there) << c.name;
+        EXPECT_EQ(ReadBytes(app.Data() / "ok.txt"), "ok") << c.name;
+    }
+}
+
 // ---- Files held open without sharing: under wine, which enforces sharing modes ----
 
 class HeldFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!kOnWindows) GTEST_SKIP() << "sharing modes exist on the Windows build";
-    }
-    // Opens path without sharing, as a scanner or a lingering child holds it.
-    static HANDLE Hold(const fs::path& path) {
-        return CreateFileA(LauncherPath(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
     }
     void Apply() { ApplyStagedUpdate(LauncherPath(app_.Install()) + "\\", LauncherPath(app_.AppDataFolder()), xml_); }
     INSTALLED_APP app_;

@@ -4,63 +4,188 @@
 #include <cstdio>
 #include <iterator>
 
+#include "update/target_path.h"
 #include "util/read_only.h"
 
 namespace {
 
-bool InUse(DWORD error) {
-    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED;
+bool InUse(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
+
+// Whether another program holds path without delete sharing. Windows opens a file
+// for DELETE with full sharing unless another program holds it so (a sharing
+// violation); a user without the right gets "access denied", and a file that
+// opens is in nobody's way. Only the first of the three is worth waiting for.
+bool HeldByAnother(const ANSI_TEXT& path) {
+    const HANDLE file = CreateFileA(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        return false;
+    }
+    return InUse(GetLastError());
 }
 
-// Removes a temporary copy, keeping the error that made the move fail.
-void Discard(const ANSI_TEXT& temporary) {
+// Removes a file of the launcher's own making, keeping the error that made the move fail.
+void Discard(const ANSI_TEXT& path) {
     const DWORD error = GetLastError();
-    ClearReadOnly(temporary);
-    DeleteFileA(temporary.c_str());
+    ClearReadOnly(path);
+    DeleteFileA(path.c_str());
     SetLastError(error);
 }
 
-bool MoveOnce(const ANSI_TEXT& source, const ANSI_TEXT& destination) {
-    if (MoveFileExA(source.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+// Writes the record of a copy about to start. Made new, so that nothing standing
+// at its name (a link above all) is written through.
+bool WriteCopyRecord(const ANSI_TEXT& record, const ANSI_TEXT& temporary) {
+    const HANDLE file =
+        CreateFileA(record.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const bool whole = WriteFile(file, temporary.data(), static_cast<DWORD>(temporary.size()), &written, nullptr) &&
+                       written == temporary.size();
+    const DWORD error = GetLastError();
+    CloseHandle(file);
+    if (!whole) {
+        Discard(record);
+        SetLastError(error);
+    }
+    return whole;
+}
+
+// The staged file's copy to its destination across volumes, through the first
+// free temporary name. The staged file stays until its copy has replaced the
+// destination: a crash at any point leaves it for the next run to apply again,
+// and the record names the temporary that run is to remove.
+bool CopyAcross(const ANSI_TEXT& source, const ANSI_TEXT& destination, const ANSI_TEXT& record) {
+    for (unsigned attempt = 0; attempt < kTemporaryNames; ++attempt) {
+        const ANSI_TEXT temporary = TemporaryNameFor(destination, attempt);
+        // Whatever stands there is not the launcher's: it is left alone.
+        if (GetFileAttributesA(temporary.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+        if (temporary.size() > kLongestPath) {
+            SetLastError(ERROR_FILENAME_EXCED_RANGE);
+            return false;
+        }
+        if (!WriteCopyRecord(record, temporary)) return false;
+        if (!CopyFileA(source.c_str(), temporary.c_str(), TRUE)) {
+            const DWORD error = GetLastError();
+            // Taken since it was asked: another program's, so another name.
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+                Discard(record);
+                continue;
+            }
+            Discard(temporary);  // what the call may have begun
+            Discard(record);
+            return false;
+        }
+        const bool replaced = MoveFileExA(temporary.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+        if (!replaced) Discard(temporary);
+        Discard(record);
+        if (!replaced) return false;
+        ClearReadOnly(source);
+        DeleteFileA(source.c_str());
+        return true;
+    }
+    SetLastError(ERROR_FILE_EXISTS);
+    return false;
+}
+
+bool MoveOnce(const STAGED_ENTRY& entry) {
+    if (MoveFileExA(entry.source.c_str(), entry.destination.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
     if (GetLastError() != ERROR_NOT_SAME_DEVICE) return false;
-    // The staged file stays until its copy has replaced the destination: a crash
-    // at any point leaves it for the next run to apply again.
-    const ANSI_TEXT temporary = TemporaryNameFor(destination);
-    ClearReadOnly(temporary);
-    if (!CopyFileA(source.c_str(), temporary.c_str(), FALSE)) {
-        Discard(temporary);
-        return false;
+    const ANSI_TEXT stagingFolder =
+        entry.source.Mid(0, static_cast<std::int32_t>(entry.source.size() - entry.stagedName.size() - 1));
+    return CopyAcross(entry.source, entry.destination, CopyRecordOf(stagingFolder));
+}
+
+// The copy record's text: the whole file when it is a plain one and no longer
+// than a path can be; nothing otherwise.
+bool ReadCopyRecord(const ANSI_TEXT& record, ANSI_TEXT& text) {
+    const HANDLE file = CreateFileA(record.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD high = 0;
+    const DWORD size = GetFileSize(file, &high);
+    bool read = false;
+    if (size != INVALID_FILE_SIZE && high == 0 && size <= kLongestPath) {
+        text.assign(size, '\0');
+        DWORD got = 0;
+        read = ReadFile(file, &text[0], size, &got, nullptr) && got == size;
     }
-    if (!MoveFileExA(temporary.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        Discard(temporary);
-        return false;
-    }
-    ClearReadOnly(source);
-    DeleteFileA(source.c_str());
-    return true;
+    CloseHandle(file);
+    return read;
 }
 
 }  // namespace
 
-ANSI_TEXT TemporaryNameFor(const ANSI_TEXT& destination) {
+ANSI_TEXT TemporaryNameFor(const ANSI_TEXT& destination, unsigned attempt) {
     const std::int32_t slash = destination.FindLast("\\");
     // FNV-1a of the file's name: short, and stable from run to run.
     std::uint32_t hash = 2166136261u;
     for (std::size_t i = static_cast<std::size_t>(slash + 1); i < destination.size(); ++i)
         hash = (hash ^ static_cast<unsigned char>(destination[i])) * 16777619u;
+    if (attempt > 0) hash = (hash ^ (attempt & 0xffu)) * 16777619u;
     char name[24];
     std::snprintf(name, sizeof name, "~upd%08x.tmp", static_cast<unsigned>(hash));
     return destination.Mid(0, slash + 1) + name;
 }
 
+bool IsTemporaryName(const ANSI_TEXT& name) {
+    if (name.size() != 16 || name.compare(0, 4, "~upd") != 0 || name.compare(12, 4, ".tmp") != 0) return false;
+    for (std::size_t i = 4; i < 12; ++i) {
+        const char c = name[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
+ANSI_TEXT CopyRecordOf(const ANSI_TEXT& stagingFolder) { return stagingFolder + "\\~copying"; }
+
+void ClearTornCopy(const ANSI_TEXT& stagingFolder, const ANSI_TEXT& dataFolder) {
+    const ANSI_TEXT record = CopyRecordOf(stagingFolder);
+    const DWORD recordAttributes = GetFileAttributesA(record.c_str());
+    if (recordAttributes == INVALID_FILE_ATTRIBUTES ||
+        (recordAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0)
+        return;
+    ANSI_TEXT temporary;
+    if (ReadCopyRecord(record, temporary) && temporary.size() > dataFolder.size() &&
+        temporary.compare(0, dataFolder.size(), dataFolder) == 0) {
+        // Judged as the target it would be the temporary of, so it is reached as the step reaches targets.
+        const ANSI_TEXT target = temporary.Mid(static_cast<std::int32_t>(dataFolder.size()),
+                                               static_cast<std::int32_t>(temporary.size()))
+                                     .ReplaceAll("\\", "/");
+        const STAGED_ENTRY entry = StagedEntryOf(stagingFolder, dataFolder, target);
+        DATA_WAYS ways(dataFolder);
+        const ENTRY_PLAN plan = ways.Judge(entry);
+        const bool wayHolds =
+            (plan.verdict == ENTRY_VERDICT::MOVE || plan.verdict == ENTRY_VERDICT::STAGED_FILE_MISSING) &&
+            !plan.makeFolders;
+        const ANSI_TEXT name = entry.destination.Mid(static_cast<std::int32_t>(entry.destinationFolder.size()),
+                                                     static_cast<std::int32_t>(entry.destination.size()));
+        if (wayHolds && IsTemporaryName(name)) {
+            const DWORD attributes = GetFileAttributesA(entry.destination.c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES &&
+                (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0) {
+                ClearReadOnly(entry.destination, attributes);
+                DeleteFileA(entry.destination.c_str());
+            }
+        }
+    }
+    ClearReadOnly(record, recordAttributes);
+    DeleteFileA(record.c_str());
+}
+
 MOVE_RESULT FILE_MOVER::Move(const STAGED_ENTRY& entry, ENTRY_PLAN plan) {
+    if (!tornCopyCleared_) {
+        tornCopyCleared_ = true;
+        ClearTornCopy(entry.source.Mid(0, static_cast<std::int32_t>(entry.source.size() - entry.stagedName.size() - 1)),
+                      entry.destination.Mid(0, static_cast<std::int32_t>(entry.destination.size() - entry.localPath.size())));
+    }
     bool readOnlyCleared = false;
     for (std::size_t retry = 0;;) {
-        if (MoveOnce(entry.source, entry.destination)) return MOVE_RESULT{MOVE_OUTCOME::MOVED, ERROR_SUCCESS};
+        if (MoveOnce(entry)) return MOVE_RESULT{MOVE_OUTCOME::MOVED, ERROR_SUCCESS};
         const DWORD error = GetLastError();
-        const MOVE_RESULT failed{MOVE_OUTCOME::FAILED, error};
         if (error == ERROR_ACCESS_DENIED) {
-            if (JudgeDestination(plan, GetFileAttributesA(entry.destination.c_str())) != ENTRY_VERDICT::MOVE) return failed;
+            if (JudgeDestination(plan, GetFileAttributesA(entry.destination.c_str())) != ENTRY_VERDICT::MOVE)
+                return MOVE_RESULT{MOVE_OUTCOME::FAILED, error};
             // Files copied from read-only media keep the attribute, which would
             // stop the new file from replacing the old one.
             if (!readOnlyCleared && plan.destinationAttributes != INVALID_FILE_ATTRIBUTES &&
@@ -68,8 +193,12 @@ MOVE_RESULT FILE_MOVER::Move(const STAGED_ENTRY& entry, ENTRY_PLAN plan) {
                 readOnlyCleared = true;
                 if (ClearReadOnly(entry.destination, plan.destinationAttributes)) continue;
             }
+            // A lasting want of a right: waiting would change nothing.
+            if (!HeldByAnother(entry.destination) && !HeldByAnother(entry.source))
+                return MOVE_RESULT{MOVE_OUTCOME::DENIED, error};
+        } else if (!InUse(error)) {
+            return MOVE_RESULT{MOVE_OUTCOME::FAILED, error};
         }
-        if (!InUse(error)) return failed;
         const MOVE_RESULT held{MOVE_OUTCOME::HELD, error};
         if (retry == std::size(MOVE_PATIENCE::kDelays)) return held;
         const DWORD delay = MOVE_PATIENCE::kDelays[retry++];

@@ -36,19 +36,47 @@ public:
     // stands there), as plan (from DATA_WAYS::Judge) allows. When a move is
     // refused, what stands at the destination is judged (JudgeDestination): a
     // folder ends it, a read-only file loses the attribute and the move is tried
-    // again at once, and a file in use is retried after the delays above, within
-    // the step's bound; any other failure is final. Across volumes the file is
-    // copied whole under a temporary name beside the destination and renamed over
-    // it, so the destination holds its old or its new content at every instant.
+    // again at once. Only a file in use is retried, after the delays above and
+    // within the step's bound: a sharing or lock violation, or "access denied"
+    // where the destination or the staged file cannot be opened for deletion
+    // because another program holds it (else the refusal is the user's want of
+    // a right: DENIED at once). Any other failure, a path error among them, is
+    // final. Across volumes the file is copied whole under a temporary name
+    // beside the destination (TemporaryNameFor) and renamed over it, so the
+    // destination holds its old or its new content at every instant; the
+    // temporary's path is written to the copy record first (CopyRecordOf), and
+    // the first move of a step removes a temporary that a run cut short left.
     MOVE_RESULT Move(const STAGED_ENTRY& entry, ENTRY_PLAN plan);
 
     DWORD Waited() const { return waited_; }
 
 private:
     DWORD waited_ = 0;
+    bool tornCopyCleared_ = false;
 };
 
-// The temporary name a copy across volumes is written under: beside the
-// destination, short, and the same for the same destination, so a copy that a
-// crash cut short is overwritten when the entry is applied again.
-ANSI_TEXT TemporaryNameFor(const ANSI_TEXT& destination);
+// How many temporary names a copy across volumes tries, one after the other,
+// when something already stands at a name: what stands there is never
+// overwritten or deleted, and with every name taken the move fails.
+constexpr unsigned kTemporaryNames = 8;
+
+// The temporary name number attempt (0 to kTemporaryNames - 1) of a copy across
+// volumes: beside the destination, "~upd", eight hex digits and ".tmp". The
+// digits are the FNV-1a hash of the destination's file name, and from the second
+// attempt on, of that name followed by the attempt's number as one byte.
+ANSI_TEXT TemporaryNameFor(const ANSI_TEXT& destination, unsigned attempt = 0);
+
+// True when name (a file name, no folder) has the form of a temporary name.
+bool IsTemporaryName(const ANSI_TEXT& name);
+
+// The copy record of a staging folder: "~copying" in it, holding the full path
+// of the temporary a copy across volumes is writing while it does, and nothing
+// else. No target may be staged under that name.
+ANSI_TEXT CopyRecordOf(const ANSI_TEXT& stagingFolder);
+
+// What a copy record left by a run cut short leads to: the temporary it names
+// is deleted when it is a plain file below dataFolder, under a temporary name,
+// with no parent-folder component and no link on its way (as DATA_WAYS::Judge
+// sees a target); then the record goes. A record that is a link or a folder is
+// neither read nor removed.
+void ClearTornCopy(const ANSI_TEXT& stagingFolder, const ANSI_TEXT& dataFolder);

@@ -90,11 +90,29 @@ bool CopyFileContents(const std::string& source, const std::string& target, mode
 
 }  // namespace
 
+namespace {
+
+// DELETE access needs what deleting needs here: the right to change the folder
+// (and in a sticky folder to own the file or the folder), no right on the file.
+bool MayDelete(const std::string& system, const struct stat& status) {
+    const std::size_t slash = system.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : system.substr(0, slash);
+    struct stat folderStatus;
+    const uid_t user = geteuid();
+    const bool mayChange =
+        faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 && stat(folder.c_str(), &folderStatus) == 0;
+    return mayChange &&
+           !((folderStatus.st_mode & S_ISVTX) != 0 && user != 0 && user != status.st_uid && user != folderStatus.st_uid);
+}
+
+}  // namespace
+
+// No share modes are kept: natively nothing holds a file without sharing.
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD flagsAndAttributes,
                    HANDLE) {
     const std::string system = ToSystemPath(path);
-    // Asked for no data, only what it is: a folder may be opened so with backup
-    // semantics, and a link itself with FILE_FLAG_OPEN_REPARSE_POINT.
+    // Asked for no data, only what it is or for deletion: a folder may be opened
+    // so with backup semantics, and a link itself with FILE_FLAG_OPEN_REPARSE_POINT.
     if ((access & (GENERIC_READ | GENERIC_WRITE)) == 0) {
         if (disposition != OPEN_EXISTING) {
             Fail(ERROR_INVALID_PARAMETER);
@@ -111,7 +129,8 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
         }
         struct stat status;
         const bool opened = fstat(fd, &status) == 0 && IsFileSystemObject(status) &&
-                            (!S_ISDIR(status.st_mode) || (flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) != 0);
+                            (!S_ISDIR(status.st_mode) || (flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) != 0) &&
+                            ((access & DELETE) == 0 || (S_ISREG(status.st_mode) && MayDelete(entry, status)));
         if (!opened) {
             close(fd);
             Fail(ERROR_ACCESS_DENIED);
@@ -127,18 +146,21 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
     if ((access & GENERIC_READ) && (access & GENERIC_WRITE)) flags |= O_RDWR;
     else if (access & GENERIC_WRITE) flags |= O_WRONLY;
     else flags |= O_RDONLY;
+    if (flagsAndAttributes & FILE_FLAG_OPEN_REPARSE_POINT) flags |= O_NOFOLLOW;
     if (disposition == CREATE_ALWAYS) flags |= O_CREAT | O_TRUNC;
+    else if (disposition == CREATE_NEW) flags |= O_CREAT | O_EXCL;
     else if (disposition != OPEN_EXISTING) {
         Fail(ERROR_INVALID_NAME);
         return INVALID_HANDLE_VALUE;
     }
     const int fd = open(system.c_str(), flags, 0666);
     if (fd < 0) {
-        FailWithErrno(errno);
+        if (errno == EEXIST) Fail(ERROR_FILE_EXISTS);
+        else FailWithErrno(errno);
         return INVALID_HANDLE_VALUE;
     }
     struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || ((access & DELETE) != 0 && !MayDelete(system, status))) {
         close(fd);
         Fail(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;

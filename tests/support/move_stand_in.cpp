@@ -1,0 +1,69 @@
+// What the stand-ins do; each build gives them the calls' names its own way.
+#include "support/move_stand_in.h"
+
+#include <cstdio>
+
+namespace {
+
+struct PLAN {
+    bool active = false;
+    DWORD error = ERROR_SUCCESS;
+    std::size_t failures = 0;
+    std::string match;
+    std::string watched;
+    std::vector<MOVE_CALL> moves;
+    std::vector<DWORD> sleeps;
+};
+
+PLAN& Plan() {
+    static PLAN plan;
+    return plan;
+}
+
+std::optional<std::string> BytesOf(const std::string& path) {
+    std::FILE* file = std::fopen(RuntimePath(path.c_str()).c_str(), "rb");
+    if (file == nullptr) return std::nullopt;
+    std::string bytes;
+    char block[4096];
+    for (std::size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) bytes.append(block, got);
+    std::fclose(file);
+    return bytes;
+}
+
+}  // namespace
+
+// The real calls, as each build reaches them.
+extern "C" BOOL RealMoveFileExA(LPCSTR from, LPCSTR to, DWORD flags);
+extern "C" void RealSleep(DWORD milliseconds);
+
+extern "C" BOOL StandInMoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
+    PLAN& plan = Plan();
+    if (!plan.active) return RealMoveFileExA(from, to, flags);
+    MOVE_CALL call{from, to, std::nullopt};
+    if (!plan.watched.empty()) call.watched = BytesOf(plan.watched);
+    plan.moves.push_back(call);
+    if (plan.failures > 0 && std::string(from).find(plan.match) != std::string::npos) {
+        if (plan.failures != kEveryMove) --plan.failures;
+        SetLastError(plan.error);
+        return FALSE;
+    }
+    return RealMoveFileExA(from, to, flags);
+}
+
+extern "C" void StandInSleep(DWORD milliseconds) {
+    PLAN& plan = Plan();
+    if (!plan.active) return RealSleep(milliseconds);
+    plan.sleeps.push_back(milliseconds);
+}
+
+MOVE_STAND_IN::MOVE_STAND_IN(DWORD error, std::size_t failures, const std::string& match) {
+    Plan() = PLAN{true, error, failures, match, "", {}, {}};
+}
+
+MOVE_STAND_IN::~MOVE_STAND_IN() { Plan() = PLAN{}; }
+
+void MOVE_STAND_IN::Watch(const std::string& path) { Plan().watched = path; }
+
+const std::vector<MOVE_CALL>& MOVE_STAND_IN::Moves() const { return Plan().moves; }
+
+const std::vector<DWORD>& MOVE_STAND_IN::Sleeps() const { return Plan().sleeps; }
