@@ -177,11 +177,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     static const TREES trees;
     Stage(trees, std::string_view(reinterpret_cast<const char*>(bytes), size));
     XML xml;
+    UPDATE_RECORD record;
     try {
-        ApplyStagedUpdate(LauncherPath(trees.install) + "\\", LauncherPath(trees.appData), xml);
+        ApplyStagedUpdate(LauncherPath(trees.install) + "\\", LauncherPath(trees.appData), xml, record);
     } catch (XML_ERROR* error) {
         delete error;
     }
+    WriteUpdateRecord(LauncherPath(trees.localStore), record, false);
     if (!trees.OutsideIsAsBefore()) std::abort();
     trees.Reset();
     return 0;

@@ -56,6 +56,7 @@ TEST(LiveFaults, AnUpdateAcrossVolumesLandsWholeAndLeavesNoTemporary) {
 TEST(LiveFaults, ACopyCutShortIsRedoneByTheNextRun) {
     INSTALLED_APP app(UniqueName("app"), "app", OtherVolume());
     XML xml;
+    UPDATE_RECORD record;
     WriteBytes(app.Data() / "img" / "b.png", "old b");
     const ANSI_TEXT temporary = TemporaryNameFor(LauncherPath(app.Data() / "img" / "b.png"));
     const fs::path cut = fs::u8path(RuntimePath(temporary.c_str()));
@@ -63,7 +64,7 @@ TEST(LiveFaults, ACopyCutShortIsRedoneByTheNextRun) {
     MakeReadOnly(cut, true);
     WriteBytes(app.StagingFolder() / "img$b.png", "new b");
     WriteBytes(app.Manifest(), ManifestOf({"img/b.png"}));
-    ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml);
+    ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml, record);
     EXPECT_EQ(ReadBytes(app.Data() / "img" / "b.png"), "new b");
     EXPECT_EQ(TemporariesIn(TreeOf(app.Data())), std::vector<std::string>());
     EXPECT_FALSE(fs::exists(app.StagingFolder()));
@@ -81,9 +82,10 @@ protected:
         return CreateFileA(LauncherPath(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     }
-    void Apply() { ApplyStagedUpdate(LauncherPath(app_.Install()) + "\\", LauncherPath(app_.AppDataFolder()), xml_); }
+    void Apply() { ApplyStagedUpdate(LauncherPath(app_.Install()) + "\\", LauncherPath(app_.AppDataFolder()), xml_, record_); }
     INSTALLED_APP app_;
     XML xml_;
+    UPDATE_RECORD record_;
 };
 
 TEST_F(HeldFiles, AMoveWaitsForALockThatGoesAfterASecond) {

@@ -122,10 +122,11 @@ protected:
     }
     void WriteManifest(const std::string& xml) const { WriteBytes(app_.Manifest(), xml); }
     void Apply() {
-        ApplyStagedUpdate(LauncherPath(app_.Install()) + "\\", LauncherPath(app_.AppDataFolder()), xml_);
+        ApplyStagedUpdate(LauncherPath(app_.Install()) + "\\", LauncherPath(app_.AppDataFolder()), xml_, record_);
     }
     INSTALLED_APP app_;
     XML xml_;
+    UPDATE_RECORD record_;
 };
 
 TEST_F(StagedUpdate, AManifestThatDoesNotLoadRaisesAndTouchesNothing) {
@@ -253,6 +254,7 @@ TEST(StagedUpdateTraversal, ATargetClimbingToAParentIsSkipped) {
     for (const char* target : targets) {
         INSTALLED_APP app;
         XML xml;
+        UPDATE_RECORD record;
         // Where the target leads, with the folders resolved as Windows resolves them.
         for (const fs::path& place : {app.Root() / "x", app.Install() / "x", app.AppDataFolder() / "x",
                                       app.LocalStore() / "x"})
@@ -270,7 +272,7 @@ TEST(StagedUpdateTraversal, ATargetClimbingToAParentIsSkipped) {
         TREE data = TreeOf(app.Data());
 
         EXPECT_NO_THROW(
-            ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml));
+            ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml, record));
 
         EXPECT_EQ(TreeOf(app.Root(), ours), root) << target;
         EXPECT_EQ(TreeOf(app.AppDataFolder(), ours), appData) << target;
@@ -307,6 +309,7 @@ TEST(StagedUpdateLinks, NoMovePassesThroughALink) {
     for (const CASE& c : cases) {
         INSTALLED_APP app;
         XML xml;
+        UPDATE_RECORD record;
         TEMP_FOLDER outside;
         WriteBytes(outside.Path() / "folder" / "f", "outside f");
         WriteBytes(outside.Path() / "folder" / "sub" / "keep", "keep");
@@ -323,7 +326,7 @@ TEST(StagedUpdateLinks, NoMovePassesThroughALink) {
         for (const auto& [name, bytes] : c.staged) WriteBytes(app.StagingFolder() / name, bytes);
         WriteBytes(app.Manifest(), ManifestOf(c.targets));
 
-        ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml);
+        ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml, record);
 
         EXPECT_EQ(TreeOf(outside.Path()), outsideBefore) << c.name;
         for (const auto& [path, bytes] : c.changes) data[path] = bytes;
@@ -336,13 +339,14 @@ TEST(StagedUpdateLinks, AStagedLinkToAFileIsNotMovedIn) {
     if (kOnWindows) GTEST_SKIP() << "links are checked on the native build";
     INSTALLED_APP app;
     XML xml;
+    UPDATE_RECORD record;
     TEMP_FOLDER outside;
     WriteBytes(outside.Path() / "file", "outside");
     WriteBytes(app.Data() / "a.txt", "old a");
     fs::create_directories(app.StagingFolder());
     fs::create_symlink(outside.Path() / "file", app.StagingFolder() / "a.txt");
     WriteBytes(app.Manifest(), ManifestOf({"a.txt"}));
-    ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml);
+    ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml, record);
     EXPECT_FALSE(fs::is_symlink(app.Data() / "a.txt"));
     EXPECT_EQ(ReadBytes(app.Data() / "a.txt"), "old a");
     EXPECT_EQ(ReadBytes(outside.Path() / "file"), "outside");
@@ -353,12 +357,13 @@ TEST(StagedUpdateLinks, ALinkAtTheDestinationIsReplacedNotWrittenThrough) {
     if (kOnWindows) GTEST_SKIP() << "links are checked on the native build";
     INSTALLED_APP app;
     XML xml;
+    UPDATE_RECORD record;
     TEMP_FOLDER outside;
     WriteBytes(outside.Path() / "file", "outside");
     fs::create_symlink(outside.Path() / "file", app.Data() / "a.txt");
     WriteBytes(app.StagingFolder() / "a.txt", "new a");
     WriteBytes(app.Manifest(), ManifestOf({"a.txt"}));
-    ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml);
+    ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml, record);
     EXPECT_FALSE(fs::is_symlink(app.Data() / "a.txt"));
     EXPECT_EQ(ReadBytes(app.Data() / "a.txt"), "new a");
     EXPECT_EQ(ReadBytes(outside.Path() / "file"), "outside");
@@ -368,6 +373,7 @@ TEST(StagedUpdateLinks, ALinkInTheStagingFolderIsRemovedAndItsTargetSurvives) {
     if (kOnWindows) GTEST_SKIP() << "links are checked on the native build";
     INSTALLED_APP app;
     XML xml;
+    UPDATE_RECORD record;
     TEMP_FOLDER outside;
     WriteBytes(outside.Path() / "keep", "keep");
     WriteBytes(outside.Path() / "sub" / "deeper", "deeper");
@@ -375,7 +381,7 @@ TEST(StagedUpdateLinks, ALinkInTheStagingFolderIsRemovedAndItsTargetSurvives) {
     WriteBytes(app.StagingFolder() / "a.txt", "new a");
     fs::create_directory_symlink(outside.Path(), app.StagingFolder() / "link");
     WriteBytes(app.Manifest(), ManifestOf({"a.txt"}));
-    ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml);
+    ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml, record);
     EXPECT_EQ(ReadBytes(app.Data() / "a.txt"), "new a");
     EXPECT_FALSE(fs::exists(fs::symlink_status(app.StagingFolder())));
     EXPECT_EQ(TreeOf(outside.Path()), before);

@@ -1,6 +1,7 @@
 #include "util/directory_tree.h"
 
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/platform.h"
@@ -18,6 +19,13 @@ bool HasFolderAt(const char* path) {
 void RemoveLink(const ANSI_TEXT& path, DWORD attributes) {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) RemoveDirectoryA(path.c_str());
     else DeleteFileA(path.c_str());
+}
+
+std::string LowerAscii(const char* name, std::size_t length) {
+    std::string lower(name, length);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
 }
 
 }  // namespace
@@ -70,7 +78,7 @@ bool MakeDirectoryTree(const ANSI_TEXT& path) {
 // Depth first without recursion: one open listing per level, all on one path
 // text that grows and shrinks in place, so a tree of any depth takes no stack
 // and memory linear in its deepest path.
-void RemoveDirectoryTree(const ANSI_TEXT& path) {
+void RemoveDirectoryTree(const ANSI_TEXT& path, const std::vector<ANSI_TEXT>& keep) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return;
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
@@ -80,6 +88,8 @@ void RemoveDirectoryTree(const ANSI_TEXT& path) {
     // A read-only file cannot be deleted, nor a read-only folder removed: what the
     // removal deletes loses the attribute first.
     ClearReadOnly(path, attributes);
+    std::unordered_set<std::string> kept;
+    for (const ANSI_TEXT& name : keep) kept.insert(LowerAscii(name.data(), name.size()));
 
     struct LEVEL {
         HANDLE listing;
@@ -122,7 +132,8 @@ void RemoveDirectoryTree(const ANSI_TEXT& path) {
         const std::size_t nameLength = strnlen(entry.cFileName, sizeof entry.cFileName);
         const bool dots = (nameLength == 1 && entry.cFileName[0] == '.') ||
                           (nameLength == 2 && entry.cFileName[0] == '.' && entry.cFileName[1] == '.');
-        if (!dots) {
+        const bool keeps = levels.size() == 1 && !kept.empty() && kept.count(LowerAscii(entry.cFileName, nameLength)) != 0;
+        if (!dots && !keeps) {
             way.resize(level.length);
             way.append(entry.cFileName, nameLength);
             if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {

@@ -2,6 +2,8 @@
 // that lies below it. Only "\" separates components for either operation.
 #pragma once
 
+#include <vector>
+
 #include "util/text.h"
 
 // Makes the folder at path, its missing parents first, from the outermost in.
@@ -17,4 +19,7 @@ bool MakeDirectoryTree(const ANSI_TEXT& path);
 // recursion, whatever the tree's depth.
 // A link to a folder, the named path itself included, is removed as a link and
 // never followed, so nothing outside the named folder is deleted.
-void RemoveDirectoryTree(const ANSI_TEXT& path);
+// Entries directly in the folder named in keep (compared ignoring ASCII case, as
+// Windows takes such names for one) stay, whole, and so does the folder itself
+// when any stands.
+void RemoveDirectoryTree(const ANSI_TEXT& path, const std::vector<ANSI_TEXT>& keep = {});
