@@ -108,7 +108,8 @@ TEST_F(HeldFiles, AMoveWaitsForALockThatGoesAfterASecond) {
 }
 
 // The one case that waits out the delays: a file held for the whole step keeps
-// its old content, and the step completes with the other entries applied.
+// its old content, and the step completes with the other entries applied; the
+// held file's staged copy stays, listed alone, for the next start.
 TEST_F(HeldFiles, AFileHeldLongerThanTheBoundKeepsItsOldContent) {
     for (const char* name : {"a.txt", "b.txt"}) {
         WriteBytes(app_.Data() / name, std::string("old ") + name);
@@ -121,7 +122,7 @@ TEST_F(HeldFiles, AFileHeldLongerThanTheBoundKeepsItsOldContent) {
     CloseHandle(held);
     EXPECT_EQ(ReadBytes(app_.Data() / "a.txt"), "old a.txt");
     EXPECT_EQ(ReadBytes(app_.Data() / "b.txt"), "new b.txt");
-    EXPECT_FALSE(fs::exists(app_.StagingFolder()));
+    EXPECT_EQ(TreeOf(app_.StagingFolder()), (TREE{{"a.txt", "new a.txt"}, {"config.xml", ManifestOf({"a.txt"})}}));
 }
 
 // A marker that is read but cannot be deleted (held without delete sharing)
