@@ -394,6 +394,9 @@ TEST_F(StagedUpdate, EntriesThatCouldNotBeReplacedStayStagedInTheirOrder) {
     if (!c.Holds() || !e.Holds()) GTEST_SKIP() << "this system cannot make a file unreplaceable (natively: root on ext4)";
 
     EXPECT_NO_THROW(Apply());
+    // Under wine this process holds them without sharing: released to be read.
+    c.Release();
+    e.Release();
 
     EXPECT_EQ(ReadBytes(app_.Data() / "a.txt"), "new a.txt");
     EXPECT_EQ(ReadBytes(app_.Data() / "b.txt"), "new b.txt");
@@ -414,8 +417,6 @@ TEST_F(StagedUpdate, EntriesThatCouldNotBeReplacedStayStagedInTheirOrder) {
                   {"kept", held, "e.txt"}},
                  2, 2, 3, false, "held");
 
-    c.Release();
-    e.Release();
     UPDATE_RECORD next;
     ApplyStagedUpdate(LauncherPath(app_.Install()) + "\\", LauncherPath(app_.AppDataFolder()), xml_, next);
     EXPECT_EQ(ReadBytes(app_.Data() / "c.txt"), "new c.txt");
@@ -427,9 +428,10 @@ TEST_F(StagedUpdate, EntriesThatCouldNotBeReplacedStayStagedInTheirOrder) {
 // The rewritten manifest gives each kept target back byte for byte through the
 // launcher's reader, markup and non-ASCII bytes included.
 TEST_F(StagedUpdate, KeptTargetsReadBackByteForByte) {
-    std::vector<std::string> targets = {"a&b 'c' \xc3\xa9.txt", "sub/x;y.txt"};
-    // Windows names hold no tab, "<", ">" or quote.
-    if (!kOnWindows) targets.push_back("t\tx<y>\"z\".txt");
+    std::vector<std::string> targets = {"a&b 'c'.txt", "sub/x;y.txt"};
+    // Windows names hold no tab, "<", ">" or quote; this test program's own
+    // ANSI calls under wine are not on the UTF-8 code page.
+    if (!kOnWindows) targets.insert(targets.end(), {"t\tx<y>\"z\".txt", "\xc3\xa9t\xc3\xa9.txt"});
     std::string manifest = "<update>";
     for (const std::string& target : targets) {
         std::string escaped;
@@ -452,6 +454,7 @@ TEST_F(StagedUpdate, KeptTargetsReadBackByteForByte) {
     }
 
     EXPECT_NO_THROW(Apply());
+    held.clear();
 
     XML reread;
     ASSERT_EQ(reread.Load(LauncherPath(app_.Manifest())).status, pugi::status_ok);

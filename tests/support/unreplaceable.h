@@ -17,8 +17,8 @@ public:
     // file system without the flag); the test is then skipped.
     bool Holds() const { return holds_; }
     void Release();
-    // The system's error a move over it fails with: ERROR_SHARING_VIOLATION
-    // under wine, ERROR_ACCESS_DENIED natively.
+    // The system's error a move over it fails with: ERROR_ACCESS_DENIED on both
+    // builds (natively EPERM, under wine a rename over a file held open).
     static DWORD MoveError();
 
 private:

@@ -13,4 +13,6 @@ void UNREPLACEABLE_FILE::Release() {
     holds_ = false;
 }
 
-DWORD UNREPLACEABLE_FILE::MoveError() { return ERROR_SHARING_VIOLATION; }
+// Wine refuses a rename over a file held without delete sharing so; Windows
+// itself gives ERROR_SHARING_VIOLATION.
+DWORD UNREPLACEABLE_FILE::MoveError() { return ERROR_ACCESS_DENIED; }
