@@ -428,7 +428,7 @@ TEST_F(StagedUpdate, EntriesThatCouldNotBeReplacedStayStagedInTheirOrder) {
 // The rewritten manifest gives each kept target back byte for byte through the
 // launcher's reader, markup and non-ASCII bytes included.
 TEST_F(StagedUpdate, KeptTargetsReadBackByteForByte) {
-    std::vector<std::string> targets = {"a&b 'c'.txt", "sub/x;y.txt"};
+    std::vector<std::string> targets = {"a&b 'c'.txt", "sub/x;y &amp;.txt"};
     // Windows names hold no tab, "<", ">" or quote; this test program's own
     // ANSI calls under wine are not on the UTF-8 code page.
     if (!kOnWindows) targets.insert(targets.end(), {"t\tx<y>\"z\".txt", "\xc3\xa9t\xc3\xa9.txt"});
