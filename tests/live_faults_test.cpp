@@ -122,7 +122,7 @@ TEST_F(HeldFiles, AFileHeldLongerThanTheBoundKeepsItsOldContent) {
     CloseHandle(held);
     EXPECT_EQ(ReadBytes(app_.Data() / "a.txt"), "old a.txt");
     EXPECT_EQ(ReadBytes(app_.Data() / "b.txt"), "new b.txt");
-    EXPECT_EQ(TreeOf(app_.StagingFolder()), (TREE{{"a.txt", "new a.txt"}, {"config.xml", ManifestOf({"a.txt"})}}));
+    EXPECT_EQ(TreeOf(app_.StagingFolder()), (TREE{{"a.txt", "new a.txt"}, {"config.xml", KeptManifestOf({{"a.txt", "new a.txt"}})}}));
 }
 
 // A marker that is read but cannot be deleted (held without delete sharing)

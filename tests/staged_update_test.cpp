@@ -235,7 +235,7 @@ TEST(StagedUpdateRun, AFileThatCouldNotBeReplacedArrivesAtTheNextStart) {
     EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));
     EXPECT_EQ(app.Launches(), 2);
     EXPECT_EQ(app.NotSeenUpdated(2, {"a.txt", "b.txt"}), std::vector<std::string>{"a.txt"});
-    EXPECT_EQ(TreeOf(app.StagingFolder()), (TREE{{"a.txt", "new a.txt"}, {"config.xml", ManifestOf({"a.txt"})}}));
+    EXPECT_EQ(TreeOf(app.StagingFolder()), (TREE{{"a.txt", "new a.txt"}, {"config.xml", KeptManifestOf({{"a.txt", "new a.txt"}})}}));
     ExpectRecord(ReadBytes(RecordOf(app)), {{"kept", UNREPLACEABLE_FILE::MoveError(), "a.txt"}}, 0, 1, 0, false,
                  "the second step");
 
@@ -246,6 +246,27 @@ TEST(StagedUpdateRun, AFileThatCouldNotBeReplacedArrivesAtTheNextStart) {
     EXPECT_EQ(ReadBytes(app.Data() / "b.txt"), "new b.txt");
     EXPECT_FALSE(fs::exists(app.StagingFolder()));
     ExpectRecord(ReadBytes(RecordOf(app)), {{"moved", 0, "a.txt"}}, 1, 0, 0, false, "the next start");
+}
+
+// An application that stages anew over a kept file and is cut short before its
+// manifest (here: half of a new file written) leaves a file the kept manifest
+// must not move: the entry is skipped, and the step removes the folder.
+TEST(StagedUpdateRun, AKeptFileChangedSinceItWasKeptIsNotMoved) {
+    INSTALLED_APP app;
+    WriteBytes(app.Data() / "a.txt", "old a.txt");
+    {
+        UNREPLACEABLE_FILE held(app.Data() / "a.txt");
+        if (!held.Holds()) GTEST_SKIP() << "this system cannot make a file unreplaceable (natively: root on ext4)";
+        app.PlanWrite(1, app.StagingFolder() / "a.txt", "new a.txt");
+        app.PlanWrite(1, app.Manifest(), ManifestOf({"a.txt"}));
+        EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));
+    }
+    ASSERT_EQ(ReadBytes(app.Manifest()), KeptManifestOf({{"a.txt", "new a.txt"}}));
+    app.PlanWrite(2, app.StagingFolder() / "a.txt", "newer a");  // cut short: no manifest follows
+    EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));
+    EXPECT_EQ(ReadBytes(app.Data() / "a.txt"), "old a.txt");
+    EXPECT_FALSE(fs::exists(app.StagingFolder()));
+    ExpectRecord(ReadBytes(RecordOf(app)), {{"changed-since-kept", 0, "a.txt"}}, 0, 0, 1, false, "changed");
 }
 
 // The staging folder outlives the step: an application that then stages a new
@@ -405,7 +426,7 @@ TEST_F(StagedUpdate, EntriesThatCouldNotBeReplacedStayStagedInTheirOrder) {
     EXPECT_EQ(TreeOf(app_.Data() / "dir"), TREE{});
     EXPECT_EQ(TreeOf(app_.StagingFolder()), (TREE{{"c.txt", "new c.txt"},
                                                   {"e.txt", "new e.txt"},
-                                                  {"config.xml", ManifestOf({"c.txt", "e.txt"})}}));
+                                                  {"config.xml", KeptManifestOf({{"c.txt", "new c.txt"}, {"e.txt", "new e.txt"}})}}));
     const DWORD held = UNREPLACEABLE_FILE::MoveError();
     ExpectRecord(record_.Text(false),
                  {{"kept", held, "c.txt"},

@@ -1,5 +1,6 @@
 #include "update/staged_update.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <unordered_set>
 
@@ -12,6 +13,38 @@
 namespace {
 
 const char kManifestName[] = "config.xml";
+// The attribute a rewritten manifest gives each kept entry: its staged file's
+// size and a hash of its bytes, as kept.
+const char kKeptAttribute[] = "launcher-kept";
+
+// A staged file's size and FNV-1a hash, read in pieces; empty when it cannot
+// be read. An entry is moved at the next start only while its staged file is
+// still this one: an application that stages anew over kept files and is cut
+// short before its manifest leaves files the kept manifest must not move.
+ANSI_TEXT FingerprintOf(const ANSI_TEXT& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return ANSI_TEXT();
+    std::uint64_t hash = 14695981039346656037ull, size = 0;
+    std::string piece(65536, '\0');
+    bool ok = true;
+    for (;;) {
+        DWORD read = 0;
+        if (!ReadFile(file, &piece[0], static_cast<DWORD>(piece.size()), &read, nullptr)) {
+            ok = false;
+            break;
+        }
+        if (read == 0) break;
+        for (DWORD i = 0; i < read; ++i) hash = (hash ^ static_cast<unsigned char>(piece[i])) * 1099511628211ull;
+        size += read;
+    }
+    CloseHandle(file);
+    if (!ok) return ANSI_TEXT();
+    char text[48];
+    std::snprintf(text, sizeof text, "%llu-%016llx", static_cast<unsigned long long>(size),
+                  static_cast<unsigned long long>(hash));
+    return ANSI_TEXT(text);
+}
 
 // The name directly in the staging folder that an entry's staged file lies
 // in: the staged name, or its first component when the target holds a "\".
@@ -85,7 +118,12 @@ void PutAttributeValue(BOUNDED_WRITER& writer, const ANSI_TEXT& target) {
 // written under a temporary name in the staging folder (one no kept file
 // holds) and renamed over it, so the folder always holds a whole manifest.
 // False when it could not be written whole, or would exceed the bound.
-bool RewriteManifest(const STAGING& staging, const std::vector<ANSI_TEXT>& targets,
+struct KEPT_ENTRY {
+    ANSI_TEXT target;
+    ANSI_TEXT fingerprint;
+};
+
+bool RewriteManifest(const STAGING& staging, const std::vector<KEPT_ENTRY>& kept,
                      const std::unordered_set<std::string>& keptNames) {
     ANSI_TEXT name = "~config.tmp";
     for (unsigned i = 1; keptNames.count(name) != 0; ++i) name = "~config" + std::to_string(i) + ".tmp";
@@ -96,10 +134,10 @@ bool RewriteManifest(const STAGING& staging, const std::vector<ANSI_TEXT>& targe
     if (file == INVALID_HANDLE_VALUE) return false;
     BOUNDED_WRITER writer(file, kLargestManifest);
     writer.Put(ANSI_TEXT("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<update>\n"));
-    for (const ANSI_TEXT& target : targets) {
+    for (const KEPT_ENTRY& entry : kept) {
         writer.Put("  <file target=\"", 16);
-        PutAttributeValue(writer, target);
-        writer.Put("\"/>\n", 4);
+        PutAttributeValue(writer, entry.target);
+        writer.Put(ANSI_TEXT("\" ") + kKeptAttribute + "=\"" + entry.fingerprint + "\"/>\n");
     }
     writer.Put(ANSI_TEXT("</update>\n"));
     const bool whole = writer.Finish();
@@ -157,11 +195,17 @@ void ApplyStagedUpdate(const ANSI_TEXT& installFolder, const ANSI_TEXT& applicat
     FILE_MOVER mover;
     // The entries whose staged files stay for the next start, and the names
     // those files lie under in the staging folder.
-    std::vector<ANSI_TEXT> keptTargets;
+    std::vector<KEPT_ENTRY> kept;
     std::unordered_set<std::string> keptNames;  // folded
     for (pugi::xml_node node = FirstManifestEntry(xml); node; node = node.next_sibling()) {
         const STAGED_ENTRY entry = StagedEntryOf(staging.folder, dataFolder, ANSI_TEXT(node.attribute("target").value()));
         const ENTRY_PLAN plan = ways.Judge(entry);
+        // A kept entry whose staged file is no longer the one kept is not moved.
+        const pugi::xml_attribute keptAs = node.attribute(kKeptAttribute);
+        if (keptAs && plan.verdict == ENTRY_VERDICT::MOVE && FingerprintOf(entry.source) != keptAs.value()) {
+            record.Skipped("changed-since-kept", ERROR_SUCCESS, entry.target);
+            continue;
+        }
         const bool moves = plan.verdict == ENTRY_VERDICT::MOVE;
         // A missing staged file still has its folders made, as a move that fails would.
         if (!moves && plan.verdict != ENTRY_VERDICT::STAGED_FILE_MISSING) {
@@ -182,10 +226,13 @@ void ApplyStagedUpdate(const ANSI_TEXT& installFolder, const ANSI_TEXT& applicat
             // The cause lies outside the update: the file waits for the next
             // start, unless it is the manifest itself, which is rewritten.
             if (topLevel != kManifestName) {
-                keptTargets.push_back(entry.target);
-                keptNames.insert(topLevel);
-                record.Kept(result.error, entry.target);
-                break;
+                const ANSI_TEXT fingerprint = FingerprintOf(entry.source);
+                if (!fingerprint.empty()) {
+                    kept.push_back(KEPT_ENTRY{entry.target, fingerprint});
+                    keptNames.insert(topLevel);
+                    record.Kept(result.error, entry.target);
+                    break;
+                }
             }
             record.Skipped("failed", result.error, entry.target);
             break;
@@ -199,7 +246,7 @@ void ApplyStagedUpdate(const ANSI_TEXT& installFolder, const ANSI_TEXT& applicat
         }
     }
 
-    if (keptTargets.empty()) {
+    if (kept.empty()) {
         RemoveDirectoryTree(staging.folder);
         return;
     }
@@ -208,7 +255,7 @@ void ApplyStagedUpdate(const ANSI_TEXT& installFolder, const ANSI_TEXT& applicat
     std::vector<ANSI_TEXT> keep(keptNames.begin(), keptNames.end());
     keep.push_back(kManifestName);
     RemoveDirectoryTree(staging.folder, keep);
-    if (RewriteManifest(staging, keptTargets, keptNames)) return;
+    if (RewriteManifest(staging, kept, keptNames)) return;
     record.KeptLost();
     RemoveDirectoryTree(staging.folder);
 }
