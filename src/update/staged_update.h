@@ -49,7 +49,8 @@ ANSI_TEXT DataFolderOf(const ANSI_TEXT& installFolder);
 // tree and removes the staging folder, but for the files that could not be
 // moved for a reason outside the update itself (another program held the
 // destination, or a permission was lacking): those stay staged, under a manifest
-// rewritten to list only them, in their order, for the next start to apply.
+// rewritten to list only them, in their order, for the next start to apply; an
+// entry of that manifest moves only while its staged file is still the one kept.
 // Raises XML_ERROR "XML_FILE_LOAD_ERROR" when the manifest does not load; xml is
 // reloaded with the manifest. What happened to each entry goes into record,
 // which the caller writes (WriteUpdateRecord) once it knows whether a restart

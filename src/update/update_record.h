@@ -8,7 +8,8 @@
 //   end moved=<n> kept=<n> skipped=<n> restart=<yes|no>
 //
 // outcome is "moved", "kept" (left staged for the next start), "failed" (a move
-// that failed for a reason the update itself brings) or the word of the verdict
+// that failed for a reason the update itself brings), "changed-since-kept" (a
+// kept entry whose staged file was replaced since) or the word of the verdict
 // the entry was skipped with (VerdictName). error is the system's error number
 // in decimal, 0 where no call failed. The target runs to the line's end, with
 // "%", control characters and DEL written as "%" and two hex digits, so no
