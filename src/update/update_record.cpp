@@ -1,6 +1,5 @@
 #include "update/update_record.h"
 
-#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -59,26 +58,6 @@ bool SomeoneElsesAt(const ANSI_TEXT& path) {
                       std::memcmp(head, kRecordName, sizeof head) == 0;
     CloseHandle(file);
     return !ours;
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-// A decimal number of at most ten digits that fits a DWORD, or nothing.
-std::optional<unsigned long long> NumberOf(std::string_view text) {
-    if (text.empty() || text.size() > 20) return std::nullopt;
-    unsigned long long value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        const unsigned long long next = value * 10 + static_cast<unsigned>(c - '0');
-        if (next < value) return std::nullopt;
-        value = next;
-    }
-    return value;
 }
 
 }  // namespace
@@ -150,60 +129,4 @@ bool WriteUpdateRecord(const ANSI_TEXT& localStore, const UPDATE_RECORD& record,
     if (whole && closed && MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
     DeleteFileA(temporary.c_str());
     return false;
-}
-
-std::optional<READ_UPDATE_RECORD> ParseUpdateRecord(std::string_view text) {
-    READ_UPDATE_RECORD record;
-    bool closed = false;
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos || closed) return std::nullopt;  // every line ends, the closing one last
-        const std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        if (record.version.empty()) {
-            if (line != kUpdateRecordVersion) return std::nullopt;
-            record.version = ANSI_TEXT(line);
-            continue;
-        }
-        if (line.rfind("end ", 0) == 0) {
-            unsigned long long moved = 0, kept = 0, skipped = 0;
-            char restart[4] = {};
-            int consumed = 0;
-            const std::string closing(line);
-            if (std::sscanf(closing.c_str(), "end moved=%llu kept=%llu skipped=%llu restart=%3[a-z]%n", &moved, &kept,
-                            &skipped, restart, &consumed) != 4 ||
-                static_cast<std::size_t>(consumed) != closing.size())
-                return std::nullopt;
-            if (std::strcmp(restart, "yes") != 0 && std::strcmp(restart, "no") != 0) return std::nullopt;
-            record.moved = moved;
-            record.kept = kept;
-            record.skipped = skipped;
-            record.restart = restart[0] == 'y';
-            closed = true;
-            continue;
-        }
-        const std::size_t firstBlank = line.find(' ');
-        const std::size_t secondBlank = firstBlank == std::string_view::npos ? firstBlank : line.find(' ', firstBlank + 1);
-        if (firstBlank == 0 || secondBlank == std::string_view::npos) return std::nullopt;
-        const std::optional<unsigned long long> error = NumberOf(line.substr(firstBlank + 1, secondBlank - firstBlank - 1));
-        if (!error || *error > 0xFFFFFFFFull) return std::nullopt;
-        RECORDED_ENTRY entry;
-        entry.outcome = ANSI_TEXT(line.substr(0, firstBlank));
-        entry.error = static_cast<DWORD>(*error);
-        for (std::size_t i = secondBlank + 1; i < line.size(); ++i) {
-            if (line[i] != '%') {
-                entry.target += line[i];
-                continue;
-            }
-            const int high = i + 2 < line.size() ? HexValue(line[i + 1]) : -1;
-            const int low = high < 0 ? -1 : HexValue(line[i + 2]);
-            if (low < 0) return std::nullopt;
-            entry.target += static_cast<char>(high * 16 + low);
-            i += 2;
-        }
-        record.entries.push_back(std::move(entry));
-    }
-    if (!closed) return std::nullopt;
-    record.entriesLeftOut = record.entries.size() < record.moved + record.kept + record.skipped;
-    return record;
 }
