@@ -1,8 +1,10 @@
 // The update step over arbitrary manifests and staged files, in a small install
 // and per-user tree with a sibling tree of files, folders and links around them.
 // Oracle: after every input, nothing outside the data tree and the staging
-// folder was made, changed or deleted, and nothing crashed (the runner bounds
-// the memory).
+// folder was made, changed or deleted, but for the step's record beside the
+// staging folder; a step that loaded a manifest left a record that reads back
+// with one count for each entry, within its bound, and no temporary; one that
+// did not left none; and nothing crashed (the runner bounds the memory).
 //
 // Input: the manifest, then each staged file as "\n--- <name>\n<bytes>". A "\"
 // in a name stands for a subfolder of the staging folder, where the staged name
@@ -21,6 +23,7 @@
 
 #include "support/test_support.h"
 #include "update/staged_update.h"
+#include "update/update_record.h"
 
 namespace {
 
@@ -99,6 +102,7 @@ struct TREES {
     void Reset() const {
         RemoveTreeForcibly(data);
         RemoveTreeForcibly(staging);
+        fs::remove(localStore / "update.log");
         WriteBytes(data / "a.txt", "old a");
         WriteBytes(data / "img" / "b.png", "old b");
         fs::create_directory_symlink(outside / "folder", data / "out");
@@ -118,7 +122,9 @@ struct TREES {
                 same = false;
             }
         }
-        if (NamesIn(install, data) != installHolds || NamesIn(localStore, staging) != localStoreHolds) {
+        std::set<fs::path> localStoreNow = NamesIn(localStore, staging);
+        localStoreNow.erase("update.log");
+        if (NamesIn(install, data) != installHolds || localStoreNow != localStoreHolds) {
             std::fprintf(stderr, "made or deleted: an entry beside data or the staging folder\n");
             same = false;
         }
@@ -165,6 +171,28 @@ void Stage(const TREES& trees, std::string_view input) {
     fs::create_symlink(trees.outside / "keep.txt", trees.staging / "keep.lnk", taken);
 }
 
+// The record the step left: there exactly when it loaded a manifest, and then
+// whole, within its bound, with a count for each entry.
+bool RecordIsTrue(const TREES& trees, const XML& manifest, const UPDATE_RECORD& record) {
+    const std::optional<std::string> text = ReadBytes(trees.localStore / "update.log");
+    if (fs::exists(fs::symlink_status(trees.localStore / "update.log.tmp"))) {
+        std::fprintf(stderr, "the record's temporary stayed\n");
+        return false;
+    }
+    if (!record.Begun()) {
+        if (text) std::fprintf(stderr, "a record without a manifest that loaded\n");
+        return !text;
+    }
+    std::size_t entries = 0;
+    for (pugi::xml_node node = FirstManifestEntry(manifest); node; node = node.next_sibling()) ++entries;
+    const std::optional<READ_UPDATE_RECORD> read = text ? ParseUpdateRecord(*text) : std::nullopt;
+    const bool whole = read && text->size() <= kLargestUpdateRecord &&
+                       read->moved + read->kept + read->skipped == entries &&
+                       (read->entriesLeftOut ? read->entries.empty() : read->entries.size() == entries);
+    if (!whole) std::fprintf(stderr, "the record does not tell each of %zu entries\n", entries);
+    return whole;
+}
+
 }  // namespace
 
 // Sleep(DWORD), for the calls of the step only (the link wraps them): it waits
@@ -177,12 +205,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     static const TREES trees;
     Stage(trees, std::string_view(reinterpret_cast<const char*>(bytes), size));
     XML xml;
+    UPDATE_RECORD record;
     try {
-        ApplyStagedUpdate(LauncherPath(trees.install) + "\\", LauncherPath(trees.appData), xml);
+        ApplyStagedUpdate(LauncherPath(trees.install) + "\\", LauncherPath(trees.appData), xml, record);
     } catch (XML_ERROR* error) {
         delete error;
     }
-    if (!trees.OutsideIsAsBefore()) std::abort();
+    WriteUpdateRecord(LauncherPath(trees.localStore), record, false);
+    if (!trees.OutsideIsAsBefore() || !RecordIsTrue(trees, xml, record)) std::abort();
     trees.Reset();
     return 0;
 }

@@ -4,9 +4,11 @@
 
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <tuple>
 
 #include "support/installed_app.h"
 #include "support/tool_run.h"
+#include "update/update_record.h"
 
 namespace {
 
@@ -228,6 +230,57 @@ TEST_F(Inspect, SaysWhenTheManifestDoesNotLoadOrLiesBehindALink) {
     fs::create_directories(app_.LocalStore());
     fs::create_directory_symlink(outside.Path(), app_.StagingFolder());
     EXPECT_EQ(RunJson()["manifest"], "through-a-link");
+}
+
+// The record of the last update step, as the launcher left it, in both forms;
+// and what inspect says of a file in its place that is no record.
+TEST_F(Inspect, ShowsTheRecordOfTheLastUpdate) {
+    JSON json = RunJson();
+    EXPECT_EQ(json["lastUpdate"], nullptr);
+    EXPECT_NE(Run(false).out.find("last update: none"), std::string::npos);
+
+    WriteBytes(app_.StagingFolder() / "a.txt", "new a");
+    WriteBytes(app_.StagingFolder() / "sub$b c.txt", "new b");
+    WriteBytes(app_.Manifest(), ManifestOf({"a.txt", "../outside.txt", "missing.txt", "sub/b c.txt"}));
+    ASSERT_EQ(app_.Run(), 0u);
+    const TREE before = Everything();
+    json = RunJson();
+    const TOOL_RUN plain = Run(false);
+    EXPECT_EQ(Everything(), before);
+
+    const JSON& record = json["lastUpdate"];
+    EXPECT_EQ(record["state"], "read");
+    EXPECT_EQ(record["version"], "launcher-update-record 1");
+    EXPECT_EQ(record["moved"], 2);
+    EXPECT_EQ(record["kept"], 0);
+    EXPECT_EQ(record["skipped"], 2);
+    EXPECT_EQ(record["restart"], false);
+    EXPECT_EQ(record["entriesLeftOut"], false);
+    const std::vector<std::tuple<std::string, int, std::string>> expected = {
+        {"moved", 0, "a.txt"}, {"climbs-to-a-parent", 0, "../outside.txt"},
+        {"staged-file-missing", 0, "missing.txt"}, {"moved", 0, "sub/b c.txt"}};
+    ASSERT_EQ(record["entries"].size(), expected.size()) << json.dump(2);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(record["entries"][i]["outcome"], std::get<0>(expected[i]));
+        EXPECT_EQ(record["entries"][i]["error"], std::get<1>(expected[i]));
+        EXPECT_EQ(record["entries"][i]["target"], std::get<2>(expected[i]));
+    }
+    const std::vector<std::string> lines = Lines(plain.out);
+    const auto first = std::find(lines.begin(), lines.end(),
+                                 "last update: moved 2, kept 0 for the next start, skipped 2; no restart followed");
+    ASSERT_NE(first, lines.end()) << plain.out;
+    EXPECT_EQ(std::vector<std::string>(first + 1, std::min(first + 5, lines.end())),
+              (std::vector<std::string>{"  moved a.txt", "  skipped ../outside.txt: climbs-to-a-parent",
+                                        "  skipped missing.txt: staged-file-missing", "  moved sub/b c.txt"}));
+
+    WriteBytes(app_.LocalStore() / "update.log", "the application's own log\n");
+    EXPECT_EQ(RunJson()["lastUpdate"]["state"], "not-a-record");
+    if (kOnWindows) return;  // wine can make no links
+    TEMP_FOLDER outside;
+    WriteBytes(outside.Path() / "log", std::string(kUpdateRecordVersion) + "\nend moved=0 kept=0 skipped=0 restart=no\n");
+    fs::remove(app_.LocalStore() / "update.log");
+    fs::create_symlink(outside.Path() / "log", app_.LocalStore() / "update.log");
+    EXPECT_EQ(RunJson()["lastUpdate"]["state"], "link");
 }
 
 TEST(InspectRefuses, AnInstallThatIsNotAFolderAndUnknownWords) {

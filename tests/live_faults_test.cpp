@@ -14,6 +14,7 @@
 #include "support/installed_app.h"
 #include "support/move_stand_in.h"
 #include "update/staged_entry.h"
+#include "update/update_record.h"
 #include "update/file_move.h"
 #include "update/staged_update.h"
 
@@ -191,11 +192,13 @@ TEST(MoveSeam, TheStepWaitsTenSecondsInAllHoweverManyFilesAreHeld) {
     expected.insert(expected.end(), {100, 200});       // 10,000 ms: the 400 would pass it
     {
         MOVE_STAND_IN standIn(ERROR_SHARING_VIOLATION, kEveryMove);
-        EXPECT_NO_THROW(ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml));
+        UPDATE_RECORD record;
+        EXPECT_NO_THROW(ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml, record));
         EXPECT_EQ(standIn.Sleeps(), expected);
         EXPECT_EQ(Sum(standIn.Sleeps()), MOVE_PATIENCE::kStepBound);
-        // Six entries tried five times, one four times, one three times, twelve once.
-        EXPECT_EQ(standIn.Moves().size(), 6u * 5 + 4 + 3 + 12);
+        // Six entries tried five times, one four times, one three times, twelve
+        // once; then the rename of the manifest that keeps them for the next start.
+        EXPECT_EQ(standIn.Moves().size(), 6u * 5 + 4 + 3 + 12 + 1);
     }
     for (const std::string& target : targets) EXPECT_EQ(ReadBytes(app.Data() / target), "old") << target;
 }
@@ -306,7 +309,11 @@ TEST(LiveFaults, AnInstallTheUserCannotWriteIsGivenUpAtOnce) {
         ASSERT_TRUE(seconds[writable]) << "writable: " << writable;
         for (const std::string& target : targets)
             EXPECT_EQ(ReadBytes(app.Data() / target), writable ? "new" : "old") << target << ", writable: " << writable;
-        EXPECT_FALSE(fs::exists(app.Manifest())) << "writable: " << writable;  // the step completed
+        // Refused for want of a right, each file is kept for the next start (an
+        // elevated run, a repaired install); taken, the staging folder goes.
+        EXPECT_EQ(fs::exists(app.Manifest()), !writable) << "writable: " << writable;
+        for (const std::string& target : targets)
+            EXPECT_EQ(fs::exists(app.StagingFolder() / target), !writable) << target << ", writable: " << writable;
     }
     // Waiting on each refusal took the whole bound of 10 s; at once is some
     // milliseconds, natively and sanitized alike.
@@ -469,7 +476,8 @@ TEST(LiveFaults, ATargetNamedLikeASiblingsTemporaryKeepsItsUpdate) {
         WriteBytes(app.StagingFolder() / target, "new " + target);
     }
     WriteBytes(app.Manifest(), ManifestOf(targets));
-    ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml);
+    UPDATE_RECORD record;
+    ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml, record);
     EXPECT_EQ(ReadBytes(app.Data() / twin), "new " + twin);
     EXPECT_EQ(ReadBytes(app.Data() / "a.txt"), "new a.txt");
     EXPECT_EQ(TemporariesIn(TreeOf(app.Data())), std::vector<std::string>{twin});
@@ -515,6 +523,7 @@ TEST(LiveFaults, AFailedCopyLeavesNoTemporary) {
 TEST(LiveFaults, ACopyCutShortIsRemovedAndRedoneByTheNextRun) {
     INSTALLED_APP app = AcrossVolumes();
     XML xml;
+    UPDATE_RECORD record;
     WriteBytes(app.Data() / "img" / "b.png", "old b");
     const fs::path cut = app.Data() / "img" / ExpectedTemporaryName("b.png", 0);
     WriteBytes(cut, "new");  // the front of "new b"
@@ -522,7 +531,7 @@ TEST(LiveFaults, ACopyCutShortIsRemovedAndRedoneByTheNextRun) {
     WriteBytes(app.StagingFolder() / "~copying", LauncherPath(cut));
     WriteBytes(app.StagingFolder() / "img$b.png", "new b");
     WriteBytes(app.Manifest(), ManifestOf({"img/b.png"}));
-    ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml);
+    ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml, record);
     EXPECT_EQ(ReadBytes(app.Data() / "img" / "b.png"), "new b");
     EXPECT_EQ(TemporariesIn(TreeOf(app.Data())), std::vector<std::string>());
     EXPECT_FALSE(fs::exists(app.StagingFolder()));
@@ -612,7 +621,8 @@ TEST(LiveFaults, ACopyRecordDeletesNothingElse) {
         const std::vector<fs::path> skip = {app.StagingFolder(), app.Data() / "ok.txt"};
         const TREE root = TreeOf(app.Root(), skip);
         const TREE there = TreeOf(outside.Path());
-        ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml);
+        UPDATE_RECORD stepRecord;
+        ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml, stepRecord);
         EXPECT_EQ(TreeOf(app.Root(), skip), root) << c.name;
         EXPECT_EQ(TreeOf(outside.Path()), there) << c.name;
         EXPECT_EQ(ReadBytes(app.Data() / "ok.txt"), "ok") << c.name;
@@ -626,9 +636,10 @@ protected:
     void SetUp() override {
         if (!kOnWindows) GTEST_SKIP() << "sharing modes exist on the Windows build";
     }
-    void Apply() { ApplyStagedUpdate(LauncherPath(app_.Install()) + "\\", LauncherPath(app_.AppDataFolder()), xml_); }
+    void Apply() { ApplyStagedUpdate(LauncherPath(app_.Install()) + "\\", LauncherPath(app_.AppDataFolder()), xml_, record_); }
     INSTALLED_APP app_;
     XML xml_;
+    UPDATE_RECORD record_;
 };
 
 TEST_F(HeldFiles, AMoveWaitsForALockThatGoesAfterASecond) {
@@ -651,7 +662,8 @@ TEST_F(HeldFiles, AMoveWaitsForALockThatGoesAfterASecond) {
 }
 
 // The one case that waits out the delays: a file held for the whole step keeps
-// its old content, and the step completes with the other entries applied.
+// its old content, and the step completes with the other entries applied; the
+// held file's staged copy stays, listed alone, for the next start.
 TEST_F(HeldFiles, AFileHeldLongerThanTheBoundKeepsItsOldContent) {
     for (const char* name : {"a.txt", "b.txt"}) {
         WriteBytes(app_.Data() / name, std::string("old ") + name);
@@ -664,7 +676,7 @@ TEST_F(HeldFiles, AFileHeldLongerThanTheBoundKeepsItsOldContent) {
     CloseHandle(held);
     EXPECT_EQ(ReadBytes(app_.Data() / "a.txt"), "old a.txt");
     EXPECT_EQ(ReadBytes(app_.Data() / "b.txt"), "new b.txt");
-    EXPECT_FALSE(fs::exists(app_.StagingFolder()));
+    EXPECT_EQ(TreeOf(app_.StagingFolder()), (TREE{{"a.txt", "new a.txt"}, {"config.xml", KeptManifestOf({{"a.txt", "new a.txt"}})}}));
 }
 
 // A marker that is read but cannot be deleted (held without delete sharing)

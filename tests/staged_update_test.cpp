@@ -8,10 +8,49 @@
 #include "core/exit_codes.h"
 #include "support/allocation_failure.h"
 #include "support/installed_app.h"
+#include "support/unreplaceable.h"
 #include "update/staged_entry.h"
 #include "update/staged_update.h"
+#include "update/update_record.h"
 
 namespace {
+
+// One entry of a record as expected: its outcome, its error (nothing: any, where
+// the builds' systems differ) and its target.
+struct RECORD_ENTRY {
+    std::string outcome;
+    std::optional<DWORD> error;
+    std::string target;
+};
+
+// Checks a record's text against the entries and counts expected.
+void ExpectRecord(const std::optional<std::string>& text, const std::vector<RECORD_ENTRY>& entries,
+                  std::size_t moved, std::size_t kept, std::size_t skipped, bool restart, const char* name) {
+    ASSERT_TRUE(text.has_value()) << name << ": no record";
+    const std::optional<READ_UPDATE_RECORD> record = ParseUpdateRecord(*text);
+    ASSERT_TRUE(record.has_value()) << name << ": not a record: " << *text;
+    ASSERT_EQ(record->entries.size(), entries.size()) << name << ": " << *text;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(record->entries[i].outcome, entries[i].outcome) << name << ", entry " << i;
+        if (entries[i].error) {
+            EXPECT_EQ(record->entries[i].error, *entries[i].error) << name << ", entry " << i;
+        }
+        EXPECT_EQ(record->entries[i].target, entries[i].target) << name << ", entry " << i;
+    }
+    EXPECT_EQ(record->moved, moved) << name;
+    EXPECT_EQ(record->kept, kept) << name;
+    EXPECT_EQ(record->skipped, skipped) << name;
+    EXPECT_EQ(record->restart, restart) << name;
+}
+
+fs::path RecordOf(const INSTALLED_APP& app) { return app.LocalStore() / "update.log"; }
+
+// A manifest listing targets, padded with a comment to exactly size bytes.
+std::string ManifestOfSize(const std::vector<std::string>& targets, std::size_t size) {
+    const std::string manifest = ManifestOf(targets);
+    const std::string frame = "<!---->";
+    return manifest + "<!--" + std::string(size - manifest.size() - frame.size(), 'x') + "-->";
+}
 
 // ---- Through the launcher ----
 
@@ -112,6 +151,163 @@ TEST(StagedUpdateRun, TheSecondPassAppliesWhatTheSecondLaunchStaged) {
     }
 }
 
+
+// Each step that loads a manifest leaves its record beside the staging folder;
+// its closing line says whether the host then started again, as it did.
+TEST(StagedUpdateRun, TheRecordSaysWhatTheLastStepDidAndWhetherARestartFollowed) {
+    struct CASE {
+        const char* name;
+        bool marker;                 // the first launch asks for a restart
+        bool secondStages;           // the second launch stages an update too, and asks again
+        int launches;
+        std::vector<RECORD_ENTRY> entries;  // of the last record; none: no record at all
+        bool restart;
+    } const cases[] = {
+        {"an update and a restart", true, false, 2,
+         {{"moved", 0, "a.txt"}, {"staged-file-missing", 0, "missing.txt"}, {"climbs-to-a-parent", 0, "../x"}}, true},
+        {"an update and no restart", false, false, 1,
+         {{"moved", 0, "a.txt"}, {"staged-file-missing", 0, "missing.txt"}, {"climbs-to-a-parent", 0, "../x"}}, false},
+        // The second step's record replaces the first's; no third launch follows it.
+        {"the second launch stages and asks again", true, true, 2, {{"moved", 0, "second.txt"}}, false},
+    };
+    for (const CASE& c : cases) {
+        INSTALLED_APP app;
+        app.PlanWrite(1, app.StagingFolder() / "a.txt", "new a");
+        app.PlanWrite(1, app.Manifest(), ManifestOf({"a.txt", "missing.txt", "../x"}));
+        if (c.marker) app.PlanWrite(1, app.RestartMarker(), "1");
+        if (c.secondStages) {
+            app.PlanWrite(2, app.StagingFolder() / "second.txt", "2");
+            app.PlanWrite(2, app.Manifest(), ManifestOf({"second.txt"}));
+            app.PlanWrite(2, app.RestartMarker(), "1");
+        }
+        EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE)) << c.name;
+        EXPECT_EQ(app.Launches(), c.launches) << c.name;
+        const std::size_t moved = 1, skipped = c.entries.size() - 1;
+        ExpectRecord(ReadBytes(RecordOf(app)), c.entries, moved, 0, skipped, c.restart, c.name);
+        EXPECT_FALSE(fs::exists(app.LocalStore() / "update.log.tmp")) << c.name;
+    }
+}
+
+// Without a manifest that loads there is no step to tell of: nothing is written,
+// and a record from before stays as it was.
+TEST(StagedUpdateRun, AStepWithoutAManifestThatLoadsWritesNoRecord) {
+    struct CASE {
+        const char* name;
+        std::optional<std::string> manifest;
+    } const cases[] = {
+        {"nothing staged", std::nullopt},
+        {"a manifest that is not well-formed", std::string("<update><file target=\"a.txt\"/>")},
+        {"a manifest larger than the launcher takes", ManifestOfSize({"a.txt"}, kLargestManifest + 1)},
+    };
+    for (const bool recordBefore : {false, true}) {
+        for (const CASE& c : cases) {
+            INSTALLED_APP app;
+            const std::string old = std::string(kUpdateRecordVersion) + "\nend moved=0 kept=0 skipped=0 restart=no\n";
+            if (recordBefore) WriteBytes(RecordOf(app), old);
+            if (c.manifest) {
+                app.PlanWrite(1, app.StagingFolder() / "a.txt", "new a");
+                app.PlanWrite(1, app.Manifest(), *c.manifest);
+            }
+            app.PlanWrite(1, app.RestartMarker(), "1");
+            EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE)) << c.name;
+            EXPECT_EQ(app.Launches(), 1) << c.name;
+            EXPECT_EQ(ReadBytes(RecordOf(app)), recordBefore ? std::optional<std::string>(old) : std::nullopt) << c.name;
+            EXPECT_FALSE(fs::exists(app.LocalStore() / "update.log.tmp")) << c.name;
+            if (c.manifest) {
+                EXPECT_EQ(ReadBytes(app.Manifest()), *c.manifest) << c.name;
+                EXPECT_EQ(ReadBytes(app.StagingFolder() / "a.txt"), "new a") << c.name;
+            }
+        }
+    }
+}
+
+// A destination that cannot be replaced past the retries keeps its old content,
+// and its staged file waits for the next start, which applies it. The restart
+// the launch asked for still follows, and its step meets the kept file again.
+TEST(StagedUpdateRun, AFileThatCouldNotBeReplacedArrivesAtTheNextStart) {
+    INSTALLED_APP app;
+    WriteBytes(app.Data() / "a.txt", "old a.txt");
+    WriteBytes(app.Data() / "b.txt", "old b.txt");
+    UNREPLACEABLE_FILE held(app.Data() / "a.txt");
+    if (!held.Holds()) GTEST_SKIP() << "this system cannot make a file unreplaceable (natively: root on ext4)";
+    app.PlanUpdate(1, {"a.txt", "b.txt"});
+
+    EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));
+    EXPECT_EQ(app.Launches(), 2);
+    EXPECT_EQ(app.NotSeenUpdated(2, {"a.txt", "b.txt"}), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(TreeOf(app.StagingFolder()), (TREE{{"a.txt", "new a.txt"}, {"config.xml", KeptManifestOf({{"a.txt", "new a.txt"}})}}));
+    ExpectRecord(ReadBytes(RecordOf(app)), {{"kept", UNREPLACEABLE_FILE::MoveError(), "a.txt"}}, 0, 1, 0, false,
+                 "the second step");
+
+    held.Release();
+    EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));
+    EXPECT_EQ(app.Launches(), 3);  // the log goes on: one launch this time
+    EXPECT_EQ(ReadBytes(app.Data() / "a.txt"), "new a.txt");
+    EXPECT_EQ(ReadBytes(app.Data() / "b.txt"), "new b.txt");
+    EXPECT_FALSE(fs::exists(app.StagingFolder()));
+    ExpectRecord(ReadBytes(RecordOf(app)), {{"moved", 0, "a.txt"}}, 1, 0, 0, false, "the next start");
+}
+
+// An application that stages anew over a kept file and is cut short before its
+// manifest (here: half of a new file written) leaves a file the kept manifest
+// must not move: the entry is skipped, and the step removes the folder.
+TEST(StagedUpdateRun, AKeptFileChangedSinceItWasKeptIsNotMoved) {
+    INSTALLED_APP app;
+    WriteBytes(app.Data() / "a.txt", "old a.txt");
+    {
+        UNREPLACEABLE_FILE held(app.Data() / "a.txt");
+        if (!held.Holds()) GTEST_SKIP() << "this system cannot make a file unreplaceable (natively: root on ext4)";
+        app.PlanWrite(1, app.StagingFolder() / "a.txt", "new a.txt");
+        app.PlanWrite(1, app.Manifest(), ManifestOf({"a.txt"}));
+        EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));
+    }
+    ASSERT_EQ(ReadBytes(app.Manifest()), KeptManifestOf({{"a.txt", "new a.txt"}}));
+    app.PlanWrite(2, app.StagingFolder() / "a.txt", "newer a");  // cut short: no manifest follows
+    EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));
+    EXPECT_EQ(ReadBytes(app.Data() / "a.txt"), "old a.txt");
+    EXPECT_FALSE(fs::exists(app.StagingFolder()));
+    ExpectRecord(ReadBytes(RecordOf(app)), {{"changed-since-kept", 0, "a.txt"}}, 0, 0, 1, false, "changed");
+}
+
+// The staging folder outlives the step: an application that then stages a new
+// update writes its files beside the kept one and replaces the manifest. Its
+// entries apply; the kept file it no longer lists goes as a file no entry names.
+TEST(StagedUpdateRun, ANewUpdateStagedOverAKeptOneReplacesIt) {
+    INSTALLED_APP app;
+    WriteBytes(app.Data() / "a.txt", "old a.txt");
+    {
+        UNREPLACEABLE_FILE held(app.Data() / "a.txt");
+        if (!held.Holds()) GTEST_SKIP() << "this system cannot make a file unreplaceable (natively: root on ext4)";
+        app.PlanWrite(1, app.StagingFolder() / "a.txt", "new a.txt");
+        app.PlanWrite(1, app.Manifest(), ManifestOf({"a.txt"}));
+        EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));
+    }
+    ASSERT_EQ(ReadBytes(app.StagingFolder() / "a.txt"), "new a.txt");
+    app.PlanWrite(2, app.StagingFolder() / "c.txt", "new c.txt");
+    app.PlanWrite(2, app.Manifest(), ManifestOf({"c.txt"}));
+    EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));
+    EXPECT_EQ(ReadBytes(app.Data() / "c.txt"), "new c.txt");
+    EXPECT_EQ(ReadBytes(app.Data() / "a.txt"), "old a.txt");
+    EXPECT_FALSE(fs::exists(app.StagingFolder()));
+}
+
+// However large the manifest, the launcher asks its size and loads none past
+// the bound: the staging folder stays as staged and no restart follows.
+TEST(StagedUpdateRun, AManifestPastTheBoundIsNotLoaded) {
+    INSTALLED_APP app;
+    const std::string manifest = ManifestOfSize({"a.txt"}, 40 * 1024 * 1024);
+    app.PlanWrite(1, app.StagingFolder() / "a.txt", "new a");
+    WriteBytes(app.Manifest(), manifest);
+    app.PlanWrite(1, app.RestartMarker(), "1");
+    EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));
+    EXPECT_EQ(app.Launches(), 1);
+    EXPECT_FALSE(fs::exists(app.Data() / "a.txt"));
+    EXPECT_EQ(ReadBytes(app.StagingFolder() / "a.txt"), "new a");
+    EXPECT_EQ(fs::file_size(app.Manifest()), manifest.size());
+    EXPECT_EQ(ReadBytes(app.Manifest()), manifest);
+    EXPECT_FALSE(fs::exists(RecordOf(app)));
+}
+
 // ---- The step called directly ----
 
 class StagedUpdate : public ::testing::Test {
@@ -122,10 +318,11 @@ protected:
     }
     void WriteManifest(const std::string& xml) const { WriteBytes(app_.Manifest(), xml); }
     void Apply() {
-        ApplyStagedUpdate(LauncherPath(app_.Install()) + "\\", LauncherPath(app_.AppDataFolder()), xml_);
+        ApplyStagedUpdate(LauncherPath(app_.Install()) + "\\", LauncherPath(app_.AppDataFolder()), xml_, record_);
     }
     INSTALLED_APP app_;
     XML xml_;
+    UPDATE_RECORD record_;
 };
 
 TEST_F(StagedUpdate, AManifestThatDoesNotLoadRaisesAndTouchesNothing) {
@@ -229,6 +426,126 @@ TEST_F(StagedUpdate, AStagedNameAtTheSystemsLimit) {
     }
 }
 
+// What could not be moved for a reason outside the update stays staged, under a
+// manifest that lists only it, in order; everything else goes as before. The
+// next step applies it.
+TEST_F(StagedUpdate, EntriesThatCouldNotBeReplacedStayStagedInTheirOrder) {
+    for (const char* name : {"b.txt", "c.txt", "e.txt"}) WriteBytes(app_.Data() / name, std::string("old ") + name);
+    fs::create_directories(app_.Data() / "dir");
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "dir", "e.txt", "extra.txt"})
+        Stage(name, std::string("new ") + name);
+    Stage("folder/inside.txt", "staged in a folder no entry names");
+    WriteManifest(ManifestOf({"c.txt", "../x", "b.txt", "missing.txt", "dir", "a.txt", "e.txt"}));
+    UNREPLACEABLE_FILE c(app_.Data() / "c.txt"), e(app_.Data() / "e.txt");
+    if (!c.Holds() || !e.Holds()) GTEST_SKIP() << "this system cannot make a file unreplaceable (natively: root on ext4)";
+
+    EXPECT_NO_THROW(Apply());
+    // Under wine this process holds them without sharing: released to be read.
+    c.Release();
+    e.Release();
+
+    EXPECT_EQ(ReadBytes(app_.Data() / "a.txt"), "new a.txt");
+    EXPECT_EQ(ReadBytes(app_.Data() / "b.txt"), "new b.txt");
+    EXPECT_EQ(ReadBytes(app_.Data() / "c.txt"), "old c.txt");
+    EXPECT_EQ(ReadBytes(app_.Data() / "e.txt"), "old e.txt");
+    EXPECT_EQ(TreeOf(app_.Data() / "dir"), TREE{});
+    EXPECT_EQ(TreeOf(app_.StagingFolder()), (TREE{{"c.txt", "new c.txt"},
+                                                  {"e.txt", "new e.txt"},
+                                                  {"config.xml", KeptManifestOf({{"c.txt", "new c.txt"}, {"e.txt", "new e.txt"}})}}));
+    const DWORD held = UNREPLACEABLE_FILE::MoveError();
+    ExpectRecord(record_.Text(false),
+                 {{"kept", held, "c.txt"},
+                  {"climbs-to-a-parent", 0, "../x"},
+                  {"moved", 0, "b.txt"},
+                  {"staged-file-missing", 0, "missing.txt"},
+                  {"destination-is-a-folder", std::nullopt, "dir"},
+                  {"moved", 0, "a.txt"},
+                  {"kept", held, "e.txt"}},
+                 2, 2, 3, false, "held");
+
+    UPDATE_RECORD next;
+    ApplyStagedUpdate(LauncherPath(app_.Install()) + "\\", LauncherPath(app_.AppDataFolder()), xml_, next);
+    EXPECT_EQ(ReadBytes(app_.Data() / "c.txt"), "new c.txt");
+    EXPECT_EQ(ReadBytes(app_.Data() / "e.txt"), "new e.txt");
+    EXPECT_FALSE(fs::exists(app_.StagingFolder()));
+    ExpectRecord(next.Text(true), {{"moved", 0, "c.txt"}, {"moved", 0, "e.txt"}}, 2, 0, 0, true, "released");
+}
+
+// The rewritten manifest gives each kept target back byte for byte through the
+// launcher's reader, markup and non-ASCII bytes included.
+TEST_F(StagedUpdate, KeptTargetsReadBackByteForByte) {
+    std::vector<std::string> targets = {"a&b 'c'.txt", "sub/x;y &amp;.txt"};
+    // Windows names hold no tab, "<", ">" or quote; this test program's own
+    // ANSI calls under wine are not on the UTF-8 code page.
+    if (!kOnWindows) targets.insert(targets.end(), {"t\tx<y>\"z\".txt", "\xc3\xa9t\xc3\xa9.txt"});
+    std::string manifest = "<update>";
+    for (const std::string& target : targets) {
+        std::string escaped;
+        for (const char c : target) {
+            if (c == '&') escaped += "&amp;";
+            else if (c == '<') escaped += "&lt;";
+            else if (c == '"') escaped += "&quot;";
+            else if (c == '\t') escaped += "&#9;";
+            else escaped += c;
+        }
+        manifest += "<file target=\"" + escaped + "\"/>";
+        WriteBytes(app_.Data() / fs::u8path(target), "old");
+        Stage(StagedNameOf(target), "new");
+    }
+    WriteManifest(manifest + "</update>");
+    std::vector<std::unique_ptr<UNREPLACEABLE_FILE>> held;
+    for (const std::string& target : targets) {
+        held.push_back(std::make_unique<UNREPLACEABLE_FILE>(app_.Data() / fs::u8path(target)));
+        if (!held.back()->Holds()) GTEST_SKIP() << "this system cannot make a file unreplaceable (natively: root on ext4)";
+    }
+
+    EXPECT_NO_THROW(Apply());
+    held.clear();
+
+    XML reread;
+    ASSERT_EQ(reread.Load(LauncherPath(app_.Manifest())).status, pugi::status_ok);
+    std::vector<std::string> kept;
+    for (pugi::xml_node node = FirstManifestEntry(reread); node; node = node.next_sibling())
+        kept.push_back(node.attribute("target").value());
+    EXPECT_EQ(kept, targets);
+    for (const std::string& target : targets)
+        EXPECT_EQ(ReadBytes(app_.StagingFolder() / fs::u8path(std::string(StagedNameOf(target)))), "new") << target;
+}
+
+// The size is asked before anything is read: up to the bound a manifest loads,
+// past it the step raises as for one that does not load, and touches nothing.
+TEST_F(StagedUpdate, AManifestLoadsUpToTheBoundAndNotPastIt) {
+    struct CASE {
+        std::size_t size;
+        bool loads;
+    } const cases[] = {{kLargestManifest, true}, {kLargestManifest + 1, false}, {40u * 1024 * 1024, false}};
+    for (const CASE& c : cases) {
+        RemoveTreeForcibly(app_.StagingFolder());
+        WriteBytes(app_.Data() / "a.txt", "old a");
+        Stage("a.txt", "new a");
+        WriteManifest(ManifestOfSize({"a.txt"}, c.size));
+        ASSERT_EQ(fs::file_size(app_.Manifest()), c.size);
+        const TREE staging = TreeOf(app_.StagingFolder());
+        UPDATE_RECORD record;
+        bool raised = false;
+        try {
+            ApplyStagedUpdate(LauncherPath(app_.Install()) + "\\", LauncherPath(app_.AppDataFolder()), xml_, record);
+        } catch (XML_ERROR* error) {
+            raised = true;
+            EXPECT_EQ(error->code, XML_FILE_LOAD_ERROR);
+            delete error;
+        }
+        EXPECT_EQ(raised, !c.loads) << c.size;
+        EXPECT_EQ(record.Begun(), c.loads) << c.size;
+        EXPECT_EQ(ReadBytes(app_.Data() / "a.txt"), c.loads ? "new a" : "old a") << c.size;
+        if (c.loads) {
+            EXPECT_FALSE(fs::exists(app_.StagingFolder())) << c.size;
+        } else {
+            EXPECT_EQ(TreeOf(app_.StagingFolder()), staging) << c.size;
+        }
+    }
+}
+
 // Files copied from read-only media keep the attribute: a read-only destination
 // is replaced all the same, and read-only files left staged go with the folder.
 TEST_F(StagedUpdate, ReadOnlyFilesNeitherBlockAMoveNorKeepTheStagingFolder) {
@@ -302,6 +619,7 @@ TEST(StagedUpdateTraversal, ATargetClimbingToAParentIsSkipped) {
     for (const char* target : targets) {
         INSTALLED_APP app;
         XML xml;
+        UPDATE_RECORD record;
         // Where the target leads, with the folders resolved as Windows resolves them.
         for (const fs::path& place : {app.Root() / "x", app.Install() / "x", app.AppDataFolder() / "x",
                                       app.LocalStore() / "x"})
@@ -319,7 +637,7 @@ TEST(StagedUpdateTraversal, ATargetClimbingToAParentIsSkipped) {
         TREE data = TreeOf(app.Data());
 
         EXPECT_NO_THROW(
-            ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml));
+            ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml, record));
 
         EXPECT_EQ(TreeOf(app.Root(), ours), root) << target;
         EXPECT_EQ(TreeOf(app.AppDataFolder(), ours), appData) << target;
@@ -361,6 +679,7 @@ TEST(StagedUpdateLinks, NoMovePassesThroughALink) {
     for (const CASE& c : cases) {
         INSTALLED_APP app;
         XML xml;
+        UPDATE_RECORD record;
         TEMP_FOLDER outside;
         WriteBytes(outside.Path() / "folder" / "f", "outside f");
         WriteBytes(outside.Path() / "folder" / "sub" / "keep", "keep");
@@ -377,7 +696,7 @@ TEST(StagedUpdateLinks, NoMovePassesThroughALink) {
         for (const auto& [name, bytes] : c.staged) WriteBytes(app.StagingFolder() / name, bytes);
         WriteBytes(app.Manifest(), ManifestOf(c.targets));
 
-        ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml);
+        ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml, record);
 
         EXPECT_EQ(TreeOf(outside.Path()), outsideBefore) << c.name;
         for (const auto& [path, bytes] : c.changes) data[path] = bytes;
@@ -413,7 +732,8 @@ TEST(StagedUpdateLinks, AStagedFileWithOtherNamesIsNeitherMovedNorChanged) {
         WriteBytes(app.Manifest(), ManifestOf({c.target}));
         const TREE data = TreeOf(app.Data());
 
-        ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml);
+        UPDATE_RECORD record;
+        ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml, record);
 
         EXPECT_EQ(TreeOf(app.Data()), data) << c.name;
         EXPECT_EQ(ReadBytes(outside.Path() / "file"), "outside") << c.name;
@@ -431,13 +751,14 @@ TEST(StagedUpdateLinks, AStagedLinkToAFileIsNotMovedIn) {
     if (kOnWindows) GTEST_SKIP() << "links are checked on the native build";
     INSTALLED_APP app;
     XML xml;
+    UPDATE_RECORD record;
     TEMP_FOLDER outside;
     WriteBytes(outside.Path() / "file", "outside");
     WriteBytes(app.Data() / "a.txt", "old a");
     fs::create_directories(app.StagingFolder());
     fs::create_symlink(outside.Path() / "file", app.StagingFolder() / "a.txt");
     WriteBytes(app.Manifest(), ManifestOf({"a.txt"}));
-    ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml);
+    ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml, record);
     EXPECT_FALSE(fs::is_symlink(app.Data() / "a.txt"));
     EXPECT_EQ(ReadBytes(app.Data() / "a.txt"), "old a");
     EXPECT_EQ(ReadBytes(outside.Path() / "file"), "outside");
@@ -448,12 +769,13 @@ TEST(StagedUpdateLinks, ALinkAtTheDestinationIsReplacedNotWrittenThrough) {
     if (kOnWindows) GTEST_SKIP() << "links are checked on the native build";
     INSTALLED_APP app;
     XML xml;
+    UPDATE_RECORD record;
     TEMP_FOLDER outside;
     WriteBytes(outside.Path() / "file", "outside");
     fs::create_symlink(outside.Path() / "file", app.Data() / "a.txt");
     WriteBytes(app.StagingFolder() / "a.txt", "new a");
     WriteBytes(app.Manifest(), ManifestOf({"a.txt"}));
-    ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml);
+    ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml, record);
     EXPECT_FALSE(fs::is_symlink(app.Data() / "a.txt"));
     EXPECT_EQ(ReadBytes(app.Data() / "a.txt"), "new a");
     EXPECT_EQ(ReadBytes(outside.Path() / "file"), "outside");
@@ -463,6 +785,7 @@ TEST(StagedUpdateLinks, ALinkInTheStagingFolderIsRemovedAndItsTargetSurvives) {
     if (kOnWindows) GTEST_SKIP() << "links are checked on the native build";
     INSTALLED_APP app;
     XML xml;
+    UPDATE_RECORD record;
     TEMP_FOLDER outside;
     WriteBytes(outside.Path() / "keep", "keep");
     WriteBytes(outside.Path() / "sub" / "deeper", "deeper");
@@ -470,7 +793,7 @@ TEST(StagedUpdateLinks, ALinkInTheStagingFolderIsRemovedAndItsTargetSurvives) {
     WriteBytes(app.StagingFolder() / "a.txt", "new a");
     fs::create_directory_symlink(outside.Path(), app.StagingFolder() / "link");
     WriteBytes(app.Manifest(), ManifestOf({"a.txt"}));
-    ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml);
+    ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml, record);
     EXPECT_EQ(ReadBytes(app.Data() / "a.txt"), "new a");
     EXPECT_FALSE(fs::exists(fs::symlink_status(app.StagingFolder())));
     EXPECT_EQ(TreeOf(outside.Path()), before);

@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "update/staged_update.h"
 #include "update/target_path.h"
+#include "update/update_record.h"
 #include "util/byte_buffer.h"
 #include "util/text.h"
 #include "xml/application_id.h"
@@ -69,14 +70,17 @@ int RunCycle() {
         // nothing there is read, moved or deleted, and no restart follows.
         if (!hasUserStorage || !housekeeper || IsALink(localStore)) continue;
         restart = ConsumeRestartMarker(RestartMarkerPath(localStore), buffer);
+        UPDATE_RECORD record;
         try {
-            ApplyStagedUpdate(installFolder, storage.applicationDataFolder, xml);
+            ApplyStagedUpdate(installFolder, storage.applicationDataFolder, xml, record);
         } catch (XML_ERROR* error) {
             delete error;
             restart = false;
         } catch (...) {
             restart = false;
         }
+        // The record's closing line says whether the host really starts again.
+        WriteUpdateRecord(localStore, record, restart && launches < kMaxLaunches);
     }
 
     fonts.Release();

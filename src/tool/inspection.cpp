@@ -86,13 +86,15 @@ INSPECTION Inspect(const ANSI_TEXT& installFolder, const ANSI_TEXT& appData) {
     if (inspection.localStoreIsALink) return inspection;
     BYTE_BUFFER buffer;
     inspection.marker = RestartMarkerVerdict(RestartMarkerPath(staging.localStore), buffer);
+    inspection.lastUpdate = InspectUpdateRecord(staging.localStore);
     if (StagingThroughALink(staging)) {
         inspection.manifest = MANIFEST_VERDICT::THROUGH_A_LINK;
         return inspection;
     }
-    const pugi::xml_parse_status status = xml.Load(staging.manifest).status;
-    if (status == pugi::status_file_not_found) inspection.manifest = MANIFEST_VERDICT::NONE;
-    else if (status != pugi::status_ok) inspection.manifest = MANIFEST_VERDICT::DOES_NOT_LOAD;
+    // The launcher's own load: a manifest larger than it takes does not load either.
+    const MANIFEST_LOAD load = LoadManifest(xml, staging);
+    if (load == MANIFEST_LOAD::MISSING) inspection.manifest = MANIFEST_VERDICT::NONE;
+    else if (load != MANIFEST_LOAD::LOADED) inspection.manifest = MANIFEST_VERDICT::DOES_NOT_LOAD;
     else inspection.manifest = MANIFEST_VERDICT::LOADS;
     if (inspection.manifest != MANIFEST_VERDICT::LOADS) return inspection;
     InspectEntries(inspection, staging, xml);

@@ -6,6 +6,7 @@
 
 #include "core/locations.h"
 #include "core/restart_marker.h"
+#include "tool/inspection_record.h"
 #include "update/staged_entry.h"
 #include "util/text.h"
 
@@ -36,6 +37,7 @@ struct INSPECTION {
     bool localStoreIsALink = false;
     std::vector<ANSI_TEXT> fonts;  // launcher form
     MARKER_VERDICT marker = MARKER_VERDICT::NONE;
+    INSPECTED_RECORD lastUpdate;  // read where the marker is
     MANIFEST_VERDICT manifest = MANIFEST_VERDICT::NO_USER_STORAGE;
     std::vector<INSPECTED_ENTRY> entries;
     bool secondLaunch = false;

@@ -100,6 +100,7 @@ ANSI_TEXT PlainReport(const INSPECTION& inspection) {
         else
             report += ANSI_TEXT("restart marker: ") + MarkerVerdictName(inspection.marker) + " (" +
                       MarkerReason(inspection.marker) + ")\n";
+        if (!inspection.localStoreIsALink) report += PlainRecordReport(inspection.lastUpdate);
     }
     report += ANSI_TEXT("update: ") + ManifestVerdictName(inspection.manifest) + " (" +
               ManifestReason(inspection.manifest) + ")\n";
@@ -123,6 +124,7 @@ ANSI_TEXT JsonReport(const INSPECTION& inspection) {
         const bool markerRead = usable && !inspection.localStoreIsALink;
         json += ANSI_TEXT("],\n  \"restartMarker\": ") +
                 (markerRead ? JsonString(MarkerVerdictName(inspection.marker)) : ANSI_TEXT("null")) +
+                ",\n  \"lastUpdate\": " + (markerRead ? JsonRecordReport(inspection.lastUpdate) : ANSI_TEXT("null")) +
                 ",\n  \"manifest\": " + JsonString(ManifestVerdictName(inspection.manifest)) + ",\n  \"entries\": [";
         for (std::size_t i = 0; i < inspection.entries.size(); ++i) {
             const INSPECTED_ENTRY& entry = inspection.entries[i];

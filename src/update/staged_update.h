@@ -1,8 +1,17 @@
 // Applying the update the application staged in its per-user storage.
 #pragma once
 
+#include "platform/platform.h"
+#include "update/update_record.h"
 #include "util/text.h"
 #include "xml/xml.h"
+
+// The largest manifest the step loads, in bytes. The document of a loaded
+// manifest takes up to 27 times its size (a node for every few bytes of
+// markup), so this keeps the launcher under 64 MB whatever is staged; a
+// manifest of typical entries holds some 60,000 of them. A larger one is
+// treated as one that does not load, and make-update writes none.
+inline constexpr DWORD kLargestManifest = 2 * 1024 * 1024;
 
 // Where an application data folder keeps its staged update.
 struct STAGING {
@@ -17,6 +26,17 @@ STAGING StagingOf(const ANSI_TEXT& applicationDataFolder);
 // reads nothing there, as when no manifest is staged.
 bool StagingThroughALink(const STAGING& staging);
 
+enum class MANIFEST_LOAD {
+    LOADED,
+    MISSING,        // nothing stands at the manifest's name
+    TOO_LARGE,      // larger than kLargestManifest: not read at all
+    DOES_NOT_LOAD,  // cannot be opened, or is not a document pugixml loads
+};
+// Loads the manifest into xml when it is a file of at most kLargestManifest
+// bytes, asking its size without reading it. Links are the caller's to refuse
+// (StagingThroughALink).
+MANIFEST_LOAD LoadManifest(XML& xml, const STAGING& staging);
+
 // The manifest's first entry: its first "file" element. The entries are that
 // node and every node after it under the same parent (next_sibling), whatever
 // its name or kind; a text node has no target.
@@ -26,6 +46,14 @@ pugi::xml_node FirstManifestEntry(const XML& manifest);
 ANSI_TEXT DataFolderOf(const ANSI_TEXT& installFolder);
 
 // Moves the staged files the update manifest lists into the install folder's data
-// tree and removes the staging folder. Raises XML_ERROR "XML_FILE_LOAD_ERROR" when
-// the manifest does not load. xml is reloaded with the manifest.
-void ApplyStagedUpdate(const ANSI_TEXT& installFolder, const ANSI_TEXT& applicationDataFolder, XML& xml);
+// tree and removes the staging folder, but for the files that could not be
+// moved for a reason outside the update itself (another program held the
+// destination, or a permission was lacking): those stay staged, under a manifest
+// rewritten to list only them, in their order, for the next start to apply; an
+// entry of that manifest moves only while its staged file is still the one kept.
+// Raises XML_ERROR "XML_FILE_LOAD_ERROR" when the manifest does not load; xml is
+// reloaded with the manifest. What happened to each entry goes into record,
+// which the caller writes (WriteUpdateRecord) once it knows whether a restart
+// follows; a record that has not begun (no manifest loaded) is not written.
+void ApplyStagedUpdate(const ANSI_TEXT& installFolder, const ANSI_TEXT& applicationDataFolder, XML& xml,
+                       UPDATE_RECORD& record);

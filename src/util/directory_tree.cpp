@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "names/windows_names.h"
@@ -76,6 +77,13 @@ struct LEVELS : std::vector<LEVEL> {
     }
 };
 
+std::string LowerAscii(const char* name, std::size_t length) {
+    std::string lower(name, length);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
 }  // namespace
 
 // Climbs and descends in one copy of the path, cutting it at a backslash in
@@ -126,7 +134,7 @@ bool MakeDirectoryTree(const ANSI_TEXT& path) {
 // Depth first without recursion: one open listing per level, all on one path
 // text that grows and shrinks in place, so a tree of any depth takes no stack
 // and memory linear in its deepest path.
-void RemoveDirectoryTree(const ANSI_TEXT& path) {
+void RemoveDirectoryTree(const ANSI_TEXT& path, const std::vector<ANSI_TEXT>& keep) {
     const DWORD attributes = LinkAttributesOf(path);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return;
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
@@ -138,6 +146,8 @@ void RemoveDirectoryTree(const ANSI_TEXT& path) {
     // A read-only file cannot be deleted, nor a read-only folder removed: what the
     // removal deletes loses the attribute first.
     ClearReadOnly(root, attributes);
+    std::unordered_set<std::string> kept;
+    for (const ANSI_TEXT& name : keep) kept.insert(LowerAscii(name.data(), name.size()));
 
     LEVELS levels;
     ANSI_TEXT way = !root.empty() && root.back() == '\\' ? root : root + "\\";
@@ -157,7 +167,8 @@ void RemoveDirectoryTree(const ANSI_TEXT& path) {
         }
         const std::size_t nameLength = strnlen(entry.cFileName, sizeof entry.cFileName);
         const std::string_view name(entry.cFileName, nameLength);
-        if (!IsDotsEntry(entry.cFileName, nameLength) && !IsImpossibleListedName(name)) {
+        const bool keeps = levels.size() == 1 && !kept.empty() && kept.count(LowerAscii(entry.cFileName, nameLength)) != 0;
+        if (!IsDotsEntry(entry.cFileName, nameLength) && !IsImpossibleListedName(name) && !keeps) {
             way.resize(level.length);
             way.append(entry.cFileName, nameLength);
             if (IsALinkEntry(entry)) {

@@ -2,6 +2,8 @@
 // that lies below it. Only "\" separates components for either operation.
 #pragma once
 
+#include <vector>
+
 #include "util/text.h"
 
 // Makes the folder at path, its missing parents first, from the outermost in.
@@ -22,7 +24,10 @@ bool MakeDirectoryTree(const ANSI_TEXT& path);
 // code page's reading of another name) is never acted on. A name the system's
 // rules would read as another (a trailing dot or blank, a device's name) is
 // reached by its verbatim form ("\\?\" and the full path) where there is one.
-void RemoveDirectoryTree(const ANSI_TEXT& path);
+// Entries directly in the folder named in keep (compared ignoring ASCII case, as
+// Windows takes such names for one) stay, whole, and so does the folder itself
+// when any stands.
+void RemoveDirectoryTree(const ANSI_TEXT& path, const std::vector<ANSI_TEXT>& keep = {});
 
 // True when something below the folder at path is a link or a file with more
 // than one name, or a folder below it cannot be listed: moved into place, it

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <new>
 
 #include "support/allocation_failure.h"
@@ -102,6 +103,37 @@ TEST(RemoveDirectoryTree, RemovesTheFolderAndAllBelowIt) {
             }
         }
         RemoveDirectoryTree(LauncherPath(temp.Path()) + "\\" + c.path);
+        EXPECT_EQ(TreeOf(temp.Path()), expected) << c.name;
+    }
+}
+
+// Names kept at the top of the removed folder stay whole, case aside, as
+// Windows takes such names for one; the same names further down go.
+TEST(RemoveDirectoryTree, KeepsTheTopLevelNamesItIsGiven) {
+    struct CASE {
+        const char* name;
+        std::vector<ANSI_TEXT> keep;
+        std::vector<std::string> remains;  // of d; d itself stays when any does
+    } const cases[] = {
+        {"nothing kept", {}, {}},
+        {"a file", {"a.txt"}, {"d/a.txt"}},
+        {"a file named in another case", {"A.TXT"}, {"d/a.txt"}},
+        {"a folder, whole", {"sub"}, {"d/sub", "d/sub/b.txt", "d/sub/deeper", "d/sub/deeper/c.txt"}},
+        {"two names", {"a.txt", ".x"}, {"d/a.txt", "d/.x"}},
+        {"a name that stands only further down", {"b.txt"}, {}},
+        {"a name that stands nowhere", {"missing"}, {}},
+    };
+    for (const CASE& c : cases) {
+        TEMP_FOLDER temp;
+        Make(temp.Path(), kTree);
+        TREE expected = TreeOf(temp.Path());
+        for (auto it = expected.begin(); it != expected.end();) {
+            const bool inD = it->first == "d" || it->first.rfind("d/", 0) == 0;
+            const bool stays = std::find(c.remains.begin(), c.remains.end(), it->first) != c.remains.end() ||
+                               (it->first == "d" && !c.remains.empty());
+            it = inD && !stays ? expected.erase(it) : std::next(it);
+        }
+        RemoveDirectoryTree(LauncherPath(temp.Path() / "d"), c.keep);
         EXPECT_EQ(TreeOf(temp.Path()), expected) << c.name;
     }
 }

@@ -1,5 +1,7 @@
 #include "support/installed_app.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <sstream>
 
 #include "update/staged_entry.h"
@@ -23,6 +25,18 @@ fs::path UserAppDataRoot(const fs::path& temp, bool ownRoot) {
 std::string ManifestOf(const std::vector<std::string>& targets) {
     std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<update>\n";
     for (const std::string& target : targets) xml += "  <file target=\"" + target + "\"/>\n";
+    return xml + "</update>\n";
+}
+
+std::string KeptManifestOf(const std::vector<std::pair<std::string, std::string>>& kept) {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<update>\n";
+    for (const auto& [target, bytes] : kept) {
+        std::uint64_t hash = 0xcbf29ce484222325ull;
+        for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+        char fingerprint[48];
+        std::snprintf(fingerprint, sizeof fingerprint, "%zu-%016llx", bytes.size(), static_cast<unsigned long long>(hash));
+        xml += "  <file target=\"" + target + "\" launcher-kept=\"" + fingerprint + "\"/>\n";
+    }
     return xml + "</update>\n";
 }
 

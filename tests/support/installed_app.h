@@ -74,6 +74,10 @@ private:
 
 // An update manifest listing each target in a "file" element of one root.
 std::string ManifestOf(const std::vector<std::string>& targets);
+// The manifest the update step leaves for the entries it kept, given each kept
+// target (plain, needing no escapes) with its staged file's bytes: each entry
+// carries the file's size and 64-bit FNV-1a hash, as "launcher-kept".
+std::string KeptManifestOf(const std::vector<std::pair<std::string, std::string>>& kept);
 
 // The exit status a launcher code becomes: all 32 bits on Windows, the low 8 on POSIX.
 DWORD ExitStatusOf(int code);
