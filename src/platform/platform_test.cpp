@@ -316,3 +316,124 @@ TEST(PlatformText, UTF8ConvertsAndNamesCompareWithoutRegardToCase) {
 }
 
 }  // namespace
+
+namespace {
+
+// One step of a names case, on a path below the case's folder: "d NAME" makes a
+// folder, "f NAME" creates (CREATE_ALWAYS) a file holding "<NAME>", "o NAME"
+// opens one that exists and reads it, "a NAME" asks for its attributes
+// (folder or file), "x NAME" deletes a file, "m FROM>TO" moves with the replace
+// flag. Each step gives "1" or "0" (with what a read gave, before it).
+std::string RunNameStep(const TEMP_FOLDER& temp, const std::string& step) {
+    const std::string argument = step.substr(2);
+    const ANSI_TEXT path = In(temp, argument.c_str());
+    switch (step[0]) {
+    case 'd': return CreateDirectoryA(path.c_str(), nullptr) ? "1" : "0";
+    case 'x': return DeleteFileA(path.c_str()) ? "1" : "0";
+    case 'a': {
+        const DWORD attributes = GetFileAttributesA(path.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) return "0";
+        return attributes & FILE_ATTRIBUTE_DIRECTORY ? "folder" : "file";
+    }
+    case 'm': {
+        const std::size_t arrow = argument.find('>');
+        return MoveFileExA(In(temp, argument.substr(0, arrow).c_str()).c_str(),
+                           In(temp, argument.substr(arrow + 1).c_str()).c_str(), MOVEFILE_REPLACE_EXISTING)
+                   ? "1"
+                   : "0";
+    }
+    default: break;
+    }
+    const bool create = step[0] == 'f';
+    const HANDLE file = CreateFileA(path.c_str(), create ? GENERIC_WRITE : GENERIC_READ, 0, nullptr,
+                                    create ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return "0";
+    std::string result;
+    if (create) {
+        const std::string bytes = "<" + argument + ">";
+        DWORD written = 0;
+        result = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ? "1" : "0";
+    } else {
+        char buffer[64] = {};
+        DWORD read = 0;
+        result = std::string(buffer, ReadFile(file, buffer, sizeof buffer, &read, nullptr) ? read : 0) + "1";
+    }
+    CloseHandle(file);
+    return result;
+}
+
+// Which names land on disk, and which names find what stands, for names that
+// Windows trims or reads without regard to case. The expected results are what
+// the Windows build does under wine; the layer must do the same.
+TEST(PlatformNames, TrimmedAsWindowsTrimsAndFoundWithoutRegardToCase) {
+    struct CASE {
+        std::vector<std::string> steps;
+        std::string results;  // each step's, one after the other
+        TREE tree;
+    } const cases[] = {
+        // The end of a path loses its dots and blanks, a file's or a folder's.
+        {{"f x."}, "1", {{"x", "<x.>"}}},
+        {{"f x "}, "1", {{"x", "<x >"}}},
+        {{"f x. ."}, "1", {{"x", "<x. .>"}}},
+        {{"f x.."}, "1", {{"x", "<x..>"}}},
+        {{"f x..."}, "1", {{"x", "<x...>"}}},
+        {{"f x.. "}, "1", {{"x", "<x.. >"}}},
+        {{"f x .txt"}, "1", {{"x .txt", "<x .txt>"}}},
+        {{"d d."}, "1", {{"d", "<folder>"}}},
+        {{"d d "}, "1", {{"d", "<folder>"}}},
+        {{"d d..."}, "1", {{"d", "<folder>"}}},
+        {{"f c.png", "f c.png."}, "11", {{"c.png", "<c.png.>"}}},
+        {{"f c.png", "o c.png ", "x c.png. "}, "1<c.png>11", {}},
+        // A folder on the way loses one dot; a blank stays, so "d \y" is not in d.
+        {{"d d", "f d.\\y"}, "11", {{"d", "<folder>"}, {"d/y", "<d.\\y>"}}},
+        {{"d d", "f d \\y"}, "10", {{"d", "<folder>"}}},
+        {{"d d", "f d..\\y"}, "10", {{"d", "<folder>"}}},
+        {{"d d", "f d...\\y"}, "10", {{"d", "<folder>"}}},
+        {{"d d", "f d. \\y"}, "10", {{"d", "<folder>"}}},
+        {{"d d ", "f d \\y"}, "10", {{"d", "<folder>"}}},
+        {{"d d..", "f d..\\y"}, "10", {{"d", "<folder>"}}},
+        {{"d d", "f d\\y."}, "11", {{"d", "<folder>"}, {"d/y", "<d\\y.>"}}},
+        {{"d d", "f d\\y.\\"}, "10", {{"d", "<folder>"}}},
+        // A name that differs only in case finds what stands, at every depth; a
+        // file created over one writes into it, and a move replaces it.
+        {{"f a.txt", "f A.TXT"}, "11", {{"a.txt", "<A.TXT>"}}},
+        {{"f a.txt", "o A.TXT", "a A.tXt"}, "1<a.txt>1file", {{"a.txt", "<a.txt>"}}},
+        {{"f a.txt", "f b", "m b>A.TXT"}, "111", {{"a.txt", "<b>"}}},
+        {{"f a.txt", "x A.Txt"}, "11", {}},
+        {{"d img", "f IMG\\b.png"}, "11", {{"img", "<folder>"}, {"img/b.png", "<IMG\\b.png>"}}},
+        {{"d img", "d IMG", "a IMG\\"}, "10folder", {{"img", "<folder>"}}},
+        {{"d img", "d IMG\\sub", "f Img\\SUB\\c"}, "111",
+         {{"img", "<folder>"}, {"img/sub", "<folder>"}, {"img/sub/c", "<Img\\SUB\\c>"}}},
+        {{"d img", "f IMG.\\b.png "}, "11", {{"img", "<folder>"}, {"img/b.png", "<IMG.\\b.png >"}}},
+        {{"f \xC3\x89t\xC3\xA9.txt", "o \xC3\xA9T\xC3\x89.TXT"}, "1<\xC3\x89t\xC3\xA9.txt>1",
+         {{"\xC3\x89t\xC3\xA9.txt", "<\xC3\x89t\xC3\xA9.txt>"}}},
+        {{"f a.txt", "o b.txt"}, "10", {{"a.txt", "<a.txt>"}}},
+    };
+    for (const CASE& c : cases) {
+        TEMP_FOLDER temp;
+        std::string results, name;
+        for (const std::string& step : c.steps) {
+            results += RunNameStep(temp, step);
+            name += "[" + step + "] ";
+        }
+        EXPECT_EQ(results, c.results) << name;
+        EXPECT_EQ(TreeOf(temp.Path()), c.tree) << name;
+    }
+}
+
+// A POSIX folder may hold names that differ only in case, which no Windows
+// folder can: the layer takes the first in byte order.
+TEST(PlatformNames, OfSeveralThatDifferOnlyInCaseTheFirstInByteOrder) {
+    if (kOnWindows) GTEST_SKIP() << "a Windows folder cannot hold them";
+    TEMP_FOLDER temp;
+    WriteBytes(temp.Path() / "a.txt", "lower");
+    WriteBytes(temp.Path() / "A.txt", "upper");
+    WriteBytes(temp.Path() / "sub" / "x", "lower");
+    WriteBytes(temp.Path() / "Sub" / "x", "upper");
+    EXPECT_EQ(RunNameStep(temp, "o A.TXT"), "upper1");
+    EXPECT_EQ(RunNameStep(temp, "o a.txt"), "lower1");  // the exact name first
+    EXPECT_EQ(RunNameStep(temp, "o SUB\\X"), "upper1");
+    EXPECT_EQ(RunNameStep(temp, "o sub\\X"), "lower1");
+}
+
+}  // namespace
