@@ -143,13 +143,17 @@ TEST(RemoveDirectoryTree, LackOfMemoryMidwayClosesItsListings) {
 
 TEST(RemoveDirectoryTree, OnlyDotAndDotDotAreSkipped) {
     TEMP_FOLDER temp;
-    // "..." cannot be named on Windows, which drops trailing dots: natively only.
     std::vector<std::string> names = {"d/.x", "d/..x", "d/...x", "d/.x.y/inner", "d/..y/inner"};
+    // A POSIX folder may hold "...", which Windows cannot name: it drops trailing
+    // dots and blanks, so "d\..." is "d\" (natively only). Such entries stay, as
+    // on Windows, what lies below them goes, and nothing climbs out through them.
     if (!kOnWindows) names.insert(names.end(), {"d/...", "d/..../inner", "d/. /inner"});
     Make(temp.Path(), names);
     WriteBytes(temp.Path() / "beside", "beside");
     RemoveDirectoryTree(LauncherPath(temp.Path() / "d"));
-    EXPECT_EQ(TreeOf(temp.Path()), (TREE{{"beside", "beside"}}));
+    TREE expected = {{"beside", "beside"}};
+    if (!kOnWindows) expected.insert({{"d", "<folder>"}, {"d/...", "d/..."}, {"d/....", "<folder>"}, {"d/. ", "<folder>"}});
+    EXPECT_EQ(TreeOf(temp.Path()), expected);
 }
 
 // Natively only: wine neither makes Windows links nor removes a POSIX link as a

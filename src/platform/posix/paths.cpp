@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
 #include <string_view>
@@ -30,6 +31,13 @@ const std::string kDriveRoot = [] {
 bool Stands(const std::string& path) {
     struct stat status;
     return lstat(path.c_str(), &status) == 0;
+}
+
+// Only a missing name can stand under another case; a path too long, a file on
+// the way or a folder not to be read fails as it is.
+bool Missing(const std::string& path) {
+    struct stat status;
+    return lstat(path.c_str(), &status) != 0 && errno == ENOENT;
 }
 
 // The name in UTF-16, as Windows compares it; empty for bytes that are not UTF-8.
@@ -125,7 +133,7 @@ std::string ToSystemPath(const char* path) {
         floor = kDriveRoot.size();
     }
     // The usual call names what stands exactly and pays one lstat.
-    if (system.empty() || Stands(system)) return system;
+    if (system.empty() || !Missing(system)) return system;
     return ResolvedAgainstTheDisk(system, floor);
 }
 
