@@ -216,6 +216,67 @@ TEST(PlatformFiles, AttributesDeletionAndRemoval) {
 
     EXPECT_EQ(TreeOf(temp.Path()),
               (TREE{{"full", "<folder>"}, {"full/x", "x"}, {"made", "<folder>"}, {"readonly", "r"}}));
+
+    // A read-only folder, even an empty one, stays until its attribute is cleared.
+    // Wine keeps no read-only attribute on a folder and removes it: natively only.
+    if (kOnWindows) return;
+    ASSERT_TRUE(SetFileAttributesA(In(temp, "made").c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_NE(GetFileAttributesA(In(temp, "made").c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(RemoveDirectoryA(In(temp, "made").c_str()));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(RemoveDirectoryA(In(temp, "made\\").c_str()));
+    EXPECT_TRUE(fs::is_directory(temp.Path() / "made"));
+    ASSERT_TRUE(SetFileAttributesA(In(temp, "made").c_str(), FILE_ATTRIBUTE_NORMAL));
+    EXPECT_TRUE(RemoveDirectoryA(In(temp, "made").c_str()));
+    EXPECT_FALSE(fs::exists(temp.Path() / "made"));
+}
+
+// Copies within one folder: bytes and the read-only attribute go along; with
+// bFailIfExists nothing that stands is replaced, whatever it is.
+TEST(PlatformCopy, IntoTheDestinationUnlessItStandsAndMayNotBeReplaced) {
+    struct CASE {
+        const char* from;
+        const char* to;
+        BOOL failIfExists;
+        bool copied;
+        TREE changes;     // what differs from the fixture afterwards
+        DWORD error = 0;  // the last error of a refused copy, when it is checked
+        bool nativeOnly = false;  // wine replaces a read-only file, which Windows refuses
+    } const cases[] = {
+        {"file", "copy", FALSE, true, {{"copy", "new"}}},
+        {"file", "copy", TRUE, true, {{"copy", "new"}}},
+        {"file", "old", FALSE, true, {{"old", "new"}}},
+        {"file", "old", TRUE, false, {}, ERROR_FILE_EXISTS},
+        {"file", "readonly", TRUE, false, {}, ERROR_FILE_EXISTS},
+        {"file", "readonly", FALSE, false, {}, ERROR_ACCESS_DENIED, true},
+        {"file", "empty", TRUE, false, {}},
+        {"file", "empty", FALSE, false, {}},
+        {"file", "missing\\copy", FALSE, false, {}},
+        {"absent", "copy", FALSE, false, {}},
+        {"folder", "copy", FALSE, false, {}},
+        {"readonly", "copy", FALSE, true, {{"copy", "ro"}}},
+    };
+    for (const CASE& c : cases) {
+        if (kOnWindows && c.nativeOnly) continue;
+        TEMP_FOLDER temp;
+        MakeMoveFixture(temp.Path());
+        TREE expected = TreeOf(temp.Path());
+        for (const auto& [path, bytes] : c.changes) expected[path] = bytes;
+        const std::string name = std::string(c.from) + " -> " + c.to + (c.failIfExists ? ", fail if it exists" : "");
+        SetLastError(ERROR_SUCCESS);
+        const bool copied = CopyFileA(In(temp, c.from).c_str(), In(temp, c.to).c_str(), c.failIfExists) != 0;
+        const DWORD error = GetLastError();
+        EXPECT_EQ(copied, c.copied) << name;
+        if (!copied && c.error != 0) {
+            EXPECT_EQ(error, c.error) << name;
+        }
+        EXPECT_EQ(TreeOf(temp.Path()), expected) << name;
+        if (copied) {
+            const bool readOnly = (GetFileAttributesA(In(temp, c.from).c_str()) & FILE_ATTRIBUTE_READONLY) != 0;
+            EXPECT_EQ((GetFileAttributesA(In(temp, c.to).c_str()) & FILE_ATTRIBUTE_READONLY) != 0, readOnly) << name;
+        }
+    }
 }
 
 // Links: natively only, since wine neither makes Windows links nor removes a
@@ -261,6 +322,19 @@ TEST_F(PlatformLinks, AMoveNeverReplacesALinkToAFolder) {
     EXPECT_EQ(ReadBytes(temp_.Path() / "file-link"), "new");
     EXPECT_FALSE(fs::is_symlink(temp_.Path() / "file-link"));
     EXPECT_EQ(TreeOf(outside_.Path()), (TREE{{"file", "file"}, {"folder", "<folder>"}, {"folder/keep", "keep"}}));
+}
+
+// A copy onto a link would write into the file it points to, outside the
+// destination's folder: it is refused, and the link and its target stay.
+TEST_F(PlatformLinks, ACopyNeverWritesThroughALink) {
+    WriteBytes(temp_.Path() / "new", "new");
+    const TREE here = TreeOf(temp_.Path()), outside = TreeOf(outside_.Path());
+    for (const char* link : {"file-link", "folder-link"})
+        for (const BOOL failIfExists : {FALSE, TRUE}) {
+            EXPECT_FALSE(CopyFileA(Here("new").c_str(), Here(link).c_str(), failIfExists)) << link << " " << failIfExists;
+            EXPECT_EQ(TreeOf(temp_.Path()), here) << link;
+            EXPECT_EQ(TreeOf(outside_.Path()), outside) << link;
+        }
 }
 
 TEST(PlatformNames, ANameHoldingABackslashIsNotListed) {
