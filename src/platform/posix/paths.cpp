@@ -50,12 +50,16 @@ std::u16string Utf16(const std::string& name) {
     return wide;
 }
 
+// Whatever locale the process has set: a Turkish one would make "i" another letter.
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 // The entry of folder whose name differs from name only in case, as NTFS and
 // wine find one; empty when there is none. Where several do (a POSIX folder may
 // hold "a.txt" and "A.txt"), the first in byte order, as listings are sorted.
 std::string NameIgnoringCase(const std::string& folder, const std::string& name) {
     const std::u16string wanted = Utf16(name);
     if (wanted.empty()) return std::string();
+    const bool asciiName = !HoldsNonAsciiBytes(name);
     DIR* listing = opendir(folder.c_str());
     if (listing == nullptr) return std::string();
     std::string found;
@@ -63,6 +67,16 @@ std::string NameIgnoringCase(const std::string& folder, const std::string& name)
         const std::string_view candidate(entry->d_name);
         if (candidate == "." || candidate == ".." || candidate.find('\\') != std::string_view::npos) continue;
         if (!found.empty() && candidate >= found) continue;
+        // Equal in UTF-16 takes as many units, each of one to three bytes; two
+        // ASCII names compare without conversion, so a large folder costs little.
+        if (candidate.size() < wanted.size() || candidate.size() > 3 * wanted.size()) continue;
+        if (asciiName && !HoldsNonAsciiBytes(candidate)) {
+            if (candidate.size() == name.size() &&
+                std::equal(candidate.begin(), candidate.end(), name.begin(),
+                           [](char a, char b) { return AsciiUpper(a) == AsciiUpper(b); }))
+                found = candidate;
+            continue;
+        }
         const std::u16string wide = Utf16(std::string(candidate));
         if (!wide.empty() &&
             CompareStringOrdinal(reinterpret_cast<LPCWCH>(wanted.data()), static_cast<int>(wanted.size()),
