@@ -495,6 +495,33 @@ TEST(PlatformNames, TrimmedAsWindowsTrimsAndFoundWithoutRegardToCase) {
     }
 }
 
+// The verbatim form ("\\?\") reaches names that Windows would trim otherwise,
+// and still finds a name that differs only in case.
+TEST(PlatformNames, TheVerbatimFormIsNotTrimmed) {
+    TEMP_FOLDER temp;
+    const ANSI_TEXT folder = LauncherPath(fs::absolute(temp.Path()));
+    const ANSI_TEXT verbatim = "\\\\?\\" + folder.substr(folder[0] == '\\' ? 1 : 0) + "\\";
+    const auto open = [](const ANSI_TEXT& path, bool create) {
+        const HANDLE file = CreateFileA(path.c_str(), create ? GENERIC_WRITE : GENERIC_READ, 0, nullptr,
+                                        create ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+        return file != INVALID_HANDLE_VALUE;
+    };
+    ASSERT_TRUE(open(verbatim + "x.", true));
+    EXPECT_FALSE(open(folder + "\\x", false));  // "x." stands, not "x"
+    EXPECT_FALSE(open(folder + "\\x.", false));
+    EXPECT_TRUE(open(verbatim + "x.", false));
+    EXPECT_TRUE(open(verbatim + "X.", false));
+    EXPECT_TRUE(CreateDirectoryA((verbatim + "d ").c_str(), nullptr));
+    EXPECT_TRUE(open(verbatim + "D \\y", true));
+    EXPECT_TRUE(open(folder + "\\d \\y", false));  // a blank in the middle stays
+    EXPECT_FALSE(open(folder + "\\d\\y", false));
+    EXPECT_TRUE(DeleteFileA((verbatim + "d \\Y").c_str()));
+    EXPECT_TRUE(RemoveDirectoryA((verbatim + "d ").c_str()));
+    EXPECT_TRUE(DeleteFileA((verbatim + "x.").c_str()));
+    EXPECT_EQ(List(folder + "\\*.*"), (NAMES{"./", "../"}));
+}
+
 // A POSIX folder may hold names that differ only in case, which no Windows
 // folder can: the layer takes the first in byte order.
 TEST(PlatformNames, OfSeveralThatDifferOnlyInCaseTheFirstInByteOrder) {

@@ -133,13 +133,20 @@ std::string ResolvedAgainstTheDisk(const std::string& path, std::size_t floor) {
 
 std::string ToSystemPath(const char* path) {
     std::string launcher(path);
+    // The verbatim form, "\\?\" and the path from the root, is taken as it
+    // stands: Windows trims nothing in it. Case is still no matter there.
+    const bool verbatim = launcher.compare(0, 4, "\\\\?\\") == 0;
+    if (verbatim) launcher.replace(0, 4, "\\");
     // One file system, rooted at "\": a path on a drive names a drive that does
     // not exist. The empty path names nothing at all.
     if (launcher.size() >= 2 && launcher[1] == ':' && std::isalpha(static_cast<unsigned char>(launcher[0])))
         return std::string();
-    // Windows reads "/" as "\" and trims names before any file system sees them.
-    std::replace(launcher.begin(), launcher.end(), '/', '\\');
-    std::string system = WindowsNormalisedPath(launcher);
+    // Otherwise Windows reads "/" as "\" and trims names before any file system sees them.
+    if (!verbatim) {
+        std::replace(launcher.begin(), launcher.end(), '/', '\\');
+        launcher = WindowsNormalisedPath(launcher);
+    }
+    std::string system = std::move(launcher);
     std::replace(system.begin(), system.end(), '\\', '/');
     std::size_t floor = 0;
     if (!system.empty() && system[0] == '/') {
