@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/exit_codes.h"
+#include "names/windows_names.h"
 #include "support/allocation_failure.h"
 #include "support/installed_app.h"
 #include "support/unreplaceable.h"
@@ -626,9 +627,10 @@ TEST(StagedUpdateTraversal, ATargetClimbingToAParentIsSkipped) {
             WriteBytes(place, "outside " + place.parent_path().filename().string());
         fs::create_directories(app.Data() / "img");
         // A target with "\" takes its source from where it leads: one of the places above.
+        // It stands under the name Windows gives it ("img$.." is "img$").
         const std::string stagedName = StagedNameOf(target);
         if (stagedName.find('\\') == std::string::npos && stagedName != "..")
-            WriteBytes(app.StagingFolder() / stagedName, "staged");
+            WriteBytes(app.StagingFolder() / WindowsNormalisedPath(stagedName), "staged");
         WriteBytes(app.StagingFolder() / "ok.txt", "ok");
         WriteBytes(app.Manifest(), ManifestOf({target, "ok.txt"}));
         const std::vector<fs::path> ours = {app.Data(), app.StagingFolder()};

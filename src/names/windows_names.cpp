@@ -76,17 +76,18 @@ std::string WindowsNormalisedPath(std::string_view path) {
     for (;;) {
         const std::size_t end = path.find('\\', start);
         std::string_view component = path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        // One dot at the end goes, wherever the component stands; "." and ".." are
-        // relative components, and three dots or more a real name.
-        const bool singleTrailingDot = component.size() >= 2 && component.back() == '.' && component[component.size() - 2] != '.';
-        if (singleTrailingDot && !OnlyDots(component)) component.remove_suffix(1);
+        // A folder's name that ends in a dot loses that one dot ("d..\\" is "d.\\"),
+        // as wine does it; one made only of dots is a relative step or, from three
+        // dots on, a name that would step upwards once shortened, and stays.
+        if (end != std::string_view::npos && !component.empty() && component.back() == '.' && !OnlyDots(component))
+            component.remove_suffix(1);
         normalised.append(component);
         if (end == std::string_view::npos) break;
         normalised += '\\';
         start = end + 1;
     }
     // At the end of the whole path, every trailing dot and blank goes, but a
-    // final "\" keeps the blanks before it, and a last "." or ".." stays.
+    // final "\\" keeps the blanks before it, and a last "." or ".." stays.
     std::size_t lastStart = normalised.find_last_of('\\');
     lastStart = lastStart == std::string::npos ? 0 : lastStart + 1;
     const std::string_view last = std::string_view(normalised).substr(lastStart);

@@ -52,7 +52,9 @@ bool IsReservedDeviceName(std::string_view name);
 bool HoldsNonAsciiBytes(std::string_view text);
 
 // The path (components between "\") as Windows normalises it before any file
-// system sees it: a component that ends in a single dot loses that dot, and
-// trailing dots and blanks go at the end of the whole path (not before a final
-// "\"). "." and ".." components, and one of three dots or more, stay as they are.
+// system sees it, measured under wine: a component before a "\" that ends in a
+// dot loses that one dot ("d.\x" is "d\x", "d..\x" is "d.\x"; a blank before it
+// stays), and at the end of the whole path every trailing dot and blank goes
+// ("x... " is "x"), though not before a final "\". A component of dots only
+// (".", "..", "...") stays as it is.
 std::string WindowsNormalisedPath(std::string_view path);

@@ -108,8 +108,10 @@ TEST(HoldsNonAsciiBytes, AnyByteAbove7F) {
     EXPECT_TRUE(HoldsNonAsciiBytes("\x80"));
 }
 
-// As Microsoft documents the normalisation of DOS paths, and as wine does it.
-TEST(WindowsNormalisedPath, ASingleTrailingDotPerComponentAndTrailingDotsAndBlanksAtTheEnd) {
+// As wine 8 normalises paths (GetFullPathNameA of each, and the names that
+// CreateFileA and CreateDirectoryA made on disk, PlatformNames in
+// platform_test.cpp), which follows Microsoft's documentation of DOS paths.
+TEST(WindowsNormalisedPath, OneTrailingDotPerFolderAndTrailingDotsAndBlanksAtTheEnd) {
     struct CASE {
         const char* path;
         const char* normalised;
@@ -127,6 +129,28 @@ TEST(WindowsNormalisedPath, ASingleTrailingDotPerComponentAndTrailingDotsAndBlan
         {"a\\..", "a\\.."},
         {"dir \\", "dir \\"},
         {"", ""},
+        // A folder loses one dot, however many it ends in, and only the dot.
+        {"d..\\y", "d.\\y"},
+        {"d...\\y", "d..\\y"},
+        {"d....\\y", "d...\\y"},
+        {"d..\\", "d.\\"},
+        {"d.\\", "d\\"},
+        {"e .\\y", "e \\y"},
+        {"d ..\\y", "d .\\y"},
+        {"d. .\\y", "d. \\y"},
+        {"f. \\y", "f. \\y"},
+        {"d\\. \\y", "d\\. \\y"},
+        {"d\\.. \\y", "d\\.. \\y"},
+        // Dots only stay, three as well (wine makes "..", a step upwards, of them).
+        {"d\\...\\y", "d\\...\\y"},
+        // The end of the path loses all its dots and blanks, a last name of dots too.
+        {"x..", "x"},
+        {"x...", "x"},
+        {"x.. ", "x"},
+        {"x. .", "x"},
+        {"x .txt", "x .txt"},
+        {"d\\...", "d\\"},
+        {"d\\.. ", "d\\"},
     };
     for (const CASE& c : cases) EXPECT_EQ(WindowsNormalisedPath(c.path), c.normalised) << '"' << c.path << '"';
 }

@@ -216,6 +216,67 @@ TEST(PlatformFiles, AttributesDeletionAndRemoval) {
 
     EXPECT_EQ(TreeOf(temp.Path()),
               (TREE{{"full", "<folder>"}, {"full/x", "x"}, {"made", "<folder>"}, {"readonly", "r"}}));
+
+    // A read-only folder, even an empty one, stays until its attribute is cleared.
+    // Wine keeps no read-only attribute on a folder and removes it: natively only.
+    if (kOnWindows) return;
+    ASSERT_TRUE(SetFileAttributesA(In(temp, "made").c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_NE(GetFileAttributesA(In(temp, "made").c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(RemoveDirectoryA(In(temp, "made").c_str()));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(RemoveDirectoryA(In(temp, "made\\").c_str()));
+    EXPECT_TRUE(fs::is_directory(temp.Path() / "made"));
+    ASSERT_TRUE(SetFileAttributesA(In(temp, "made").c_str(), FILE_ATTRIBUTE_NORMAL));
+    EXPECT_TRUE(RemoveDirectoryA(In(temp, "made").c_str()));
+    EXPECT_FALSE(fs::exists(temp.Path() / "made"));
+}
+
+// Copies within one folder: bytes and the read-only attribute go along; with
+// bFailIfExists nothing that stands is replaced, whatever it is.
+TEST(PlatformCopy, IntoTheDestinationUnlessItStandsAndMayNotBeReplaced) {
+    struct CASE {
+        const char* from;
+        const char* to;
+        BOOL failIfExists;
+        bool copied;
+        TREE changes;     // what differs from the fixture afterwards
+        DWORD error = 0;  // the last error of a refused copy, when it is checked
+        bool nativeOnly = false;  // wine replaces a read-only file, which Windows refuses
+    } const cases[] = {
+        {"file", "copy", FALSE, true, {{"copy", "new"}}},
+        {"file", "copy", TRUE, true, {{"copy", "new"}}},
+        {"file", "old", FALSE, true, {{"old", "new"}}},
+        {"file", "old", TRUE, false, {}, ERROR_FILE_EXISTS},
+        {"file", "readonly", TRUE, false, {}, ERROR_FILE_EXISTS},
+        {"file", "readonly", FALSE, false, {}, ERROR_ACCESS_DENIED, true},
+        {"file", "empty", TRUE, false, {}},
+        {"file", "empty", FALSE, false, {}},
+        {"file", "missing\\copy", FALSE, false, {}},
+        {"absent", "copy", FALSE, false, {}},
+        {"folder", "copy", FALSE, false, {}},
+        {"readonly", "copy", FALSE, true, {{"copy", "ro"}}},
+    };
+    for (const CASE& c : cases) {
+        if (kOnWindows && c.nativeOnly) continue;
+        TEMP_FOLDER temp;
+        MakeMoveFixture(temp.Path());
+        TREE expected = TreeOf(temp.Path());
+        for (const auto& [path, bytes] : c.changes) expected[path] = bytes;
+        const std::string name = std::string(c.from) + " -> " + c.to + (c.failIfExists ? ", fail if it exists" : "");
+        SetLastError(ERROR_SUCCESS);
+        const bool copied = CopyFileA(In(temp, c.from).c_str(), In(temp, c.to).c_str(), c.failIfExists) != 0;
+        const DWORD error = GetLastError();
+        EXPECT_EQ(copied, c.copied) << name;
+        if (!copied && c.error != 0) {
+            EXPECT_EQ(error, c.error) << name;
+        }
+        EXPECT_EQ(TreeOf(temp.Path()), expected) << name;
+        if (copied) {
+            const bool readOnly = (GetFileAttributesA(In(temp, c.from).c_str()) & FILE_ATTRIBUTE_READONLY) != 0;
+            EXPECT_EQ((GetFileAttributesA(In(temp, c.to).c_str()) & FILE_ATTRIBUTE_READONLY) != 0, readOnly) << name;
+        }
+    }
 }
 
 // Links: natively only, since wine neither makes Windows links nor removes a
@@ -261,6 +322,19 @@ TEST_F(PlatformLinks, AMoveNeverReplacesALinkToAFolder) {
     EXPECT_EQ(ReadBytes(temp_.Path() / "file-link"), "new");
     EXPECT_FALSE(fs::is_symlink(temp_.Path() / "file-link"));
     EXPECT_EQ(TreeOf(outside_.Path()), (TREE{{"file", "file"}, {"folder", "<folder>"}, {"folder/keep", "keep"}}));
+}
+
+// A copy onto a link would write into the file it points to, outside the
+// destination's folder: it is refused, and the link and its target stay.
+TEST_F(PlatformLinks, ACopyNeverWritesThroughALink) {
+    WriteBytes(temp_.Path() / "new", "new");
+    const TREE here = TreeOf(temp_.Path()), outside = TreeOf(outside_.Path());
+    for (const char* link : {"file-link", "folder-link"})
+        for (const BOOL failIfExists : {FALSE, TRUE}) {
+            EXPECT_FALSE(CopyFileA(Here("new").c_str(), Here(link).c_str(), failIfExists)) << link << " " << failIfExists;
+            EXPECT_EQ(TreeOf(temp_.Path()), here) << link;
+            EXPECT_EQ(TreeOf(outside_.Path()), outside) << link;
+        }
 }
 
 TEST(PlatformNames, ANameHoldingABackslashIsNotListed) {
@@ -313,6 +387,154 @@ TEST(PlatformText, UTF8ConvertsAndNamesCompareWithoutRegardToCase) {
         EXPECT_EQ(CompareStringOrdinal(reinterpret_cast<LPCWCH>(c.first), -1, reinterpret_cast<LPCWCH>(c.second), -1,
                                        c.ignoreCase),
                   c.result);
+}
+
+}  // namespace
+
+namespace {
+
+// One step of a names case, on a path below the case's folder: "d NAME" makes a
+// folder, "f NAME" creates (CREATE_ALWAYS) a file holding "<NAME>", "o NAME"
+// opens one that exists and reads it, "a NAME" asks for its attributes
+// (folder or file), "x NAME" deletes a file, "m FROM>TO" moves with the replace
+// flag. Each step gives "1" or "0" (with what a read gave, before it).
+std::string RunNameStep(const TEMP_FOLDER& temp, const std::string& step) {
+    const std::string argument = step.substr(2);
+    const ANSI_TEXT path = In(temp, argument.c_str());
+    switch (step[0]) {
+    case 'd': return CreateDirectoryA(path.c_str(), nullptr) ? "1" : "0";
+    case 'x': return DeleteFileA(path.c_str()) ? "1" : "0";
+    case 'a': {
+        const DWORD attributes = GetFileAttributesA(path.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) return "0";
+        return attributes & FILE_ATTRIBUTE_DIRECTORY ? "folder" : "file";
+    }
+    case 'm': {
+        const std::size_t arrow = argument.find('>');
+        return MoveFileExA(In(temp, argument.substr(0, arrow).c_str()).c_str(),
+                           In(temp, argument.substr(arrow + 1).c_str()).c_str(), MOVEFILE_REPLACE_EXISTING)
+                   ? "1"
+                   : "0";
+    }
+    default: break;
+    }
+    const bool create = step[0] == 'f';
+    const HANDLE file = CreateFileA(path.c_str(), create ? GENERIC_WRITE : GENERIC_READ, 0, nullptr,
+                                    create ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return "0";
+    std::string result;
+    if (create) {
+        const std::string bytes = "<" + argument + ">";
+        DWORD written = 0;
+        result = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ? "1" : "0";
+    } else {
+        char buffer[64] = {};
+        DWORD read = 0;
+        result = std::string(buffer, ReadFile(file, buffer, sizeof buffer, &read, nullptr) ? read : 0) + "1";
+    }
+    CloseHandle(file);
+    return result;
+}
+
+// Which names land on disk, and which names find what stands, for names that
+// Windows trims or reads without regard to case. The expected results are what
+// the Windows build does under wine; the layer must do the same.
+TEST(PlatformNames, TrimmedAsWindowsTrimsAndFoundWithoutRegardToCase) {
+    struct CASE {
+        std::vector<std::string> steps;
+        std::string results;  // each step's, one after the other
+        TREE tree;
+    } const cases[] = {
+        // The end of a path loses its dots and blanks, a file's or a folder's.
+        {{"f x."}, "1", {{"x", "<x.>"}}},
+        {{"f x "}, "1", {{"x", "<x >"}}},
+        {{"f x. ."}, "1", {{"x", "<x. .>"}}},
+        {{"f x.."}, "1", {{"x", "<x..>"}}},
+        {{"f x..."}, "1", {{"x", "<x...>"}}},
+        {{"f x.. "}, "1", {{"x", "<x.. >"}}},
+        {{"f x .txt"}, "1", {{"x .txt", "<x .txt>"}}},
+        {{"d d."}, "1", {{"d", "<folder>"}}},
+        {{"d d "}, "1", {{"d", "<folder>"}}},
+        {{"d d..."}, "1", {{"d", "<folder>"}}},
+        {{"f c.png", "f c.png."}, "11", {{"c.png", "<c.png.>"}}},
+        {{"f c.png", "o c.png ", "x c.png. "}, "1<c.png>11", {}},
+        // A folder on the way loses one dot; a blank stays, so "d \y" is not in d.
+        {{"d d", "f d.\\y"}, "11", {{"d", "<folder>"}, {"d/y", "<d.\\y>"}}},
+        {{"d d", "f d \\y"}, "10", {{"d", "<folder>"}}},
+        {{"d d", "f d..\\y"}, "10", {{"d", "<folder>"}}},
+        {{"d d", "f d...\\y"}, "10", {{"d", "<folder>"}}},
+        {{"d d", "f d. \\y"}, "10", {{"d", "<folder>"}}},
+        {{"d d ", "f d \\y"}, "10", {{"d", "<folder>"}}},
+        {{"d d..", "f d..\\y"}, "10", {{"d", "<folder>"}}},
+        {{"d d", "f d\\y."}, "11", {{"d", "<folder>"}, {"d/y", "<d\\y.>"}}},
+        {{"d d", "f d\\y.\\"}, "10", {{"d", "<folder>"}}},
+        // A name that differs only in case finds what stands, at every depth; a
+        // file created over one writes into it, and a move replaces it.
+        {{"f a.txt", "f A.TXT"}, "11", {{"a.txt", "<A.TXT>"}}},
+        {{"f a.txt", "o A.TXT", "a A.tXt"}, "1<a.txt>1file", {{"a.txt", "<a.txt>"}}},
+        {{"f a.txt", "f b", "m b>A.TXT"}, "111", {{"a.txt", "<b>"}}},
+        {{"f a.txt", "x A.Txt"}, "11", {}},
+        {{"d img", "f IMG\\b.png"}, "11", {{"img", "<folder>"}, {"img/b.png", "<IMG\\b.png>"}}},
+        {{"d img", "d IMG", "a IMG\\"}, "10folder", {{"img", "<folder>"}}},
+        {{"d img", "d IMG\\sub", "f Img\\SUB\\c"}, "111",
+         {{"img", "<folder>"}, {"img/sub", "<folder>"}, {"img/sub/c", "<Img\\SUB\\c>"}}},
+        {{"d img", "f IMG.\\b.png "}, "11", {{"img", "<folder>"}, {"img/b.png", "<IMG.\\b.png >"}}},
+        {{"f \xC3\x89t\xC3\xA9.txt", "o \xC3\xA9T\xC3\x89.TXT"}, "1<\xC3\x89t\xC3\xA9.txt>1",
+         {{"\xC3\x89t\xC3\xA9.txt", "<\xC3\x89t\xC3\xA9.txt>"}}},
+        {{"f a.txt", "o b.txt"}, "10", {{"a.txt", "<a.txt>"}}},
+    };
+    for (const CASE& c : cases) {
+        TEMP_FOLDER temp;
+        std::string results, name;
+        for (const std::string& step : c.steps) {
+            results += RunNameStep(temp, step);
+            name += "[" + step + "] ";
+        }
+        EXPECT_EQ(results, c.results) << name;
+        EXPECT_EQ(TreeOf(temp.Path()), c.tree) << name;
+    }
+}
+
+// The verbatim form ("\\?\") reaches names that Windows would trim otherwise,
+// and still finds a name that differs only in case.
+TEST(PlatformNames, TheVerbatimFormIsNotTrimmed) {
+    TEMP_FOLDER temp;
+    const ANSI_TEXT folder = LauncherPath(fs::absolute(temp.Path()));
+    const ANSI_TEXT verbatim = "\\\\?\\" + folder.substr(folder[0] == '\\' ? 1 : 0) + "\\";
+    const auto open = [](const ANSI_TEXT& path, bool create) {
+        const HANDLE file = CreateFileA(path.c_str(), create ? GENERIC_WRITE : GENERIC_READ, 0, nullptr,
+                                        create ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+        return file != INVALID_HANDLE_VALUE;
+    };
+    ASSERT_TRUE(open(verbatim + "x.", true));
+    EXPECT_FALSE(open(folder + "\\x", false));  // "x." stands, not "x"
+    EXPECT_FALSE(open(folder + "\\x.", false));
+    EXPECT_TRUE(open(verbatim + "x.", false));
+    EXPECT_TRUE(open(verbatim + "X.", false));
+    EXPECT_TRUE(CreateDirectoryA((verbatim + "d ").c_str(), nullptr));
+    EXPECT_TRUE(open(verbatim + "D \\y", true));
+    EXPECT_TRUE(open(folder + "\\d \\y", false));  // a blank in the middle stays
+    EXPECT_FALSE(open(folder + "\\d\\y", false));
+    EXPECT_TRUE(DeleteFileA((verbatim + "d \\Y").c_str()));
+    EXPECT_TRUE(RemoveDirectoryA((verbatim + "d ").c_str()));
+    EXPECT_TRUE(DeleteFileA((verbatim + "x.").c_str()));
+    EXPECT_EQ(List(folder + "\\*.*"), (NAMES{"./", "../"}));
+}
+
+// A POSIX folder may hold names that differ only in case, which no Windows
+// folder can: the layer takes the first in byte order.
+TEST(PlatformNames, OfSeveralThatDifferOnlyInCaseTheFirstInByteOrder) {
+    if (kOnWindows) GTEST_SKIP() << "a Windows folder cannot hold them";
+    TEMP_FOLDER temp;
+    WriteBytes(temp.Path() / "a.txt", "lower");
+    WriteBytes(temp.Path() / "A.txt", "upper");
+    WriteBytes(temp.Path() / "sub" / "x", "lower");
+    WriteBytes(temp.Path() / "Sub" / "x", "upper");
+    EXPECT_EQ(RunNameStep(temp, "o A.TXT"), "upper1");
+    EXPECT_EQ(RunNameStep(temp, "o a.txt"), "lower1");  // the exact name first
+    EXPECT_EQ(RunNameStep(temp, "o SUB\\X"), "upper1");
+    EXPECT_EQ(RunNameStep(temp, "o sub\\X"), "lower1");
 }
 
 }  // namespace

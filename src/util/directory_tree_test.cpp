@@ -175,8 +175,11 @@ TEST(RemoveDirectoryTree, LackOfMemoryMidwayClosesItsListings) {
 
 TEST(RemoveDirectoryTree, OnlyDotAndDotDotAreSkipped) {
     TEMP_FOLDER temp;
-    // "..." cannot be named on Windows, which drops trailing dots: natively only.
     std::vector<std::string> names = {"d/.x", "d/..x", "d/...x", "d/.x.y/inner", "d/..y/inner"};
+    // Names of dots and blanks alone, which the ordinary form of a path trims
+    // ("d\..." is "d\"): the removal reaches them by the verbatim form, so they
+    // go too, and nothing climbs out through them (made natively; the test's
+    // own calls under wine would trim them as well).
     if (!kOnWindows) names.insert(names.end(), {"d/...", "d/..../inner", "d/. /inner"});
     Make(temp.Path(), names);
     WriteBytes(temp.Path() / "beside", "beside");

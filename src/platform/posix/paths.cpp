@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
+#include <string_view>
+#include <vector>
 #include <sys/stat.h>
+
+#include "names/windows_names.h"
 
 namespace posix_layer {
 
@@ -22,19 +28,134 @@ const std::string kDriveRoot = [] {
     return root;
 }();
 
+bool Stands(const std::string& path) {
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0;
+}
+
+// Only a missing name can stand under another case; a path too long, a file on
+// the way or a folder not to be read fails as it is.
+bool Missing(const std::string& path) {
+    struct stat status;
+    return lstat(path.c_str(), &status) != 0 && errno == ENOENT;
+}
+
+// The name in UTF-16, as Windows compares it; empty for bytes that are not UTF-8.
+std::u16string Utf16(const std::string& name) {
+    const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), static_cast<int>(name.size()), nullptr, 0);
+    if (units <= 0) return std::u16string();
+    std::u16string wide(static_cast<std::size_t>(units), u'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), static_cast<int>(name.size()),
+                        reinterpret_cast<LPWSTR>(&wide[0]), units);
+    return wide;
+}
+
+// Whatever locale the process has set: a Turkish one would make "i" another letter.
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The entry of folder whose name differs from name only in case, as NTFS and
+// wine find one; empty when there is none. Where several do (a POSIX folder may
+// hold "a.txt" and "A.txt"), the first in byte order, as listings are sorted.
+std::string NameIgnoringCase(const std::string& folder, const std::string& name) {
+    const std::u16string wanted = Utf16(name);
+    if (wanted.empty()) return std::string();
+    const bool asciiName = !HoldsNonAsciiBytes(name);
+    DIR* listing = opendir(folder.c_str());
+    if (listing == nullptr) return std::string();
+    std::string found;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string_view candidate(entry->d_name);
+        if (candidate == "." || candidate == ".." || candidate.find('\\') != std::string_view::npos) continue;
+        if (!found.empty() && candidate >= found) continue;
+        // Equal in UTF-16 takes as many units, each of one to three bytes; two
+        // ASCII names compare without conversion, so a large folder costs little.
+        if (candidate.size() < wanted.size() || candidate.size() > 3 * wanted.size()) continue;
+        if (asciiName && !HoldsNonAsciiBytes(candidate)) {
+            if (candidate.size() == name.size() &&
+                std::equal(candidate.begin(), candidate.end(), name.begin(),
+                           [](char a, char b) { return AsciiUpper(a) == AsciiUpper(b); }))
+                found = candidate;
+            continue;
+        }
+        const std::u16string wide = Utf16(std::string(candidate));
+        if (!wide.empty() &&
+            CompareStringOrdinal(reinterpret_cast<LPCWCH>(wanted.data()), static_cast<int>(wanted.size()),
+                                 reinterpret_cast<LPCWCH>(wide.data()), static_cast<int>(wide.size()), TRUE) == CSTR_EQUAL)
+            found = candidate;
+    }
+    closedir(listing);
+    return found;
+}
+
+// A path that does not stand as given, resolved as Windows resolves names: each
+// component that stands is taken as it is, else one that differs only in case;
+// from the first that is missing on, the path stays as given (a file or folder
+// to be made keeps its name). Nothing above floor (the drive root) is looked at.
+std::string ResolvedAgainstTheDisk(const std::string& path, std::size_t floor) {
+    struct PART {
+        std::size_t start, end;
+    };
+    std::vector<PART> parts;
+    for (std::size_t i = floor; i < path.size();) {
+        if (path[i] == '/') {
+            ++i;
+            continue;
+        }
+        const std::size_t end = std::min(path.find('/', i), path.size());
+        parts.push_back({i, end});
+        i = end;
+    }
+    if (parts.empty()) return path;
+    // Mostly the folder above stands, and only the last name is searched for.
+    std::size_t standing = parts.size() - 1;
+    while (standing > 0 && !Stands(path.substr(0, parts[standing - 1].end))) --standing;
+    std::string resolved = path.substr(0, standing == 0 ? parts[0].start : parts[standing - 1].end);
+    const auto join = [](const std::string& folder, std::string_view name) {
+        return folder.empty() || folder.back() == '/' ? folder + std::string(name) : folder + "/" + std::string(name);
+    };
+    for (std::size_t k = standing; k < parts.size(); ++k) {
+        const std::string name = path.substr(parts[k].start, parts[k].end - parts[k].start);
+        std::string exact = join(resolved, name);
+        if (k > standing && Stands(exact)) {
+            resolved = std::move(exact);
+            continue;
+        }
+        const std::string match = name == "." || name == ".." ? std::string()
+                                                               : NameIgnoringCase(resolved.empty() ? "." : resolved, name);
+        if (match.empty()) return join(resolved, std::string_view(path).substr(parts[k].start));
+        resolved = join(resolved, match);
+    }
+    if (path.back() == '/') resolved += '/';
+    return resolved;
+}
+
 }  // namespace
 
 std::string ToSystemPath(const char* path) {
-    std::string system(path);
-    // The verbatim form, "\\?\" and the path from the root: taken as it stands.
-    if (system.compare(0, 4, "\\\\?\\") == 0) system.replace(0, 4, "\\");
+    std::string launcher(path);
+    // The verbatim form, "\\?\" and the path from the root, is taken as it
+    // stands: Windows trims nothing in it. Case is still no matter there.
+    const bool verbatim = launcher.compare(0, 4, "\\\\?\\") == 0;
+    if (verbatim) launcher.replace(0, 4, "\\");
     // One file system, rooted at "\": a path on a drive names a drive that does
     // not exist. The empty path names nothing at all.
-    if (system.size() >= 2 && system[1] == ':' && std::isalpha(static_cast<unsigned char>(system[0])))
+    if (launcher.size() >= 2 && launcher[1] == ':' && std::isalpha(static_cast<unsigned char>(launcher[0])))
         return std::string();
+    // Otherwise Windows reads "/" as "\" and trims names before any file system sees them.
+    if (!verbatim) {
+        std::replace(launcher.begin(), launcher.end(), '/', '\\');
+        launcher = WindowsNormalisedPath(launcher);
+    }
+    std::string system = std::move(launcher);
     std::replace(system.begin(), system.end(), '\\', '/');
-    if (!system.empty() && system[0] == '/') return kDriveRoot + system;
-    return system;
+    std::size_t floor = 0;
+    if (!system.empty() && system[0] == '/') {
+        system.insert(0, kDriveRoot);
+        floor = kDriveRoot.size();
+    }
+    // The usual call names what stands exactly and pays one lstat.
+    if (system.empty() || !Missing(system)) return system;
+    return ResolvedAgainstTheDisk(system, floor);
 }
 
 std::string FromSystemPath(const std::string& path) {

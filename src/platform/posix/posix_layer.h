@@ -5,6 +5,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <type_traits>
 #include <utility>
