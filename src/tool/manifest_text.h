@@ -1,6 +1,7 @@
 // The update manifest make-update writes, in the form the launcher reads.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "util/text.h"
@@ -8,3 +9,8 @@
 // config.xml listing targets in the order given, each as an attribute value the
 // launcher's reader gives back byte for byte.
 ANSI_TEXT ManifestText(const std::vector<ANSI_TEXT>& targets);
+
+// The largest manifest, in bytes, the launcher loads; make-update writes none
+// larger. It must equal the update step's own limit (src/update), which the
+// launcher applies before it parses a manifest.
+inline constexpr std::size_t kLargestManifest = 32u * 1024u * 1024u;
