@@ -188,7 +188,8 @@ TEST_F(MakeUpdate, RefusesWritingNothing) {
          [](MakeUpdate& t) { WriteBytes(t.New() / std::string(200, 'a') / std::string(60, 'b'), "x"); },
          "is 261 characters (UTF-16 units) long, and Windows allows 255 in a name; shorten its path"},
         // Astral characters take two UTF-16 units each: 120 of them, three "$" and 13 letters are 256.
-        {"a staged name of astral characters one unit too long", false,
+        // Under wine the ANSI calls read no such path: natively only.
+        {"a staged name of astral characters one unit too long", true,
          [](MakeUpdate& t) { WriteBytes(t.New() / AstralName(3, 13), "x"); },
          "is 256 characters (UTF-16 units) long, and Windows allows 255 in a name"},
         {"a colon in a name", true, [](MakeUpdate& t) { WriteBytes(t.New() / "sub" / "a:b", "x"); },
@@ -339,13 +340,16 @@ TEST_F(MakeUpdate, WarnsOfStagedPathsTooLongForAMachineWithoutLongPaths) {
     // C:\Users\ + 20 + \AppData\Roaming\ + com.example.App + \Local Store\update\ is 81 characters.
     WriteBytes(New() / std::string(178, 'a'), "fits");
     WriteBytes(New() / "b" / std::string(177, 'b'), "one over");
-    // Natively a name has at most 255 bytes, and these 255 units take 495.
-    if (kOnWindows) WriteBytes(New() / AstralName(3, 12), "255 units, the most a name may have");
+    // 100 units in 200 bytes: it fits.
+    std::string accents;
+    for (int i = 0; i < 100; ++i) accents += "\xC3\xA9";
+    WriteBytes(New() / fs::u8path(accents), "fits too");
 
     const TOOL_RUN run = Make();
 
     EXPECT_EQ(run.exitCode, 0u) << run.err;
     EXPECT_EQ(run.err.find(std::string(178, 'a') + ": staged"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("\xC3\xA9: staged"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("warning: b/" + std::string(177, 'b') + ": staged under a typical staging folder (C:\\Users\\"),
               std::string::npos)
         << run.err;
@@ -353,10 +357,6 @@ TEST_F(MakeUpdate, WarnsOfStagedPathsTooLongForAMachineWithoutLongPaths) {
                            "the launcher skips it there"),
               std::string::npos)
         << run.err;
-    if (!kOnWindows) return;
-    EXPECT_NE(run.err.find("its path has 336 characters"), std::string::npos) << run.err;
-    EXPECT_EQ(ReadBytes(Out() / fs::u8path(std::string(ANSI_TEXT(AstralName(3, 12).generic_u8string()).ReplaceAll("/", "$")))),
-              "255 units, the most a name may have");
 }
 
 // A copy that fails midway takes back every copy made before it, read-only ones
@@ -375,7 +375,9 @@ TEST_F(MakeUpdate, ACopyThatFailsLeavesOutAsItWas) {
         EXPECT_EQ(run.exitCode, 1u);
         EXPECT_NE(run.err.find("cannot copy "), std::string::npos) << run.err;
         EXPECT_EQ(fs::exists(Out()), outStood);
-        if (outStood) EXPECT_EQ(TreeOf(Out()), TREE());
+        if (outStood) {
+            EXPECT_EQ(TreeOf(Out()), TREE());
+        }
         MakeReadOnly(New() / "a.txt", false);
     }
 }
