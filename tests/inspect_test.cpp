@@ -233,6 +233,14 @@ TEST_F(Inspect, SaysWhenTheManifestDoesNotLoadOrLiesBehindALink) {
     EXPECT_EQ(RunJson()["manifest"], "through-a-link");
 }
 
+// An install whose folder's path has 250 characters: the system reaches it
+// everywhere, but its host (264) and its fonts' pattern (267) lie past 259.
+// Its name fills up what the temporary folder ("launcher-test-" and 16 hex digits) leaves.
+INSTALLED_APP InstallOf250Characters() {
+    const std::size_t base = ToolArgument(fs::temp_directory_path() / "launcher-test-0123456789abcdef").size() + 1;
+    return INSTALLED_APP(UniqueName("app"), std::string(250 - base, 'i'));
+}
+
 // The host as the launcher finds it; one the launcher cannot start is started
 // by no one, and the launcher still exits 0.
 TEST(InspectHost, SaysWhetherTheLauncherCanStartTheHost) {
@@ -284,7 +292,8 @@ TEST(InspectHost, SaysWhetherTheLauncherCanStartTheHost) {
 // A path too long to start a program by: natively no volume gives short names,
 // so the host is too long; wine gives each long name a short one.
 TEST(InspectHost, SaysWhenTheHostsPathIsTooLongToStart) {
-    INSTALLED_APP app(UniqueName("app"), std::string(250, 'i'));
+    const INSTALLED_APP app = InstallOf250Characters();
+    ASSERT_EQ(ToolArgument(app.Install()).size(), 250u);
     const TOOL_RUN run = RunTool({"inspect", ToolArgument(app.Install()), "--json"});
     ASSERT_EQ(run.exitCode, 0u) << run.err;
     const JSON json = JSON::parse(run.out);
@@ -306,7 +315,8 @@ TEST(InspectHost, SaysWhenTheHostsPathIsTooLongToStart) {
 // The fonts the launcher registers: under wine the listing of a folder past the
 // limit fails, and the report says why there are none.
 TEST(InspectFonts, SayWhyAFontsFolderPastTheLimitGivesNone) {
-    INSTALLED_APP app(UniqueName("app"), std::string(240, 'i'));
+    const INSTALLED_APP app = InstallOf250Characters();
+    ASSERT_EQ(ToolArgument(app.Install()).size(), 250u);
     WriteBytes(app.Data() / "fonts" / "a.ttf", "a");
     const TOOL_RUN run = RunTool({"inspect", ToolArgument(app.Install()), "--json"});
     ASSERT_EQ(run.exitCode, 0u) << run.err;
@@ -338,6 +348,7 @@ TEST(InspectFollowsEarlierEntries, AsTheLauncherDoes) {
         std::vector<const char*> dataFiles;  // in data before, each holding "old"
         std::vector<const char*> verdicts;
         std::vector<bool> makesFolders;
+        bool nativeOnly = false;  // wine moves a folder over a file, which Windows refuses
     } const cases[] = {
         {"a file, then its folder", {"x/y.txt", "x"}, {{"x$y.txt", "1"}, {"x", "2"}}, {},
          {"move", "destination-is-a-folder"}, {true, false}},
@@ -352,13 +363,14 @@ TEST(InspectFollowsEarlierEntries, AsTheLauncherDoes) {
          {"move", "staged-file-missing"}, {false, false}},
         {"a missing file still makes its folders", {"m/n.txt", "m"}, {{"m", "2"}}, {},
          {"staged-file-missing", "destination-is-a-folder"}, {true, false}},
-        {"a staged folder over a file", {"h"}, {{"h", nullptr}}, {"h"}, {"folder-over-a-file"}, {false}},
+        {"a staged folder over a file", {"h"}, {{"h", nullptr}}, {"h"}, {"folder-over-a-file"}, {false}, true},
         {"a staged folder, then a file into it", {"k", "k/l.txt"}, {{"k", nullptr}, {"k$l.txt", "2"}}, {},
          {"move", "move"}, {false, false}},
         {"a file over an old file, then below it", {"o.txt", "o.txt/p"}, {{"o.txt", "1"}, {"o.txt$p", "2"}}, {"o.txt"},
          {"move", "file-in-the-way"}, {false, false}},
     };
     for (const CASE& c : cases) {
+        if (c.nativeOnly && kOnWindows) continue;
         SCOPED_TRACE(c.name);
         INSTALLED_APP app;
         for (const char* file : c.dataFiles) WriteBytes(app.Data() / file, "old");
