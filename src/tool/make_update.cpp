@@ -192,9 +192,7 @@ void RefuseNamesReadAsOne(PLAN& plan, const std::vector<ANSI_TEXT>& targets) {
     };
     std::vector<NAME> names;
     auto add = [&names](const ANSI_TEXT& staged, const ANSI_TEXT& owner, bool isTarget) {
-        ANSI_TEXT stored = staged;
-        while (!stored.empty() && (stored.back() == '.' || stored.back() == ' ')) stored.pop_back();
-        names.push_back({WideOf(stored), owner, staged, isTarget});
+        names.push_back({WideOf(WindowsNormalisedPath(staged)), owner, staged, isTarget});
     };
     add(kManifestName, "the manifest", false);
     add(kManifestDraft, "the manifest's draft", false);
