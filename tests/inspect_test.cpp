@@ -549,14 +549,20 @@ TEST(ToolHelp, PrintsTheUsageOnStandardOutput) {
     EXPECT_NE(RunTool({"--help"}).out.find("launcher-tool --version"), std::string::npos);
 }
 
-// --appdata=DIR is --appdata DIR.
+// --appdata=DIR is --appdata DIR: the marker is read from DIR alone.
 TEST_F(Inspect, TakesTheAppDataFolderInEitherForm) {
-    WriteBytes(app_.RestartMarker(), "1");
-    const TOOL_RUN joined = RunTool({"inspect", ToolArgument(app_.Install()), "--json",
-                                     "--appdata=" + ToolArgument(app_.AppDataRoot())});
-    EXPECT_EQ(joined.exitCode, 0u) << joined.err;
-    EXPECT_EQ(JSON::parse(joined.out), RunJson());
-    EXPECT_EQ(JSON::parse(joined.out)["restartMarker"], "restart");
+    TEMP_FOLDER other;
+    WriteBytes(other.Path() / fs::u8path(app_.Id()) / "Local Store" / "restart", "1");
+    for (const std::string& form : {std::string("--appdata=") + ToolArgument(other.Path()), std::string()}) {
+        std::vector<std::string> words{"inspect", ToolArgument(app_.Install()), "--json"};
+        if (form.empty()) words.insert(words.end(), {"--appdata", ToolArgument(other.Path())});
+        else words.push_back(form);
+        const TOOL_RUN run = RunTool(words);
+        ASSERT_EQ(run.exitCode, 0u) << run.err;
+        const JSON json = JSON::parse(run.out);
+        EXPECT_EQ(json["perUserFolder"], ToolArgument(other.Path() / fs::u8path(app_.Id())));
+        EXPECT_EQ(json["restartMarker"], "restart");
+    }
 }
 
 }  // namespace
