@@ -500,18 +500,18 @@ TEST(InspectRefuses, AnInstallThatIsNotAFolderAndUnknownWords) {
         << tooFar.err;
     struct CASE {
         std::vector<std::string> words;
-        const char* notUnderstood;  // named on standard error; null: only the usage
+        const char* says;  // on standard error before the usage; null: only the usage
     } const cases[] = {
         {{}, nullptr},
-        {{"inspect"}, "inspect without INSTALL"},
-        {{"inspect", ToolArgument(temp.Path()), "--verbose"}, "--verbose"},
-        {{"inspect", ToolArgument(temp.Path()), "--appdata"}, "--appdata"},
-        {{"inspect", ToolArgument(temp.Path()), "second"}, "second"},
-        {{"make-update", "a", "b"}, "too few folders"},
-        {{"make-update", "a", "b", "c", "d"}, "d"},
-        {{"make-update", "--force", "a", "b", "c"}, "--force"},
-        {{"unpack"}, "unpack"},
-        {{"--help", "me"}, "me"},
+        {{"inspect"}, "inspect needs INSTALL, the install folder"},
+        {{"inspect", ToolArgument(temp.Path()), "--verbose"}, "not understood: --verbose"},
+        {{"inspect", ToolArgument(temp.Path()), "--appdata"}, "not understood: --appdata"},
+        {{"inspect", ToolArgument(temp.Path()), "second"}, "not understood: second"},
+        {{"make-update", "a", "b"}, "make-update needs three folders, OLD, NEW and OUT; 2 given"},
+        {{"make-update", "a", "b", "c", "d"}, "not understood: d"},
+        {{"make-update", "--force", "a", "b", "c"}, "not understood: --force"},
+        {{"unpack"}, "not understood: unpack"},
+        {{"--help", "me"}, "not understood: me"},
     };
     for (const CASE& c : cases) {
         const TOOL_RUN run = RunTool(c.words);
@@ -519,9 +519,8 @@ TEST(InspectRefuses, AnInstallThatIsNotAFolderAndUnknownWords) {
         EXPECT_EQ(run.exitCode, 2u);
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find("usage: launcher-tool"), std::string::npos) << run.err;
-        if (c.notUnderstood != nullptr) {
-            EXPECT_NE(run.err.find(std::string("launcher-tool: not understood: ") + c.notUnderstood + "\n"), std::string::npos)
-                << run.err;
+        if (c.says != nullptr) {
+            EXPECT_EQ(run.err.rfind(std::string("launcher-tool: ") + c.says + "\nusage: ", 0), 0u) << run.err;
         }
     }
 }

@@ -40,20 +40,22 @@ int Help(const char* usage) {
     return TOOL_DONE;
 }
 
-// Names what was not understood, then the usage, on standard error.
-int Usage(const char* usage, const char* notUnderstood = nullptr) {
-    if (notUnderstood != nullptr) Complain(ANSI_TEXT("not understood: ") + Printable(notUnderstood));
+// Says what is wrong with the command line, then gives the usage, on standard error.
+int Usage(const char* usage, const ANSI_TEXT& why = ANSI_TEXT()) {
+    if (!why.empty()) Complain(why);
     std::fputs(usage, stderr);
     return TOOL_USAGE;
 }
+
+ANSI_TEXT NotUnderstood(const char* argument) { return "not understood: " + Printable(argument); }
 
 int MakeUpdateCommand(int count, char** arguments) {
     for (int i = 0; i < count; ++i)
         if (AsksForHelp(arguments[i])) return Help(kMakeUpdateUsage);
     for (int i = 0; i < count; ++i)
-        if (arguments[i][0] == '-' && arguments[i][1] != '\0') return Usage(kMakeUpdateUsage, arguments[i]);
-    if (count < 3) return Usage(kMakeUpdateUsage, count == 0 ? "make-update without OLD, NEW and OUT" : "too few folders");
-    if (count > 3) return Usage(kMakeUpdateUsage, arguments[3]);
+        if (arguments[i][0] == '-' && arguments[i][1] != '\0') return Usage(kMakeUpdateUsage, NotUnderstood(arguments[i]));
+    if (count < 3) return Usage(kMakeUpdateUsage, "make-update needs three folders, OLD, NEW and OUT; " + Number(count) + " given");
+    if (count > 3) return Usage(kMakeUpdateUsage, NotUnderstood(arguments[3]));
     return MakeUpdate(arguments[0], arguments[1], arguments[2]);
 }
 
@@ -70,9 +72,9 @@ int InspectCommand(int count, char** arguments) {
         else if (std::strncmp(arguments[i], kAppDataIs, sizeof kAppDataIs - 1) == 0)
             appDataArgument = arguments[i] + sizeof kAppDataIs - 1;
         else if (install == nullptr && arguments[i][0] != '-') install = arguments[i];
-        else return Usage(kInspectUsage, arguments[i]);
+        else return Usage(kInspectUsage, NotUnderstood(arguments[i]));
     }
-    if (install == nullptr) return Usage(kInspectUsage, "inspect without INSTALL");
+    if (install == nullptr) return Usage(kInspectUsage, "inspect needs INSTALL, the install folder");
     const ANSI_TEXT installFolder = FolderArgument(install);
     const DWORD attributes = installFolder.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(installFolder.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
@@ -103,7 +105,7 @@ int InspectCommand(int count, char** arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return Usage(kUsage, nullptr);
+    if (argc < 2) return Usage(kUsage);
     if (std::strcmp(argv[1], "make-update") == 0) return MakeUpdateCommand(argc - 2, argv + 2);
     if (std::strcmp(argv[1], "inspect") == 0) return InspectCommand(argc - 2, argv + 2);
     if (argc == 2 && AsksForHelp(argv[1])) return Help(kUsage);
@@ -111,5 +113,5 @@ int main(int argc, char** argv) {
         std::fputs("launcher-tool " LAUNCHER_VERSION "\n", stdout);
         return TOOL_DONE;
     }
-    return Usage(kUsage, argc == 2 ? argv[1] : argv[2]);
+    return Usage(kUsage, NotUnderstood(argc == 2 ? argv[1] : argv[2]));
 }

@@ -157,6 +157,22 @@ ANSI_TEXT NameRefusal(const ANSI_TEXT& target) {
     return ANSI_TEXT();
 }
 
+// What the packager can do about a target the launcher would skip over OLD.
+const char* SkipRemedy(ENTRY_VERDICT verdict) {
+    switch (verdict) {
+    case ENTRY_VERDICT::CLIMBS_TO_A_PARENT: return "rename the component made of dots";
+    case ENTRY_VERDICT::TOO_LONG: return "shorten its path";
+    case ENTRY_VERDICT::LINK_ON_THE_WAY: return "put a real folder in OLD's place of the link";
+    case ENTRY_VERDICT::FILE_IN_THE_WAY:
+        return "OLD has a file where NEW has a folder, and no update replaces a file by a folder: give the folder "
+               "another name";
+    case ENTRY_VERDICT::DESTINATION_IS_A_FOLDER:
+        return "OLD has a folder where NEW has a file, and no update replaces a folder: give the file another name";
+    case ENTRY_VERDICT::FOLDER_OVER_A_FILE: return "give the folder another name";
+    default: return "change NEW so that the launcher can follow it";
+    }
+}
+
 struct PLAN {
     std::vector<ANSI_TEXT> targets;  // new or changed in NEW, sorted
     std::vector<ANSI_TEXT> refusals;
@@ -237,7 +253,7 @@ PLAN PlanUpdate(const ANSI_TEXT& oldFolder, const ANSI_TEXT& newFolder, const AN
         const ENTRY_VERDICT verdict = JudgeUpFront(ways, entry).verdict;
         if (verdict != ENTRY_VERDICT::MOVE && verdict != ENTRY_VERDICT::STAGED_FILE_MISSING) {
             plan.refusals.push_back(Printable(target) + ": the launcher would skip it (" + VerdictName(verdict) + ": " +
-                                    VerdictReason(verdict) + ")");
+                                    VerdictReason(verdict) + "); " + SkipRemedy(verdict));
             continue;
         }
         const ANSI_TEXT nameRefusal = NameRefusal(target);
@@ -336,7 +352,9 @@ int MakeUpdate(const char* oldArgument, const char* newArgument, const char* out
         if (!folders[i].empty() && IsFolder(folders[i] + "\\data\\META-INF"))
             refuse(ANSI_TEXT(names[i]) + " is a release's install folder (it holds data\\META-INF): give its data folder, " +
                    Printable(UserPath(folders[i] + "\\data")));
-    if (outFolder.empty()) refuse(ANSI_TEXT("OUT has no Windows form: ") + Printable(outArgument));
+    if (outFolder.empty())
+        refuse(ANSI_TEXT("OUT has no Windows form: ") + Printable(outArgument) +
+               ": give a path whose names hold no backslash");
     else if (out != INVALID_FILE_ATTRIBUTES &&
              ((out & FILE_ATTRIBUTE_DIRECTORY) == 0 || (out & FILE_ATTRIBUTE_REPARSE_POINT) != 0))
         refuse(ANSI_TEXT("OUT is not a folder: ") + Printable(outArgument) + ": give an empty folder or a new one");
