@@ -233,9 +233,10 @@ TEST_F(Inspect, SaysWhenTheManifestDoesNotLoadOrLiesBehindALink) {
     EXPECT_EQ(RunJson()["manifest"], "through-a-link");
 }
 
-// An install whose folder's path has 250 characters: the system reaches it
-// everywhere, but its host (264) and its fonts' pattern (267) lie past 259.
-// Its name fills up what the temporary folder ("launcher-test-" and 16 hex digits) leaves.
+// An install whose folder's path has about 250 characters: the system reaches it
+// everywhere, but its host (+14) and its fonts' pattern (+17) lie past 259. Its
+// name fills up what the temporary folder ("launcher-test-" and up to 16 hex
+// digits) leaves.
 INSTALLED_APP InstallOf250Characters() {
     const std::size_t base = ToolArgument(fs::temp_directory_path() / "launcher-test-0123456789abcdef").size() + 1;
     return INSTALLED_APP(UniqueName("app"), std::string(250 - base, 'i'));
@@ -293,7 +294,8 @@ TEST(InspectHost, SaysWhetherTheLauncherCanStartTheHost) {
 // so the host is too long; wine gives each long name a short one.
 TEST(InspectHost, SaysWhenTheHostsPathIsTooLongToStart) {
     const INSTALLED_APP app = InstallOf250Characters();
-    ASSERT_EQ(ToolArgument(app.Install()).size(), 250u);
+    ASSERT_GE(ToolArgument(app.Install()).size(), 246u);
+    ASSERT_LE(ToolArgument(app.Install()).size(), 250u);
     const TOOL_RUN run = RunTool({"inspect", ToolArgument(app.Install()), "--json"});
     ASSERT_EQ(run.exitCode, 0u) << run.err;
     const JSON json = JSON::parse(run.out);
@@ -316,7 +318,8 @@ TEST(InspectHost, SaysWhenTheHostsPathIsTooLongToStart) {
 // limit fails, and the report says why there are none.
 TEST(InspectFonts, SayWhyAFontsFolderPastTheLimitGivesNone) {
     const INSTALLED_APP app = InstallOf250Characters();
-    ASSERT_EQ(ToolArgument(app.Install()).size(), 250u);
+    ASSERT_GE(ToolArgument(app.Install()).size(), 246u);
+    ASSERT_LE(ToolArgument(app.Install()).size(), 250u);
     WriteBytes(app.Data() / "fonts" / "a.ttf", "a");
     const TOOL_RUN run = RunTool({"inspect", ToolArgument(app.Install()), "--json"});
     ASSERT_EQ(run.exitCode, 0u) << run.err;
