@@ -24,7 +24,9 @@ add_custom_target(release_sums ALL DEPENDS "${release_files}/SHA256SUMS")
 
 # The package target builds what it ships and nothing else (not the tests):
 # it depends on no other target, and its first install step builds the sums,
-# which need both programs and every other file shipped.
+# which need both programs and every other file shipped. That build runs beside
+# the one that started the package target, so the package target is built on
+# its own, not together with the programs in one command.
 set(CMAKE_SKIP_PACKAGE_ALL_DEPENDENCY ON)
 install(CODE "execute_process(COMMAND \"${CMAKE_COMMAND}\" --build \"${CMAKE_BINARY_DIR}\" --target release_sums
                               COMMAND_ERROR_IS_FATAL ANY)")
