@@ -31,8 +31,14 @@ run_one() {
   local tool=("$bin/launcher-tool${exe#launcher}") on=""
   if [ "$preset" = windows ]; then tool=("$top/build/windows/wine-run" "${tool[0]}"); on="Z:"; fi
   echo "== $preset: $run/app/$exe =="
-  echo "launcher-tool make-update examples/app/data examples/app-2/data:"
-  "${tool[@]}" make-update "$on$top/examples/app/data" "$on$top/examples/app-2/data" "$on$run/app/sample-update" \
+  # Each release ships its host: the one built here, the same in both.
+  for release in app app-2; do
+    mkdir -p "$run/releases"
+    cp -R "examples/$release" "$run/releases/$release"
+    cp "$bin/sample_host${exe#launcher}" "$run/releases/$release/data/data.run"
+  done
+  echo "launcher-tool make-update examples/app/data examples/app-2/data (each with its host):"
+  "${tool[@]}" make-update "$on$run/releases/app/data" "$on$run/releases/app-2/data" "$on$run/app/sample-update" \
     2>&1 | tr -d '\r' | sed 's/^/  /'
   # What inspect says of that update once staged, in a preview per-user folder.
   local preview=$run/preview/com.example.SampleApp/Local\ Store

@@ -40,6 +40,14 @@ verify=(verify -in "$signed")
 if ! osslsigncode "${verify[@]}" >"$work/verify.log" 2>&1; then
   cat "$work/verify.log" >&2
   echo "sign.sh: the signed file does not verify; $exe is left as it was" >&2
+  # Most often the certificate is self-signed or from a private authority, which the system does not trust.
+  if [ -z "${SIGN_CA_FILE:-}" ]; then
+    echo "sign.sh: for a self-signed or private certificate, set SIGN_CA_FILE to the file of the authority to trust" \
+      "(for a self-signed one, CERT itself): SIGN_CA_FILE=ca.pem scripts/sign.sh $exe CERT KEY" >&2
+  else
+    echo "sign.sh: SIGN_CA_FILE ($SIGN_CA_FILE) names the authorities trusted; check that it holds the one that" \
+      "issued CERT" >&2
+  fi
   exit 1
 fi
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <tuple>
 
@@ -13,6 +15,13 @@
 namespace {
 
 using JSON = nlohmann::json;
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
 
 class Inspect : public ::testing::Test {
 protected:
@@ -32,12 +41,6 @@ protected:
         TREE everything = TreeOf(app_.Install());
         for (const auto& [path, what] : TreeOf(app_.AppDataFolder())) everything["appdata/" + path] = what;
         return everything;
-    }
-    static std::vector<std::string> Lines(const std::string& text) {
-        std::vector<std::string> lines;
-        std::istringstream in(text);
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
     }
     struct VERDICT_CASE {
         const char* target;
@@ -283,18 +286,338 @@ TEST_F(Inspect, ShowsTheRecordOfTheLastUpdate) {
     EXPECT_EQ(RunJson()["lastUpdate"]["state"], "link");
 }
 
+// An install whose folder's path has about 250 characters: the system reaches it
+// everywhere, but its host (+14) and its fonts' pattern (+17) lie past 259. Its
+// name fills up what the temporary folder ("launcher-test-" and up to 16 hex
+// digits) leaves.
+INSTALLED_APP InstallOf250Characters() {
+    const std::size_t base = ToolArgument(fs::temp_directory_path() / "launcher-test-0123456789abcdef").size() + 1;
+    return INSTALLED_APP(UniqueName("app"), std::string(250 - base, 'i'));
+}
+
+// The host as the launcher finds it; one the launcher cannot start is started
+// by no one, and the launcher still exits 0.
+TEST(InspectHost, SaysWhetherTheLauncherCanStartTheHost) {
+    struct CASE {
+        const char* name;
+        bool nativeOnly;
+        std::function<void(INSTALLED_APP&)> arrange;
+        const char* verdict;
+    } const cases[] = {
+        {"a host", false, [](INSTALLED_APP&) {}, "starts"},
+        {"no host", false, [](INSTALLED_APP& app) { app.RemoveHost(); }, "missing"},
+        {"a folder", false,
+         [](INSTALLED_APP& app) {
+             app.RemoveHost();
+             fs::create_directories(app.Data() / "data.run");
+         },
+         "a-folder"},
+        {"a host that may not be executed", true,
+         [](INSTALLED_APP& app) {
+             fs::permissions(app.Data() / "data.run", fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                             fs::perm_options::remove);
+         },
+         "not-executable"},
+    };
+    for (const CASE& c : cases) {
+        if (c.nativeOnly && kOnWindows) continue;
+        SCOPED_TRACE(c.name);
+        INSTALLED_APP app;
+        c.arrange(app);
+        const TOOL_RUN run = RunTool({"inspect", ToolArgument(app.Install()), "--json"});
+        ASSERT_EQ(run.exitCode, 0u) << run.err;
+        const JSON json = JSON::parse(run.out);
+        EXPECT_EQ(json["host"], c.verdict);
+        EXPECT_EQ(json["hostPath"], ToolArgument(app.Data() / "data.run"));
+        const TOOL_RUN plain = RunTool({"inspect", ToolArgument(app.Install())});
+        EXPECT_NE(plain.out.find(std::string("host: ") + c.verdict + " " + ToolArgument(app.Data() / "data.run")),
+                  std::string::npos)
+            << plain.out;
+        const bool starts = std::string(c.verdict) == "starts";
+        if (!starts) {
+            EXPECT_NE(plain.out.find("exits 0 without a word"), std::string::npos) << plain.out;
+        }
+        // What the launcher then does.
+        EXPECT_EQ(app.Run(), 0u);
+        EXPECT_EQ(app.Launches(), starts ? 1 : 0);
+    }
+}
+
+// A path too long to start a program by: natively no volume gives short names,
+// so the host is too long; wine gives each long name a short one.
+TEST(InspectHost, SaysWhenTheHostsPathIsTooLongToStart) {
+    const INSTALLED_APP app = InstallOf250Characters();
+    ASSERT_GE(ToolArgument(app.Install()).size(), 246u);
+    ASSERT_LE(ToolArgument(app.Install()).size(), 250u);
+    const TOOL_RUN run = RunTool({"inspect", ToolArgument(app.Install()), "--json"});
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    const JSON json = JSON::parse(run.out);
+    const TOOL_RUN plain = RunTool({"inspect", ToolArgument(app.Install())});
+    if (kOnWindows) {
+        EXPECT_EQ(json["host"], "starts-by-short-name");
+        ASSERT_TRUE(json["hostShortPath"].is_string());
+        EXPECT_LE(json["hostShortPath"].get<std::string>().size(), 259u);
+        EXPECT_TRUE(fs::exists(fs::u8path(json["hostShortPath"].get<std::string>())));
+    } else {
+        EXPECT_EQ(json["host"], "too-long");
+        EXPECT_EQ(json["hostShortPath"], nullptr);
+        EXPECT_NE(plain.out.find("characters, above 259; the path is longer than a program can be started by"),
+                  std::string::npos)
+            << plain.out;
+    }
+}
+
+// The fonts the launcher registers: under wine the listing of a folder past the
+// limit fails, and the report says why there are none.
+TEST(InspectFonts, SayWhyAFontsFolderPastTheLimitGivesNone) {
+    const INSTALLED_APP app = InstallOf250Characters();
+    ASSERT_GE(ToolArgument(app.Install()).size(), 246u);
+    ASSERT_LE(ToolArgument(app.Install()).size(), 250u);
+    WriteBytes(app.Data() / "fonts" / "a.ttf", "a");
+    const TOOL_RUN run = RunTool({"inspect", ToolArgument(app.Install()), "--json"});
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    const JSON json = JSON::parse(run.out);
+    const TOOL_RUN plain = RunTool({"inspect", ToolArgument(app.Install())});
+    if (kOnWindows) {
+        EXPECT_EQ(json["fonts"].size(), 0u);
+        EXPECT_EQ(json["fontsFolderTooLong"], true);
+        EXPECT_NE(plain.out.find("fonts: 0 (the fonts folder's pattern has "), std::string::npos) << plain.out;
+        EXPECT_NE(plain.out.find("the launcher registers none)"), std::string::npos) << plain.out;
+    } else {
+        EXPECT_EQ(json["fonts"], JSON::array({ToolArgument(app.Data() / "fonts" / "a.ttf")}));
+        EXPECT_EQ(json["fontsFolderTooLong"], false);
+    }
+}
+
+// Each entry's verdict once the entries before it are done: the files they
+// moved and the folders they made decide. The oracle is the launcher itself:
+// the data tree inspect's verdicts predict is the one the launcher leaves.
+TEST(InspectFollowsEarlierEntries, AsTheLauncherDoes) {
+    struct STAGED {
+        const char* name;      // in the staging folder
+        const char* content;   // null: a folder holding "inner.txt"
+    };
+    struct CASE {
+        const char* name;
+        std::vector<std::string> targets;
+        std::vector<STAGED> staged;
+        std::vector<const char*> dataFiles;  // in data before, each holding "old"
+        std::vector<const char*> verdicts;
+        std::vector<bool> makesFolders;
+        bool nativeOnly = false;  // wine moves a folder over a file, which Windows refuses
+    } const cases[] = {
+        {"a file, then its folder", {"x/y.txt", "x"}, {{"x$y.txt", "1"}, {"x", "2"}}, {},
+         {"move", "destination-is-a-folder"}, {true, false}},
+        {"a file, then a file below it", {"x", "x/y.txt"}, {{"x", "1"}, {"x$y.txt", "2"}}, {},
+         {"move", "file-in-the-way"}, {false, false}},
+        {"a folder alone", {"x/"}, {{"x$", "1"}}, {}, {"destination-is-a-folder"}, {true}},
+        {"deep, then a folder of the way", {"a/b/c.txt", "a/b"}, {{"a$b$c.txt", "1"}, {"a$b", "2"}}, {},
+         {"move", "destination-is-a-folder"}, {true, false}},
+        {"two files in one new folder", {"d/e.txt", "d/f.txt"}, {{"d$e.txt", "1"}, {"d$f.txt", "2"}}, {},
+         {"move", "move"}, {true, false}},
+        {"one staged file named twice", {"g.txt", "g.txt"}, {{"g.txt", "1"}}, {"g.txt"},
+         {"move", "staged-file-missing"}, {false, false}},
+        {"a missing file still makes its folders", {"m/n.txt", "m"}, {{"m", "2"}}, {},
+         {"staged-file-missing", "destination-is-a-folder"}, {true, false}},
+        {"a staged folder over a file", {"h"}, {{"h", nullptr}}, {"h"}, {"folder-over-a-file"}, {false}, true},
+        {"a staged folder, then a file into it", {"k", "k/l.txt"}, {{"k", nullptr}, {"k$l.txt", "2"}}, {},
+         {"move", "move"}, {false, false}},
+        {"a file over an old file, then below it", {"o.txt", "o.txt/p"}, {{"o.txt", "1"}, {"o.txt$p", "2"}}, {"o.txt"},
+         {"move", "file-in-the-way"}, {false, false}},
+    };
+    for (const CASE& c : cases) {
+        if (c.nativeOnly && kOnWindows) continue;
+        SCOPED_TRACE(c.name);
+        INSTALLED_APP app;
+        for (const char* file : c.dataFiles) WriteBytes(app.Data() / file, "old");
+        std::map<std::string, const char*> contents;
+        for (const STAGED& staged : c.staged) {
+            if (staged.content != nullptr) WriteBytes(app.StagingFolder() / staged.name, staged.content);
+            else WriteBytes(app.StagingFolder() / staged.name / "inner.txt", "inner");
+            contents[staged.name] = staged.content;
+        }
+        WriteBytes(app.Manifest(), ManifestOf(c.targets));
+        const TOOL_RUN run = RunTool({"inspect", ToolArgument(app.Install()), "--appdata", ToolArgument(app.AppDataRoot()), "--json"});
+        ASSERT_EQ(run.exitCode, 0u) << run.err;
+        const JSON json = JSON::parse(run.out);
+        ASSERT_EQ(json["entries"].size(), c.targets.size()) << run.out;
+
+        TREE expected = TreeOf(app.Data());
+        for (std::size_t i = 0; i < c.targets.size(); ++i) {
+            const JSON& entry = json["entries"][i];
+            EXPECT_EQ(entry["verdict"], c.verdicts[i]) << c.targets[i];
+            EXPECT_EQ(entry["makesFolders"], c.makesFolders[i]) << c.targets[i];
+            std::string target = c.targets[i];
+            if (entry["makesFolders"] == true)
+                for (std::size_t slash = target.find('/'); slash != std::string::npos; slash = target.find('/', slash + 1))
+                    expected[target.substr(0, slash)] = "<folder>";
+            if (entry["verdict"] != "move") continue;
+            const char* content = contents[std::string(ANSI_TEXT(target).ReplaceAll("/", "$"))];
+            if (content != nullptr) {
+                expected[target] = content;
+            } else {
+                expected[target] = "<folder>";
+                expected[target + "/inner.txt"] = "inner";
+            }
+        }
+        EXPECT_EQ(app.Run(), 0u);
+        EXPECT_EQ(TreeOf(app.Data(), {app.Data() / "host-log.txt", app.Data() / "host-plan.txt"}), expected);
+    }
+}
+
+// Names from the manifest and the descriptor cannot forge or break a report:
+// one line per entry in the plain report, valid UTF-8 in --json with the raw
+// bytes of a name that is not text beside it.
+TEST(InspectReports, CannotBeForgedOrBrokenByNames) {
+    struct CASE {
+        const char* target;      // as the manifest's attribute gives it (XML)
+        std::string bytes;       // the target the launcher reads
+        std::string text;        // as --json gives it
+        bool notText;            // --json carries targetBytes
+        const char* printed;     // how the plain line begins after "  skip " or "  move "
+    } const cases[] = {
+        {"a&#10;  move x -&gt; elsewhere", "a\n  move x -> elsewhere", "a\n  move x -> elsewhere", false,
+         "a\\x0A  move x -> elsewhere"},
+        {"b&#13;&#10;second launch: yes", "b\r\nsecond launch: yes", "b\r\nsecond launch: yes", false,
+         "b\\x0D\\x0Asecond launch: yes"},
+        {"tab&#9;here", "tab\there", "tab\there", false, "tab\\x09here"},
+        {"bell\x7F", "bell\x7F", "bell\x7F", false, "bell\\x7F"},
+        {"next\xC2\x85line", "next\xC2\x85line", "next\xC2\x85line", false, "next\\xC2\\x85line"},
+        {"caf\xE9", "caf\xE9", "caf\xEF\xBF\xBD", true, "caf\\xE9"},
+        {"over\xC0\xAFlong", "over\xC0\xAFlong", "over\xEF\xBF\xBD\xEF\xBF\xBDlong", true, "over\\xC0\\xAFlong"},
+        {"half\xED\xA0\x80", "half\xED\xA0\x80", "half\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", true, "half\\xED\\xA0\\x80"},
+        {"\xF0\x9F\x98\x80 &quot;quoted&quot; back\\slash", "\xF0\x9F\x98\x80 \"quoted\" back\\slash",
+         "\xF0\x9F\x98\x80 \"quoted\" back\\slash", false, "\xF0\x9F\x98\x80 \"quoted\" back\\slash"},
+    };
+    // Natively an id may hold bytes that are no UTF-8: the folder is made here. (An
+    // id with control characters gets no per-user storage: it has no entries.)
+    const std::string hostile = kOnWindows ? "" : "id with\xFF" "bytes";
+    const std::string plainPart = UniqueName("app");
+    INSTALLED_APP app(hostile + plainPart);
+    std::string manifest = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<update>\n";
+    for (const CASE& c : cases) manifest += std::string("  <file target=\"") + c.target + "\"/>\n";
+    manifest += "</update>\n";
+    TEMP_FOLDER appData;
+    const fs::path staging = appData.Path() / fs::u8path(app.Id()) / "Local Store" / "update";
+    WriteBytes(staging / "config.xml", manifest);
+    WriteBytes(appData.Path() / fs::u8path(app.Id()) / "Local Store" / "restart", "1");
+
+    const TOOL_RUN json = RunTool({"inspect", ToolArgument(app.Install()), "--appdata", ToolArgument(appData.Path()), "--json"});
+    const TOOL_RUN plain = RunTool({"inspect", ToolArgument(app.Install()), "--appdata", ToolArgument(appData.Path())});
+
+    ASSERT_EQ(json.exitCode, 0u) << json.err;
+    JSON report;
+    ASSERT_NO_THROW(report = JSON::parse(json.out)) << json.out;
+    EXPECT_EQ(report["applicationId"], (kOnWindows ? "" : "id with\xEF\xBF\xBD" "bytes") + plainPart);
+    EXPECT_EQ(report.contains("applicationIdBytes"), !kOnWindows);
+    ASSERT_EQ(report["entries"].size(), std::size(cases)) << json.out;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const CASE& c = cases[i];
+        SCOPED_TRACE(c.printed);
+        const JSON& entry = report["entries"][i];
+        EXPECT_EQ(entry["target"], c.text);
+        EXPECT_EQ(entry.contains("targetBytes"), c.notText);
+        if (c.notText) {
+            std::string hex;
+            for (const char byte : c.bytes) {
+                char two[3];
+                std::snprintf(two, sizeof two, "%02x", static_cast<unsigned>(static_cast<unsigned char>(byte)));
+                hex += two;
+            }
+            EXPECT_EQ(entry["targetBytes"], hex);
+        }
+    }
+    const std::vector<std::string> lines = Lines(plain.out);
+    std::vector<std::string> entryLines;
+    for (const std::string& line : lines)
+        if (line.rfind("  move ", 0) == 0 || line.rfind("  skip ", 0) == 0) entryLines.push_back(line);
+    ASSERT_EQ(entryLines.size(), std::size(cases)) << plain.out;
+    for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(entryLines[i].substr(7).rfind(cases[i].printed, 0), 0u) << entryLines[i];
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("second launch:", 0) == 0; }), 1);
+    if (!kOnWindows) {
+        EXPECT_NE(plain.out.find("application id: id with\\xFF" "bytes" + plainPart), std::string::npos)
+            << plain.out;
+    }
+    for (const std::string& line : lines)
+        for (const char byte : line) EXPECT_FALSE(static_cast<unsigned char>(byte) < 0x20) << line;
+}
+
 TEST(InspectRefuses, AnInstallThatIsNotAFolderAndUnknownWords) {
     TEMP_FOLDER temp;
     const TOOL_RUN missing = RunTool({"inspect", ToolArgument(temp.Path() / "missing")});
     EXPECT_EQ(missing.exitCode, 1u);
     EXPECT_NE(missing.err.find("refused: INSTALL is not a folder"), std::string::npos) << missing.err;
+    EXPECT_EQ(missing.err.find("259"), std::string::npos) << missing.err;
     EXPECT_EQ(missing.out, "");
-    for (const std::vector<std::string>& words :
-         {std::vector<std::string>{}, {"inspect"}, {"inspect", ToolArgument(temp.Path()), "--verbose"},
-          {"make-update", "a", "b"}, {"unpack"}}) {
-        const TOOL_RUN run = RunTool(words);
+    // Past the limit, the message says what it is: the folder may stand where the system cannot reach.
+    const fs::path distant = temp.Path() / std::string(250, 'f');
+    const TOOL_RUN tooFar = RunTool({"inspect", ToolArgument(distant)});
+    EXPECT_EQ(tooFar.exitCode, 1u);
+    EXPECT_NE(tooFar.err.find("characters, and without long paths the system takes 259 at most"), std::string::npos)
+        << tooFar.err;
+    struct CASE {
+        std::vector<std::string> words;
+        const char* says;  // on standard error before the usage; null: only the usage
+    } const cases[] = {
+        {{}, nullptr},
+        {{"inspect"}, "inspect needs INSTALL, the install folder"},
+        {{"inspect", ToolArgument(temp.Path()), "--verbose"}, "not understood: --verbose"},
+        {{"inspect", ToolArgument(temp.Path()), "--appdata"}, "not understood: --appdata"},
+        {{"inspect", ToolArgument(temp.Path()), "second"}, "not understood: second"},
+        {{"make-update", "a", "b"}, "make-update needs three folders, OLD, NEW and OUT; 2 given"},
+        {{"make-update", "a", "b", "c", "d"}, "not understood: d"},
+        {{"make-update", "--force", "a", "b", "c"}, "not understood: --force"},
+        {{"unpack"}, "not understood: unpack"},
+        {{"--help", "me"}, "not understood: me"},
+    };
+    for (const CASE& c : cases) {
+        const TOOL_RUN run = RunTool(c.words);
+        SCOPED_TRACE(c.words.empty() ? "nothing" : c.words.back());
         EXPECT_EQ(run.exitCode, 2u);
-        EXPECT_NE(run.err.find("usage: launcher-tool"), std::string::npos);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("usage: launcher-tool"), std::string::npos) << run.err;
+        if (c.says != nullptr) {
+            EXPECT_EQ(run.err.rfind(std::string("launcher-tool: ") + c.says + "\nusage: ", 0), 0u) << run.err;
+        }
+    }
+}
+
+// --help and -h, alone or after a command, print that usage on standard output.
+TEST(ToolHelp, PrintsTheUsageOnStandardOutput) {
+    struct CASE {
+        std::vector<std::string> words;
+        const char* begins;
+    } const cases[] = {
+        {{"--help"}, "usage: launcher-tool make-update OLD NEW OUT\n       launcher-tool inspect"},
+        {{"-h"}, "usage: launcher-tool make-update OLD NEW OUT\n       launcher-tool inspect"},
+        {{"inspect", "--help"}, "usage: launcher-tool inspect INSTALL [--appdata DIR] [--json]\n"},
+        {{"inspect", "somewhere", "-h"}, "usage: launcher-tool inspect INSTALL"},
+        {{"make-update", "-h"}, "usage: launcher-tool make-update OLD NEW OUT\n  OLD, NEW: the data folders"},
+        {{"make-update", "a", "b", "c", "--help"}, "usage: launcher-tool make-update OLD NEW OUT\n  OLD"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.words.back());
+        const TOOL_RUN run = RunTool(c.words);
+        EXPECT_EQ(run.exitCode, 0u);
+        EXPECT_EQ(run.out.rfind(c.begins, 0), 0u) << run.out;
+        EXPECT_EQ(run.err, "");
+    }
+    EXPECT_NE(RunTool({"--help"}).out.find("launcher-tool --version"), std::string::npos);
+}
+
+// --appdata=DIR is --appdata DIR: the marker is read from DIR alone.
+TEST_F(Inspect, TakesTheAppDataFolderInEitherForm) {
+    TEMP_FOLDER other;
+    WriteBytes(other.Path() / fs::u8path(app_.Id()) / "Local Store" / "restart", "1");
+    for (const std::string& form : {std::string("--appdata=") + ToolArgument(other.Path()), std::string()}) {
+        std::vector<std::string> words{"inspect", ToolArgument(app_.Install()), "--json"};
+        if (form.empty()) words.insert(words.end(), {"--appdata", ToolArgument(other.Path())});
+        else words.push_back(form);
+        const TOOL_RUN run = RunTool(words);
+        ASSERT_EQ(run.exitCode, 0u) << run.err;
+        const JSON json = JSON::parse(run.out);
+        EXPECT_EQ(json["perUserFolder"], ToolArgument(other.Path() / fs::u8path(app_.Id())));
+        EXPECT_EQ(json["restartMarker"], "restart");
     }
 }
 

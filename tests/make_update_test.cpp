@@ -10,7 +10,27 @@
 
 namespace {
 
-// Two releases' data folders and an output folder, side by side.
+// A target of folders folders of 40 astral characters (U+1F600) each and a file
+// of letters letters: 81 UTF-16 units a folder, "$" included, and letters more.
+fs::path AstralName(int folders, int letters) {
+    std::string face;
+    for (int i = 0; i < 40; ++i) face += "\xF0\x9F\x98\x80";
+    fs::path path;
+    for (int i = 0; i < folders; ++i) path /= fs::u8path(face);
+    return path / std::string(static_cast<std::size_t>(letters), 'a');
+}
+
+// What a release's data folder needs to start: the host and the descriptor.
+void WriteRelease(const fs::path& data, const std::string& version = "") {
+    WriteBytes(data / "data.run", "host");
+    WriteBytes(data / "META-INF" / "AIR" / "application.xml",
+               "<application><id>com.example.App</id>" +
+                   (version.empty() ? std::string() : "<versionNumber>" + version + "</versionNumber>") +
+                   "</application>");
+}
+
+// Two releases' data folders, the same host and descriptor in each, and an
+// output folder, side by side.
 class MakeUpdate : public ::testing::Test {
 public:
     fs::path Old() const { return temp_.Path() / "old"; }
@@ -18,8 +38,8 @@ public:
     fs::path Out() const { return out_; }
 
     void SetUp() override {
-        fs::create_directories(Old());
-        fs::create_directories(New());
+        WriteRelease(Old());
+        WriteRelease(New());
     }
     TOOL_RUN Make() const {
         return RunTool({"make-update", ToolArgument(Old()), ToolArgument(New()), ToolArgument(Out())});
@@ -71,9 +91,8 @@ TEST_F(MakeUpdate, WarnsOfFilesGoneFromNewAndStagesTheRest) {
 }
 
 TEST_F(MakeUpdate, MarkupInNamesReadsBackThroughTheLaunchersReader) {
-    std::vector<std::string> names = {"a&b.txt", "it's \"quoted\".txt", "x<y>.txt"};
-    if (!kOnWindows) names.push_back("tab\there.txt");  // Windows allows neither quotes, angles nor tabs
-    if (kOnWindows) names = {"a&b.txt", "it's.txt"};
+    // Of the markup characters only these two may stand in a Windows name.
+    const std::vector<std::string> names = {"a&b.txt", "it's.txt", "a&amp;b.txt"};
     for (const std::string& name : names) WriteBytes(New() / "sub" / name, name);
 
     const TOOL_RUN run = Make();
@@ -131,19 +150,102 @@ TEST_F(MakeUpdate, RefusesWritingNothing) {
              WriteBytes(t.New() / "a" / "b", "1");
              WriteBytes(t.New() / "a$b", "2");
          },
-         "a/b: staged as a$b, the name of a$b as well"},
+         "a/b: staged as a$b, which Windows reads as the name of a$b as well; rename one of them"},
         {"two staged names Windows reads as one", true,
          [](MakeUpdate& t) {
              WriteBytes(t.New() / "A" / "b", "1");
              WriteBytes(t.New() / "a$B", "2");
          },
-         "a$B: staged as a$B, the name of A/b as well"},
+         "a$B: staged as a$B, which Windows reads as the name of A/b as well; rename one"},
+        {"two names one beyond ASCII in case", true,
+         [](MakeUpdate& t) {
+             WriteBytes(t.New() / fs::u8path("\xC3\x89.txt"), "1");  // É
+             WriteBytes(t.New() / fs::u8path("\xC3\xA9.txt"), "2");  // é
+         },
+         "\xC3\xA9.txt: staged as \xC3\xA9.txt, which Windows reads as the name of \xC3\x89.txt as well"},
+        {"two Greek names one in case", true,
+         [](MakeUpdate& t) {
+             WriteBytes(t.New() / fs::u8path("\xCE\xA3"), "1");  // Σ
+             WriteBytes(t.New() / fs::u8path("\xCF\x83"), "2");  // σ
+         },
+         "\xCF\x83: staged as \xCF\x83, which Windows reads as the name of \xCE\xA3 as well"},
+        {"a name and the same with a dot at the end", true,
+         [](MakeUpdate& t) {
+             WriteBytes(t.New() / "a.txt", "1");
+             WriteBytes(t.New() / "a.txt.", "2");
+         },
+         "a.txt.: staged as a.txt., which Windows reads as the name of a.txt as well"},
+        {"a name and the same with a blank at the end", true,
+         [](MakeUpdate& t) {
+             WriteBytes(t.New() / "a.txt", "1");
+             WriteBytes(t.New() / "a.txt ", "2");
+         },
+         "a.txt : staged as a.txt , which Windows reads as the name of a.txt as well"},
         {"a target staged as the manifest", false,
          [](MakeUpdate& t) { WriteBytes(t.New() / "config.xml", "<settings/>"); },
-         "config.xml: staged as config.xml, the name of the manifest as well"},
+         "config.xml: staged as config.xml, which Windows reads as the name of the manifest as well"},
         {"a staged name longer than Windows allows", false,
          [](MakeUpdate& t) { WriteBytes(t.New() / std::string(200, 'a') / std::string(60, 'b'), "x"); },
-         "is longer than the 255 characters Windows allows in a name"},
+         "is 261 characters (UTF-16 units) long, and Windows allows 255 in a name; shorten its path"},
+        // Astral characters take two UTF-16 units each: 120 of them, three "$" and 13 letters are 256.
+        // Under wine the ANSI calls read no such path: natively only.
+        {"a staged name of astral characters one unit too long", true,
+         [](MakeUpdate& t) { WriteBytes(t.New() / AstralName(3, 13), "x"); },
+         "is 256 characters (UTF-16 units) long, and Windows allows 255 in a name"},
+        {"a colon in a name", true, [](MakeUpdate& t) { WriteBytes(t.New() / "sub" / "a:b", "x"); },
+         "sub/a:b: the name \"a:b\" holds one of"},
+        {"a device's name", true, [](MakeUpdate& t) { WriteBytes(t.New() / "CON", "x"); },
+         "CON: the name \"CON\" is a device's name in Windows"},
+        {"a device's name with an extension, as a folder", true,
+         [](MakeUpdate& t) { WriteBytes(t.New() / "nul.txt" / "a", "x"); }, "nul.txt/a: the name \"nul.txt\" is a device's"},
+        {"a dot at the end of a name", true, [](MakeUpdate& t) { WriteBytes(t.New() / "trail.", "x"); },
+         "trail.: the name \"trail.\" ends in a dot or a blank"},
+        {"a blank at the end of a folder's name", true, [](MakeUpdate& t) { WriteBytes(t.New() / "trail " / "a", "x"); },
+         "trail /a: the name \"trail \" ends in a dot or a blank"},
+        {"a control character in a name", true, [](MakeUpdate& t) { WriteBytes(t.New() / "tab\there", "x"); },
+         "tab\\x09here: the name \"tab\\x09here\" holds a control character"},
+        {"a line end in a name", true, [](MakeUpdate& t) { WriteBytes(t.New() / "two\nlines", "x"); },
+         "two\\x0Alines: the name"},
+        {"a backslash in a name", true, [](MakeUpdate& t) { WriteBytes(t.New() / "a\\b", "x"); },
+         "NEW holds a\\b, whose name holds a backslash, which no Windows name may hold; rename it"},
+        {"a name that is not UTF-8", true, [](MakeUpdate& t) { WriteBytes(t.New() / "caf\xE9", "x"); },
+         "caf\\xE9: its name is not UTF-8"},
+        {"an install folder given as NEW", false,
+         [](MakeUpdate& t) { WriteRelease(t.New() / "data"); },
+         "NEW is a release's install folder (it holds data\\META-INF): give its data folder, "},
+        {"an install folder given as OLD", false,
+         [](MakeUpdate& t) { WriteRelease(t.Old() / "data"); },
+         "OLD is a release's install folder (it holds data\\META-INF): give its data folder, "},
+        {"an empty NEW", false,
+         [](MakeUpdate& t) {
+             RemoveTreeForcibly(t.New());
+             fs::create_directories(t.New());
+         },
+         "NEW is empty: give the data folder of the release to ship"},
+        {"a NEW without its host", false, [](MakeUpdate& t) { fs::remove(t.New() / "data.run"); },
+         "NEW has no data.run, the runtime host the launcher starts"},
+        {"a NEW without its descriptor", false,
+         [](MakeUpdate& t) { fs::remove(t.New() / "META-INF" / "AIR" / "application.xml"); },
+         "NEW has no META-INF/AIR/application.xml, the application descriptor"},
+        {"a NEW whose descriptor does not load", false,
+         [](MakeUpdate& t) { WriteBytes(t.New() / "META-INF" / "AIR" / "application.xml", "<application><id>"); },
+         "NEW's META-INF/AIR/application.xml does not load as XML"},
+        {"an OUT inside NEW", false, [](MakeUpdate& t) { t.out_ = t.New() / "staged"; },
+         "OUT lies inside NEW, so the staged files would become part of it"},
+        {"an OUT inside OLD, named with another case", false,
+         [](MakeUpdate& t) {
+             WriteBytes(t.New() / "v.txt", "2");
+             t.out_ = t.temp_.Path() / (kOnWindows ? "OLD" : "old") / "x" / ".." / "staged";
+         },
+         "OUT lies inside OLD"},
+        {"an OUT that is NEW itself", false, [](MakeUpdate& t) { t.out_ = t.New(); }, "OUT lies inside NEW"},
+        {"an OUT that is a link to an empty folder", true,
+         [](MakeUpdate& t) {
+             WriteBytes(t.New() / "v.txt", "2");
+             fs::create_directories(t.temp_.Path() / "empty");
+             fs::create_directory_symlink(t.temp_.Path() / "empty", t.Out());
+         },
+         "OUT is not a folder"},
         {"an OUT that is not empty", false,
          [](MakeUpdate& t) {
              WriteBytes(t.New() / "v.txt", "2");
@@ -162,10 +264,10 @@ TEST_F(MakeUpdate, RefusesWritingNothing) {
              t.out_ = t.temp_.Path() / "a\\b";  // natively a backslash is part of a name
          },
          "OUT has no Windows form"},
-        {"an OLD that is missing", false, [](MakeUpdate& t) { fs::remove(t.Old()); }, "OLD is not a folder"},
+        {"an OLD that is missing", false, [](MakeUpdate& t) { RemoveTreeForcibly(t.Old()); }, "OLD is not a folder"},
         {"a NEW that is a file", false,
          [](MakeUpdate& t) {
-             fs::remove(t.New());
+             RemoveTreeForcibly(t.New());
              WriteBytes(t.New(), "a file");
          },
          "NEW is not a folder"},
@@ -173,6 +275,7 @@ TEST_F(MakeUpdate, RefusesWritingNothing) {
     for (const CASE& c : cases) {
         if (c.nativeOnly && kOnWindows) continue;
         SCOPED_TRACE(c.name);
+        fs::remove(temp_.Path() / "empty");
         RemoveTreeForcibly(Old());
         RemoveTreeForcibly(New());
         RemoveTreeForcibly(Out());
@@ -193,6 +296,140 @@ TEST_F(MakeUpdate, RefusesWritingNothing) {
         if (fs::is_directory(Out())) EXPECT_EQ(TreeOf(Out()), outBefore);
         else EXPECT_EQ(ReadBytes(Out()), outFile);
     }
+}
+
+// A NEW whose versionNumber is not above OLD's is likely the two swapped: a
+// warning, and the update is still made.
+TEST_F(MakeUpdate, WarnsWhenTheVersionDoesNotRiseOrNothingChanged) {
+    struct CASE {
+        const char* oldVersion;
+        const char* newVersion;
+        bool warns;
+    } const cases[] = {
+        {"1.0.0", "2.0.0", false}, {"2.0.0", "1.0.0", true}, {"1.0", "1.0.0", true},
+        {"1.9", "1.10", false},    {"1.10", "1.9", true},    {"", "1.0", false},
+        {"1.0", "", false},        {"x.y", "1.0", false},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(std::string(c.oldVersion) + " to " + c.newVersion);
+        RemoveTreeForcibly(Old());
+        RemoveTreeForcibly(New());
+        RemoveTreeForcibly(Out());
+        WriteRelease(Old(), c.oldVersion);
+        WriteRelease(New(), c.newVersion);
+        WriteBytes(New() / "v.txt", "new");
+
+        const TOOL_RUN run = Make();
+
+        EXPECT_EQ(run.exitCode, 0u) << run.err;
+        EXPECT_EQ(run.err.find("is not above OLD's") != std::string::npos, c.warns) << run.err;
+        EXPECT_TRUE(fs::exists(Out() / "v.txt"));
+    }
+    RemoveTreeForcibly(Out());
+    RemoveTreeForcibly(New());
+    fs::copy(Old(), New(), fs::copy_options::recursive);
+    const TOOL_RUN same = Make();
+    EXPECT_EQ(same.exitCode, 0u) << same.err;
+    EXPECT_NE(same.err.find("warning: nothing changed between OLD and NEW"), std::string::npos) << same.err;
+    EXPECT_EQ(ReadBytes(Out() / "config.xml"), ManifestOf({}));
+}
+
+// The staging folder's own path comes before a staged name: past 259 characters
+// in all a machine without long paths skips the file. Counted in UTF-16 units.
+TEST_F(MakeUpdate, WarnsOfStagedPathsTooLongForAMachineWithoutLongPaths) {
+    // C:\Users\ + 20 + \AppData\Roaming\ + com.example.App + \Local Store\update\ is 81 characters.
+    WriteBytes(New() / std::string(178, 'a'), "fits");
+    WriteBytes(New() / "b" / std::string(177, 'b'), "one over");
+    // 100 units in 200 bytes: it fits.
+    std::string accents;
+    for (int i = 0; i < 100; ++i) accents += "\xC3\xA9";
+    WriteBytes(New() / fs::u8path(accents), "fits too");
+
+    const TOOL_RUN run = Make();
+
+    EXPECT_EQ(run.exitCode, 0u) << run.err;
+    EXPECT_EQ(run.err.find(std::string(178, 'a') + ": staged"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("\xC3\xA9: staged"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("warning: b/" + std::string(177, 'b') + ": staged under a typical staging folder (C:\\Users\\"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("its path has 260 characters, above the 259 a Windows machine without long paths takes: "
+                           "the launcher skips it there"),
+              std::string::npos)
+        << run.err;
+}
+
+// A copy that fails midway takes back every copy made before it, read-only ones
+// included, whether OUT stood before (it stays, empty) or not (it goes).
+TEST_F(MakeUpdate, ACopyThatFailsLeavesOutAsItWas) {
+    for (const bool outStood : {true, false}) {
+        SCOPED_TRACE(outStood ? "OUT stood, empty" : "OUT was missing");
+        RemoveTreeForcibly(Out());
+        if (outStood) fs::create_directories(Out());
+        WriteBytes(New() / "a.txt", "copied first");
+        MakeReadOnly(New() / "a.txt", true);
+        const UNCOPYABLE_FILE uncopyable(New() / "b.txt");
+
+        const TOOL_RUN run = Make();
+
+        EXPECT_EQ(run.exitCode, 1u);
+        EXPECT_NE(run.err.find("cannot copy "), std::string::npos) << run.err;
+        EXPECT_EQ(fs::exists(Out()), outStood);
+        if (outStood) {
+            EXPECT_EQ(TreeOf(Out()), TREE());
+        }
+        MakeReadOnly(New() / "a.txt", false);
+    }
+}
+
+// A manifest the launcher would not load is never written. Names of markup
+// characters are the longest in the manifest ("&" is "&amp;" there).
+TEST_F(MakeUpdate, RefusesAManifestLargerThanTheLauncherLoads) {
+    if (kOnWindows) GTEST_SKIP() << "1,700 files under wine take long; the rule is the same code natively";
+    const std::string markup(248, '&');
+    for (int i = 0; i < 1700; ++i) WriteBytes(New() / "d" / (markup + std::to_string(i)), "");
+
+    const TOOL_RUN run = Make();
+
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_NE(run.err.find(" bytes, and the launcher loads none above " + std::to_string(kLargestManifest) +
+                           ": ship the release in more than one update"),
+              std::string::npos)
+        << run.err.substr(run.err.size() - std::min<std::size_t>(run.err.size(), 600));
+    EXPECT_FALSE(fs::exists(Out()));
+    // 1,600 such files fit, each entry about 1,270 bytes.
+    for (int i = 1600; i < 1700; ++i) fs::remove(New() / "d" / (markup + std::to_string(i)));
+    const TOOL_RUN fits = Make();
+    EXPECT_EQ(fits.exitCode, 0u);
+    EXPECT_LE(fs::file_size(Out() / "config.xml"), kLargestManifest);
+    EXPECT_GT(fs::file_size(Out() / "config.xml"), kLargestManifest - 200000u);
+}
+
+// A tree deeper than the system addresses is named as such, not taken for a link.
+TEST_F(MakeUpdate, RefusesATreeDeeperThanTheSystemAddresses) {
+    if (kOnWindows) GTEST_SKIP() << "wine addresses 32,767 characters; natively the limit is 4,096 bytes";
+    const std::string level(200, 'd');
+    {
+        // Each step relative to the one before, since the whole path is too long to name.
+        const SCOPED_CURRENT_FOLDER here(New());
+        for (int i = 0; i < 22; ++i) {
+            fs::create_directory(level);
+            fs::current_path(level);
+        }
+        WriteBytes("deep.txt", "deep");
+    }
+
+    const TOOL_RUN run = Make();
+
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_NE(run.err.find("which this system cannot read: its path has "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("deeper than the system addresses; make the tree shallower"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("link"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(Out()));
+    // Half of it taken away from halfway down, where the rest is short enough to name.
+    const SCOPED_CURRENT_FOLDER here(New());
+    for (int i = 0; i < 11; ++i) fs::current_path(level);
+    fs::remove_all(level);
 }
 
 // What make-update writes is what the launcher applies: after one start the

@@ -14,12 +14,22 @@ TEST(ToolVersion, PrintsTheProjectVersionAlone) {
 }
 
 TEST(ToolVersion, IsACommandOfItsOwnAndListedInTheUsage) {
-    for (const std::vector<std::string>& words :
-         {std::vector<std::string>{"--version", "inspect"}, {"inspect", "--version"}, {"-version"}, {"--Version"}}) {
-        const TOOL_RUN run = RunTool(words);
-        EXPECT_EQ(run.exitCode, 2u) << words[0];
-        EXPECT_EQ(run.out, "") << words[0];
-        EXPECT_NE(run.err.find("launcher-tool --version"), std::string::npos) << run.err;
+    struct CASE {
+        std::vector<std::string> words;
+        const char* notUnderstood;
+        bool toolsUsage;  // the whole tool's usage, which lists --version; else the command's
+    } const cases[] = {
+        {{"--version", "inspect"}, "inspect", true},
+        {{"inspect", "--version"}, "--version", false},
+        {{"-version"}, "-version", true},
+        {{"--Version"}, "--Version", true},
+    };
+    for (const CASE& c : cases) {
+        const TOOL_RUN run = RunTool(c.words);
+        EXPECT_EQ(run.exitCode, 2u) << c.words[0];
+        EXPECT_EQ(run.out, "") << c.words[0];
+        EXPECT_NE(run.err.find(std::string("not understood: ") + c.notUnderstood + "\n"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("launcher-tool --version") != std::string::npos, c.toolsUsage) << run.err;
     }
 }
 

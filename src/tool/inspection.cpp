@@ -1,9 +1,13 @@
 #include "tool/inspection.h"
 
+#include <map>
 #include <set>
+#include <vector>
 
+#include "core/runtime_host.h"
 #include "fonts/font_scan.h"
 #include "platform/platform.h"
+#include "tool/system_checks.h"
 #include "tool/tool_text.h"
 #include "update/staged_update.h"
 #include "update/target_path.h"
@@ -25,31 +29,159 @@ bool HeldOpen(const ANSI_TEXT& path) {
     return GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
+// The install folder's runtime host, as the run cycle starts it.
+const char* const kHostBelowInstall = "data\\data.run";
+
+INSPECTED_HOST InspectHost(const ANSI_TEXT& installFolder) {
+    INSPECTED_HOST host;
+    host.path = installFolder + kHostBelowInstall;
+    if (host.path.size() > kLongestShortPath) {
+        // As the launcher starts it: by the short names of its folders.
+        const ANSI_TEXT shortForm = StartablePath(host.path);
+        if (shortForm.size() > kLongestShortPath) {
+            host.verdict = HOST_VERDICT::TOO_LONG;
+            return host;
+        }
+        host.shortPath = shortForm;
+    }
+    const ANSI_TEXT& started = host.shortPath.empty() ? host.path : host.shortPath;
+    const DWORD attributes = GetFileAttributesA(started.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) host.verdict = HOST_VERDICT::MISSING;
+    else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) host.verdict = HOST_VERDICT::A_FOLDER;
+    else if (!MayBeExecuted(started)) host.verdict = HOST_VERDICT::NOT_EXECUTABLE;
+    else host.verdict = host.shortPath.empty() ? HOST_VERDICT::STARTS : HOST_VERDICT::STARTS_BY_SHORT_NAME;
+    return host;
+}
+
+// Paths below data ordered as the file system tells names apart.
+struct FILE_SYSTEM_ORDER {
+    bool operator()(const WIDE_TEXT& a, const WIDE_TEXT& b) const { return CompareAsTheFileSystem(a, b) < 0; }
+};
+
+// What the entries before this one leave below data: the files they moved there
+// and the folders they made, which the disk does not hold yet, so that a later
+// entry's verdict is the one the launcher reaches after them.
+class LEFT_BY_EARLIER {
+public:
+    explicit LEFT_BY_EARLIER(const ANSI_TEXT& dataFolder) : dataFolder_(dataFolder) {}
+
+    // The attributes path (launcher form, below data) has once the earlier entries
+    // are done: theirs where they left something, else the disk's.
+    DWORD AttributesOf(const ANSI_TEXT& path) const {
+        const auto found = left_.find(Key(path));
+        if (found == left_.end()) return GetFileAttributesA(path.c_str());
+        return found->second ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+    }
+    bool Holds(const ANSI_TEXT& path) const { return left_.count(Key(path)) != 0; }
+    void Leave(const ANSI_TEXT& path, bool folder) { left_[Key(path)] = folder; }
+
+private:
+    WIDE_TEXT Key(ANSI_TEXT path) const {
+        while (path.size() > dataFolder_.size() && path.back() == '\\') path.pop_back();
+        return WideOf(path.substr(dataFolder_.size()));
+    }
+    ANSI_TEXT dataFolder_;
+    std::map<WIDE_TEXT, bool, FILE_SYSTEM_ORDER> left_;  // true: a folder
+};
+
+// Each folder of the entry's way below data, from the top, in launcher form.
+std::vector<ANSI_TEXT> FoldersOnTheWay(const ANSI_TEXT& dataFolder, const STAGED_ENTRY& entry) {
+    std::vector<ANSI_TEXT> folders;
+    for (std::size_t end = entry.destinationFolder.find('\\', dataFolder.size()); end != ANSI_TEXT::npos;
+         end = entry.destinationFolder.find('\\', end + 1))
+        folders.push_back(entry.destinationFolder.substr(0, end));
+    return folders;
+}
+
+// The verdict the update step reaches for entry after the earlier entries: the
+// launcher's own on the disk (DATA_WAYS::Judge, JudgeDestination), with the way,
+// the staged file and the destination as the earlier entries left them.
+ENTRY_PLAN JudgeAfterEarlier(DATA_WAYS& ways, const LEFT_BY_EARLIER& left, bool stagedFileMovedAway,
+                             const ANSI_TEXT& dataFolder, const STAGED_ENTRY& entry) {
+    ENTRY_PLAN plan = ways.Judge(entry);
+    const bool onTheWay = plan.verdict == ENTRY_VERDICT::MOVE || plan.verdict == ENTRY_VERDICT::STAGED_FILE_MISSING;
+    if (!onTheWay) return plan;
+    if (plan.makeFolders) {
+        // The disk lacks a folder of the way: the earlier entries may have left it, or a file there.
+        plan.makeFolders = false;
+        for (const ANSI_TEXT& folder : FoldersOnTheWay(dataFolder, entry)) {
+            const DWORD attributes = left.AttributesOf(folder);
+            if (attributes == INVALID_FILE_ATTRIBUTES) {
+                plan.makeFolders = true;
+                break;
+            }
+            if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+                plan.verdict = ENTRY_VERDICT::FILE_IN_THE_WAY;
+                return plan;
+            }
+        }
+    }
+    if (stagedFileMovedAway) {
+        plan.verdict = ENTRY_VERDICT::STAGED_FILE_MISSING;
+        plan.stagedAttributes = INVALID_FILE_ATTRIBUTES;
+    }
+    // Once the folders stand, what stands at the destination decides (the step
+    // finds out when the move fails). Below a folder just made stands nothing,
+    // and a destination that names the folder itself ("x/") is that folder.
+    DWORD destination = left.AttributesOf(entry.destination);
+    if (plan.makeFolders)
+        destination = entry.destination.back() == '\\' ? FILE_ATTRIBUTE_DIRECTORY : INVALID_FILE_ATTRIBUTES;
+    JudgeDestination(plan, destination);
+    return plan;
+}
+
 void InspectEntries(INSPECTION& inspection, const STAGING& staging, const XML& manifest) {
     const ANSI_TEXT dataFolder = DataFolderOf(inspection.installFolder);
     DATA_WAYS ways(dataFolder);
-    // The staged files earlier entries move away: a later entry naming one again finds nothing.
-    std::set<ANSI_TEXT> moved;
+    LEFT_BY_EARLIER left(dataFolder);
+    // The staged files earlier entries moved away: a later entry naming one again finds nothing.
+    std::set<WIDE_TEXT, FILE_SYSTEM_ORDER> moved;
     for (pugi::xml_node node = FirstManifestEntry(manifest); node; node = node.next_sibling()) {
         const STAGED_ENTRY entry =
             StagedEntryOf(staging.folder, dataFolder, ANSI_TEXT(node.attribute("target").value()));
-        ENTRY_PLAN plan = JudgeUpFront(ways, entry);
-        if (plan.verdict == ENTRY_VERDICT::MOVE && !moved.insert(entry.source).second)
-            plan.verdict = ENTRY_VERDICT::STAGED_FILE_MISSING;
+        const ENTRY_PLAN plan =
+            JudgeAfterEarlier(ways, left, moved.count(WideOf(entry.source)) != 0, dataFolder, entry);
+        const bool onTheWay = plan.verdict != ENTRY_VERDICT::CLIMBS_TO_A_PARENT &&
+                              plan.verdict != ENTRY_VERDICT::TOO_LONG &&
+                              plan.verdict != ENTRY_VERDICT::LINK_ON_THE_WAY &&
+                              plan.verdict != ENTRY_VERDICT::FILE_IN_THE_WAY;
+        // The step makes the folders whenever the way is clear, whatever the move then does.
+        if (onTheWay && plan.makeFolders)
+            for (const ANSI_TEXT& folder : FoldersOnTheWay(dataFolder, entry))
+                if (left.AttributesOf(folder) == INVALID_FILE_ATTRIBUTES) left.Leave(folder, true);
         INSPECTED_ENTRY inspected;
         inspected.target = entry.target;
         inspected.verdict = plan.verdict;
         inspected.destination = entry.destination;
-        inspected.makesFolders = plan.makeFolders;
-        const bool stands = plan.destinationAttributes != INVALID_FILE_ATTRIBUTES;
+        inspected.makesFolders = onTheWay && plan.makeFolders;
+        const bool earlier = left.Holds(entry.destination);
+        const bool stands = plan.destinationAttributes != INVALID_FILE_ATTRIBUTES && !earlier;
         inspected.readOnly = stands && (plan.destinationAttributes & FILE_ATTRIBUTE_READONLY) != 0;
         inspected.inUse = stands && plan.verdict == ENTRY_VERDICT::MOVE && !inspected.readOnly &&
                           HeldOpen(entry.destination);
+        if (plan.verdict == ENTRY_VERDICT::MOVE) {
+            moved.insert(WideOf(entry.source));
+            const bool stagedFolder = plan.stagedAttributes != INVALID_FILE_ATTRIBUTES &&
+                                      (plan.stagedAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+            left.Leave(entry.destination, stagedFolder);
+        }
         inspection.entries.push_back(inspected);
     }
 }
 
 }  // namespace
+
+const char* HostVerdictName(HOST_VERDICT verdict) {
+    switch (verdict) {
+    case HOST_VERDICT::STARTS: return "starts";
+    case HOST_VERDICT::STARTS_BY_SHORT_NAME: return "starts-by-short-name";
+    case HOST_VERDICT::MISSING: return "missing";
+    case HOST_VERDICT::A_FOLDER: return "a-folder";
+    case HOST_VERDICT::TOO_LONG: return "too-long";
+    case HOST_VERDICT::NOT_EXECUTABLE: return "not-executable";
+    }
+    return "unknown";
+}
 
 const char* ManifestVerdictName(MANIFEST_VERDICT verdict) {
     switch (verdict) {
@@ -75,10 +207,15 @@ INSPECTION Inspect(const ANSI_TEXT& installFolder, const ANSI_TEXT& appData) {
     // The launcher shows its message box and stops there.
     if (!inspection.descriptorLoads) return inspection;
 
+    inspection.host = InspectHost(installFolder);
     inspection.storage = UserStorageOf(appData, inspection.applicationId);
-    ScanFontFolder(installFolder + "data\\fonts", [&inspection](const ANSI_TEXT& path) {
+    const ANSI_TEXT fontsFolder = installFolder + "data\\fonts";
+    const bool listed = ScanFontFolder(fontsFolder, [&inspection](const ANSI_TEXT& path) {
         inspection.fonts.push_back(path);
     });
+    // The scan's own pattern, as FONT_LIST::Load asks for it.
+    inspection.fontsPatternLength = fontsFolder.size() + 6;
+    inspection.fontsFolderTooLong = !listed && inspection.fontsPatternLength > kLongestShortPath;
     if (inspection.storage.verdict != STORAGE_VERDICT::USABLE) return inspection;
 
     const STAGING staging = StagingOf(inspection.storage.applicationDataFolder);

@@ -20,11 +20,29 @@ enum class MANIFEST_VERDICT {
 };
 const char* ManifestVerdictName(MANIFEST_VERDICT verdict);
 
+// Whether the launcher can start the runtime host. A host it cannot start is no
+// failure to it: it goes on without a word and exits 0.
+enum class HOST_VERDICT {
+    STARTS,             // a file, started by its path
+    STARTS_BY_SHORT_NAME,  // its path is too long to start, but its short form is not
+    MISSING,            // nothing there: nothing is started
+    A_FOLDER,           // a folder there: nothing is started
+    TOO_LONG,           // the path is longer than a process can be started by, and has no short form that fits
+    NOT_EXECUTABLE,     // natively: a file without execute permission
+};
+const char* HostVerdictName(HOST_VERDICT verdict);
+
+struct INSPECTED_HOST {
+    HOST_VERDICT verdict = HOST_VERDICT::MISSING;
+    ANSI_TEXT path;       // launcher form: the install folder and "data\data.run"
+    ANSI_TEXT shortPath;  // the short form, where one was found shorter
+};
+
 struct INSPECTED_ENTRY {
     ANSI_TEXT target;
     ENTRY_VERDICT verdict = ENTRY_VERDICT::MOVE;
     ANSI_TEXT destination;     // launcher form
-    bool makesFolders = false;
+    bool makesFolders = false; // the launcher makes the destination's folders, whatever the verdict
     bool readOnly = false;     // the launcher clears the attribute and replaces it
     bool inUse = false;        // another program holds it open without sharing
 };
@@ -35,7 +53,12 @@ struct INSPECTION {
     ANSI_TEXT applicationId;
     USER_STORAGE storage;
     bool localStoreIsALink = false;
+    INSPECTED_HOST host;
     std::vector<ANSI_TEXT> fonts;  // launcher form
+    // The fonts folder could not be listed and its pattern is longer than the
+    // system's listing takes without long paths: no font is registered.
+    bool fontsFolderTooLong = false;
+    std::size_t fontsPatternLength = 0;
     MARKER_VERDICT marker = MARKER_VERDICT::NONE;
     INSPECTED_RECORD lastUpdate;  // read where the marker is
     MANIFEST_VERDICT manifest = MANIFEST_VERDICT::NO_USER_STORAGE;

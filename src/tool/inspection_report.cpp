@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "names/windows_names.h"
 #include "tool/tool_text.h"
 #include "update/file_move.h"
 
@@ -45,37 +46,86 @@ const char* StorageReason(STORAGE_VERDICT verdict) {
     return "unknown";
 }
 
+const char* HostReason(HOST_VERDICT verdict) {
+    switch (verdict) {
+    case HOST_VERDICT::STARTS: return "started by its path, with no arguments, in the launcher's working folder";
+    case HOST_VERDICT::STARTS_BY_SHORT_NAME:
+        return "its path is too long to start by, so it is started by its short form";
+    case HOST_VERDICT::MISSING: return "nothing there: the launcher starts nothing and exits 0 without a word";
+    case HOST_VERDICT::A_FOLDER: return "a folder there: the launcher starts nothing and exits 0 without a word";
+    case HOST_VERDICT::TOO_LONG:
+        return "the path is longer than a program can be started by, and the volume gives it no short form that is "
+               "shorter: the launcher starts nothing and exits 0 without a word";
+    case HOST_VERDICT::NOT_EXECUTABLE:
+        return "a file without execute permission: the launcher starts nothing and exits 0 without a word";
+    }
+    return "unknown";
+}
+
+ANSI_TEXT HostLine(const INSPECTED_HOST& host) {
+    ANSI_TEXT line = ANSI_TEXT("host: ") + HostVerdictName(host.verdict) + " " + Printable(UserPath(host.path)) + " (";
+    if (host.verdict == HOST_VERDICT::TOO_LONG || host.verdict == HOST_VERDICT::STARTS_BY_SHORT_NAME)
+        line += Number(host.path.size()) + " characters, above " + Number(kLongestShortPath) + "; ";
+    line += HostReason(host.verdict);
+    if (!host.shortPath.empty()) line += ": " + Printable(UserPath(host.shortPath));
+    return line + ")\n";
+}
+
 ANSI_TEXT EntryLine(const INSPECTED_ENTRY& entry) {
-    if (entry.verdict != ENTRY_VERDICT::MOVE && entry.verdict != ENTRY_VERDICT::STAGED_FILE_MISSING)
-        return "  skip " + entry.target + ": " + VerdictName(entry.verdict) + " (" + VerdictReason(entry.verdict) + ")\n";
-    if (entry.verdict == ENTRY_VERDICT::STAGED_FILE_MISSING)
-        return "  skip " + entry.target + ": " + VerdictName(entry.verdict) + " (" + VerdictReason(entry.verdict) +
+    const ANSI_TEXT target = Printable(entry.target);
+    if (entry.verdict != ENTRY_VERDICT::MOVE)
+        return "  skip " + target + ": " + VerdictName(entry.verdict) + " (" + VerdictReason(entry.verdict) +
                (entry.makesFolders ? "; its folders are still made" : "") + ")\n";
-    ANSI_TEXT line = "  move " + entry.target + " -> " + UserPath(entry.destination);
+    ANSI_TEXT line = "  move " + target + " -> " + Printable(UserPath(entry.destination));
     if (entry.makesFolders) line += " (making its folders)";
     if (entry.readOnly) line += " (read-only: the launcher clears the attribute and replaces it)";
     if (entry.inUse)
-        line += " (in use: the launcher retries for up to " + std::to_string(MOVE_PATIENCE::kStepBound / 1000) +
+        line += " (in use: the launcher retries for up to " + Number(MOVE_PATIENCE::kStepBound / 1000) +
                 " s, then skips it)";
     return line + "\n";
 }
 
+// A JSON string of text. Bytes that are no UTF-8 become U+FFFD, so the document
+// stays valid; JsonField carries such a text's bytes beside it.
 ANSI_TEXT JsonString(const ANSI_TEXT& text) {
     ANSI_TEXT json = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
+    char32_t point = 0;
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < text.size(); i += length) {
+        if (!DecodeUtf8At(text, i, point, length)) {
+            json += "\xEF\xBF\xBD";
+            continue;
+        }
+        const char c = text[i];
         if (c == '"' || c == '\\') {
             json += '\\';
             json += c;
-        } else if (byte < 0x20) {
+        } else if (point < 0x20 || point == 0x7F) {
             char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(byte));
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(point));
             json += escape;
         } else {
-            json += c;
+            json.append(text, i, length);
         }
     }
     return json + "\"";
+}
+
+ANSI_TEXT Hex(const ANSI_TEXT& bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    ANSI_TEXT hex = "\"";
+    for (const char c : bytes) {
+        hex += kDigits[static_cast<unsigned char>(c) >> 4];
+        hex += kDigits[static_cast<unsigned char>(c) & 0xF];
+    }
+    return hex + "\"";
+}
+
+// "name": text, and "nameBytes": its bytes in hex when it is not UTF-8.
+ANSI_TEXT JsonField(const char* name, const ANSI_TEXT& text) {
+    ANSI_TEXT field = "\"" + ANSI_TEXT(name) + "\": " + JsonString(text);
+    if (!IsUtf8(text)) field += ", \"" + ANSI_TEXT(name) + "Bytes\": " + Hex(text);
+    return field;
 }
 
 const char* JsonBool(bool value) { return value ? "true" : "false"; }
@@ -83,17 +133,23 @@ const char* JsonBool(bool value) { return value ? "true" : "false"; }
 }  // namespace
 
 ANSI_TEXT PlainReport(const INSPECTION& inspection) {
-    ANSI_TEXT report = "install folder: " + UserPath(inspection.installFolder) + "\n";
+    ANSI_TEXT report = "install folder: " + Printable(UserPath(inspection.installFolder)) + "\n";
     if (!inspection.descriptorLoads)
         return report + "descriptor: does not load: the launcher shows \"Corrupt application.\" and exits\n";
-    report += "application id: " + inspection.applicationId + "\n";
+    report += "application id: " + Printable(inspection.applicationId) + "\n";
+    report += HostLine(inspection.host);
     if (inspection.storage.verdict == STORAGE_VERDICT::USABLE)
-        report += "per-user folder: " + UserPath(inspection.storage.applicationDataFolder) + "\n";
+        report += "per-user folder: " + Printable(UserPath(inspection.storage.applicationDataFolder)) + "\n";
     else
         report += ANSI_TEXT("per-user folder: none, ") + StorageVerdictName(inspection.storage.verdict) + " (" +
                   StorageReason(inspection.storage.verdict) + ")\n";
-    report += "fonts: " + std::to_string(inspection.fonts.size()) + "\n";
-    for (const ANSI_TEXT& font : inspection.fonts) report += "  font " + UserPath(font) + "\n";
+    report += "fonts: " + Number(inspection.fonts.size());
+    if (inspection.fontsFolderTooLong)
+        report += " (the fonts folder's pattern has " + Number(inspection.fontsPatternLength) +
+                  " characters, above the " + Number(kLongestShortPath) +
+                  " the system lists without long paths: the launcher registers none)";
+    report += "\n";
+    for (const ANSI_TEXT& font : inspection.fonts) report += "  font " + Printable(UserPath(font)) + "\n";
     if (inspection.storage.verdict == STORAGE_VERDICT::USABLE) {
         if (inspection.localStoreIsALink)
             report += "Local Store: a link: nothing read, moved or deleted, no restart\n";
@@ -109,28 +165,44 @@ ANSI_TEXT PlainReport(const INSPECTION& inspection) {
 }
 
 ANSI_TEXT JsonReport(const INSPECTION& inspection) {
-    ANSI_TEXT json = "{\n  \"install\": " + JsonString(UserPath(inspection.installFolder)) +
+    ANSI_TEXT json = "{\n  " + JsonField("install", UserPath(inspection.installFolder)) +
                      ",\n  \"descriptorLoads\": " + JsonBool(inspection.descriptorLoads);
     if (inspection.descriptorLoads) {
         const bool usable = inspection.storage.verdict == STORAGE_VERDICT::USABLE;
-        json += ",\n  \"applicationId\": " + JsonString(inspection.applicationId) +
-                ",\n  \"perUserStorage\": " + JsonString(StorageVerdictName(inspection.storage.verdict)) +
-                ",\n  \"perUserFolder\": " +
-                (usable ? JsonString(UserPath(inspection.storage.applicationDataFolder)) : ANSI_TEXT("null")) +
-                ",\n  \"localStoreIsALink\": " + JsonBool(inspection.localStoreIsALink) + ",\n  \"fonts\": [";
-        for (std::size_t i = 0; i < inspection.fonts.size(); ++i)
+        json += ",\n  " + JsonField("applicationId", inspection.applicationId) +
+                ",\n  \"host\": " + JsonString(HostVerdictName(inspection.host.verdict)) + ",\n  " +
+                JsonField("hostPath", UserPath(inspection.host.path)) + ",\n  \"hostShortPath\": " +
+                (inspection.host.shortPath.empty() ? ANSI_TEXT("null") : JsonString(UserPath(inspection.host.shortPath))) +
+                ",\n  \"perUserStorage\": " + JsonString(StorageVerdictName(inspection.storage.verdict)) + ",\n  " +
+                (usable ? JsonField("perUserFolder", UserPath(inspection.storage.applicationDataFolder))
+                        : ANSI_TEXT("\"perUserFolder\": null")) +
+                ",\n  \"localStoreIsALink\": " + JsonBool(inspection.localStoreIsALink) +
+                ",\n  \"fontsFolderTooLong\": " + JsonBool(inspection.fontsFolderTooLong) + ",\n  \"fonts\": [";
+        bool allText = true;
+        for (std::size_t i = 0; i < inspection.fonts.size(); ++i) {
             json += (i == 0 ? "" : ", ") + JsonString(UserPath(inspection.fonts[i]));
+            allText = allText && IsUtf8(UserPath(inspection.fonts[i]));
+        }
+        json += "]";
+        if (!allText) {
+            json += ",\n  \"fontsBytes\": [";
+            for (std::size_t i = 0; i < inspection.fonts.size(); ++i) {
+                const ANSI_TEXT font = UserPath(inspection.fonts[i]);
+                json += (i == 0 ? "" : ", ") + (IsUtf8(font) ? ANSI_TEXT("null") : Hex(font));
+            }
+            json += "]";
+        }
         // The marker is read only where the per-user storage is usable and Local Store no link.
         const bool markerRead = usable && !inspection.localStoreIsALink;
-        json += ANSI_TEXT("],\n  \"restartMarker\": ") +
+        json += ANSI_TEXT(",\n  \"restartMarker\": ") +
                 (markerRead ? JsonString(MarkerVerdictName(inspection.marker)) : ANSI_TEXT("null")) +
                 ",\n  \"lastUpdate\": " + (markerRead ? JsonRecordReport(inspection.lastUpdate) : ANSI_TEXT("null")) +
                 ",\n  \"manifest\": " + JsonString(ManifestVerdictName(inspection.manifest)) + ",\n  \"entries\": [";
         for (std::size_t i = 0; i < inspection.entries.size(); ++i) {
             const INSPECTED_ENTRY& entry = inspection.entries[i];
-            json += ANSI_TEXT(i == 0 ? "\n" : ",\n") + "    {\"target\": " + JsonString(entry.target) +
-                    ", \"verdict\": " + JsonString(VerdictName(entry.verdict)) +
-                    ", \"destination\": " + JsonString(UserPath(entry.destination)) +
+            json += ANSI_TEXT(i == 0 ? "\n" : ",\n") + "    {" + JsonField("target", entry.target) +
+                    ", \"verdict\": " + JsonString(VerdictName(entry.verdict)) + ", " +
+                    JsonField("destination", UserPath(entry.destination)) +
                     ", \"makesFolders\": " + JsonBool(entry.makesFolders) + ", \"readOnly\": " +
                     JsonBool(entry.readOnly) + ", \"inUse\": " + JsonBool(entry.inUse) + "}";
         }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/locations.h"
+#include "names/windows_names.h"
 #include "platform/platform.h"
 #include "tool/inspection.h"
 #include "tool/inspection_report.h"
@@ -17,28 +18,73 @@ namespace {
 const char kUsage[] =
     "usage: launcher-tool make-update OLD NEW OUT\n"
     "       launcher-tool inspect INSTALL [--appdata DIR] [--json]\n"
-    "       launcher-tool --version\n";
+    "       launcher-tool --version\n"
+    "       launcher-tool --help | -h, or COMMAND --help\n";
 
-int Usage() {
-    std::fputs(kUsage, stderr);
+const char kMakeUpdateUsage[] =
+    "usage: launcher-tool make-update OLD NEW OUT\n"
+    "  OLD, NEW: the data folders of two releases (the folders that hold data.run and META-INF)\n"
+    "  OUT: an empty or missing folder outside both; it receives each file of NEW that is new or\n"
+    "       changed under its staged name, and config.xml listing them, for Local Store\\update\n";
+
+const char kInspectUsage[] =
+    "usage: launcher-tool inspect INSTALL [--appdata DIR] [--json]\n"
+    "  INSTALL: the install folder (the one that holds the launcher and data)\n"
+    "  --appdata DIR, --appdata=DIR: the AppData folder the launcher would read (else the environment's)\n"
+    "  --json: one JSON document in place of the lines\n";
+
+bool AsksForHelp(const char* word) { return std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0; }
+
+int Help(const char* usage) {
+    std::fputs(usage, stdout);
+    return TOOL_DONE;
+}
+
+// Says what is wrong with the command line, then gives the usage, on standard error.
+int Usage(const char* usage, const ANSI_TEXT& why = ANSI_TEXT()) {
+    if (!why.empty()) Complain(why);
+    std::fputs(usage, stderr);
     return TOOL_USAGE;
 }
 
+ANSI_TEXT NotUnderstood(const char* argument) { return "not understood: " + Printable(argument); }
+
+int MakeUpdateCommand(int count, char** arguments) {
+    for (int i = 0; i < count; ++i)
+        if (AsksForHelp(arguments[i])) return Help(kMakeUpdateUsage);
+    for (int i = 0; i < count; ++i)
+        if (arguments[i][0] == '-' && arguments[i][1] != '\0') return Usage(kMakeUpdateUsage, NotUnderstood(arguments[i]));
+    if (count < 3) return Usage(kMakeUpdateUsage, "make-update needs three folders, OLD, NEW and OUT; " + Number(count) + " given");
+    if (count > 3) return Usage(kMakeUpdateUsage, NotUnderstood(arguments[3]));
+    return MakeUpdate(arguments[0], arguments[1], arguments[2]);
+}
+
 int InspectCommand(int count, char** arguments) {
+    for (int i = 0; i < count; ++i)
+        if (AsksForHelp(arguments[i])) return Help(kInspectUsage);
     const char* install = nullptr;
     const char* appDataArgument = nullptr;
     bool json = false;
+    const char kAppDataIs[] = "--appdata=";
     for (int i = 0; i < count; ++i) {
         if (std::strcmp(arguments[i], "--json") == 0) json = true;
         else if (std::strcmp(arguments[i], "--appdata") == 0 && i + 1 < count) appDataArgument = arguments[++i];
+        else if (std::strncmp(arguments[i], kAppDataIs, sizeof kAppDataIs - 1) == 0)
+            appDataArgument = arguments[i] + sizeof kAppDataIs - 1;
         else if (install == nullptr && arguments[i][0] != '-') install = arguments[i];
-        else return Usage();
+        else return Usage(kInspectUsage, NotUnderstood(arguments[i]));
     }
-    if (install == nullptr) return Usage();
+    if (install == nullptr) return Usage(kInspectUsage, "inspect needs INSTALL, the install folder");
     const ANSI_TEXT installFolder = FolderArgument(install);
     const DWORD attributes = installFolder.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(installFolder.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        Complain(ANSI_TEXT("refused: INSTALL is not a folder: ") + install);
+        ANSI_TEXT why = ANSI_TEXT("refused: INSTALL is not a folder: ") + Printable(install);
+        // Where long paths are off, the system reaches no path above the limit.
+        if (installFolder.size() > kLongestShortPath)
+            why += " (or the system cannot reach it: its path has " + Number(installFolder.size()) +
+                   " characters, and without long paths the system takes " + Number(kLongestShortPath) +
+                   " at most)";
+        Complain(why);
         return TOOL_REFUSED;
     }
     BYTE_BUFFER buffer;
@@ -47,7 +93,7 @@ int InspectCommand(int count, char** arguments) {
     if (appDataArgument != nullptr) {
         appData = FolderArgument(appDataArgument);
         if (appData.empty()) {
-            Complain(ANSI_TEXT("refused: --appdata has no Windows form: ") + appDataArgument);
+            Complain(ANSI_TEXT("refused: --appdata has no Windows form: ") + Printable(appDataArgument));
             return TOOL_REFUSED;
         }
     }
@@ -59,11 +105,13 @@ int InspectCommand(int count, char** arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 2 && std::strcmp(argv[1], "make-update") == 0 && argc == 5) return MakeUpdate(argv[2], argv[3], argv[4]);
-    if (argc >= 2 && std::strcmp(argv[1], "inspect") == 0) return InspectCommand(argc - 2, argv + 2);
+    if (argc < 2) return Usage(kUsage);
+    if (std::strcmp(argv[1], "make-update") == 0) return MakeUpdateCommand(argc - 2, argv + 2);
+    if (std::strcmp(argv[1], "inspect") == 0) return InspectCommand(argc - 2, argv + 2);
+    if (argc == 2 && AsksForHelp(argv[1])) return Help(kUsage);
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::fputs("launcher-tool " LAUNCHER_VERSION "\n", stdout);
         return TOOL_DONE;
     }
-    return Usage();
+    return Usage(kUsage, NotUnderstood(argc == 2 ? argv[1] : argv[2]));
 }

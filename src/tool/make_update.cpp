@@ -1,43 +1,91 @@
 #include "tool/make_update.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
-#include <map>
 #include <vector>
 
+#include "names/windows_names.h"
 #include "platform/platform.h"
 #include "tool/manifest_text.h"
 #include "tool/release_tree.h"
+#include "tool/system_checks.h"
 #include "tool/tool_text.h"
 #include "update/staged_entry.h"
+#include "update/staged_update.h"
 #include "util/directory_tree.h"
 #include "util/listing.h"
+#include "xml/application_id.h"
+#include "xml/xml.h"
 
 namespace {
 
-// A staged name is one file name in the staging folder, and Windows allows 255
-// UTF-16 units in one.
-const std::size_t kLongestName = 255;
 const char* const kManifestName = "config.xml";
 // The manifest is written under this name first and renamed, so that an OUT cut
 // short never holds a manifest.
 const char* const kManifestDraft = "config.xml.partial";
 
-std::size_t Utf16Length(const ANSI_TEXT& text) {
-    std::size_t units = 0;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte & 0xC0) != 0x80) ++units;  // each character's first byte
-        if (byte >= 0xF0) ++units;           // past the first plane: a surrogate pair
-    }
-    return units;
+// A staging folder as a default Windows machine has it, short of the id: a user
+// name of 20 characters under C:\Users. What stands after it must fit the
+// 259 characters the launcher's calls take there.
+const char* const kTypicalAppData = "C:\\Users\\12345678901234567890\\AppData\\Roaming\\";
+const char* const kTypicalStagingBelowId = "\\Local Store\\update\\";
+
+// A release's own files, below its data folder, in make-update's form ("/").
+const char* const kHostTarget = "data.run";
+const char* const kDescriptorTarget = "META-INF/AIR/application.xml";
+
+// The descriptor of a data folder (no final backslash): where the launcher
+// looks below an install folder, without its "data\".
+ANSI_TEXT DescriptorOf(const ANSI_TEXT& dataFolder) {
+    return dataFolder + "\\" + ApplicationDescriptorPath("").Mid(5, 0x7FFFFFFF);
 }
 
-// Windows finds names without regard to case: "A$b" and "a$B" are one file there.
-ANSI_TEXT Folded(ANSI_TEXT name) {
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return name;
+struct DESCRIPTOR {
+    bool loads = false;
+    ANSI_TEXT id;
+    ANSI_TEXT version;  // versionNumber; empty when it gives none
+};
+
+DESCRIPTOR ReadDescriptor(const ANSI_TEXT& dataFolder) {
+    DESCRIPTOR descriptor;
+    XML xml;
+    try {
+        descriptor.id = ReadApplicationId(xml, DescriptorOf(dataFolder));
+        descriptor.loads = true;
+        descriptor.version = xml.GetValue("versionNumber");
+    } catch (XML_ERROR* error) {
+        delete error;
+    }
+    return descriptor;
+}
+
+// The numbers of a version "a.b.c"; empty when it is not made of them.
+std::vector<unsigned long> VersionNumbers(const ANSI_TEXT& version) {
+    std::vector<unsigned long> numbers;
+    unsigned long number = 0;
+    bool digits = false;
+    for (std::size_t i = 0; i <= version.size(); ++i) {
+        if (i == version.size() || version[i] == '.') {
+            if (!digits) return {};
+            numbers.push_back(number);
+            number = 0;
+            digits = false;
+        } else if (version[i] >= '0' && version[i] <= '9' && number < 100000000ul) {
+            number = number * 10 + static_cast<unsigned long>(version[i] - '0');
+            digits = true;
+        } else {
+            return {};
+        }
+    }
+    return numbers;
+}
+
+// -1, 0 or 1 as one is below, equal to or above other; a missing number counts as 0.
+int CompareVersions(std::vector<unsigned long> one, std::vector<unsigned long> other) {
+    const std::size_t size = std::max(one.size(), other.size());
+    one.resize(size);
+    other.resize(size);
+    return one < other ? -1 : one == other ? 0 : 1;
 }
 
 bool IsEmptyFolder(const ANSI_TEXT& folder) {
@@ -53,6 +101,23 @@ bool IsEmptyFolder(const ANSI_TEXT& folder) {
     return empty;
 }
 
+bool IsFolder(const ANSI_TEXT& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// True when path is folder or lies inside it (both full, launcher form), as the
+// file system compares names.
+bool Within(const ANSI_TEXT& path, const ANSI_TEXT& folder) {
+    if (path.empty() || folder.empty()) return false;
+    const WIDE_TEXT widePath = WideOf(path);
+    WIDE_TEXT wideFolder = WideOf(folder);
+    if (wideFolder.back() != WCHAR('\\')) wideFolder += WCHAR('\\');
+    const WIDE_TEXT withSlash = widePath + WCHAR('\\');
+    return withSlash.size() >= wideFolder.size() &&
+           CompareAsTheFileSystem(withSlash.substr(0, wideFolder.size()), wideFolder) == 0;
+}
+
 bool WriteWhole(const ANSI_TEXT& path, const ANSI_TEXT& bytes) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
@@ -62,47 +127,179 @@ bool WriteWhole(const ANSI_TEXT& path, const ANSI_TEXT& bytes) {
     return CloseHandle(file) && ok;
 }
 
+const char* NameFaultReason(NAME_FAULT fault) {
+    switch (fault) {
+    case NAME_FAULT::NONE: return "";
+    case NAME_FAULT::EMPTY: return "is empty";
+    case NAME_FAULT::FORBIDDEN_CHARACTER: return "holds one of \\ / : * ? \" < > |, which no Windows name may hold";
+    case NAME_FAULT::CONTROL_CHARACTER: return "holds a control character, which no Windows name may hold";
+    case NAME_FAULT::ONLY_DOTS: return "is made only of dots, which Windows reads as a folder of the way";
+    case NAME_FAULT::TRAILING_DOT_OR_BLANK:
+        return "ends in a dot or a blank, which Windows drops, so the file would take another's name";
+    case NAME_FAULT::RESERVED_DEVICE: return "is a device's name in Windows (CON, PRN, AUX, NUL, COM1, LPT1 and so on)";
+    }
+    return "cannot stand in Windows";
+}
+
+// Why no Windows file can have target's path, naming the component; empty when one can.
+ANSI_TEXT NameRefusal(const ANSI_TEXT& target) {
+    if (!IsUtf8(target))
+        return Printable(target) + ": its name is not UTF-8, the only form a Windows name reaches the launcher in; rename it";
+    for (std::size_t start = 0; start <= target.size();) {
+        std::size_t end = target.find('/', start);
+        if (end == ANSI_TEXT::npos) end = target.size();
+        const ANSI_TEXT component = target.substr(start, end - start);
+        const NAME_FAULT fault = NameFaultOf(component);
+        if (fault != NAME_FAULT::NONE)
+            return Printable(target) + ": the name \"" + Printable(component) + "\" " + NameFaultReason(fault) +
+                   ": no Windows file can have it; rename it";
+        start = end + 1;
+    }
+    return ANSI_TEXT();
+}
+
+// What the packager can do about a target the launcher would skip over OLD.
+const char* SkipRemedy(ENTRY_VERDICT verdict) {
+    switch (verdict) {
+    case ENTRY_VERDICT::CLIMBS_TO_A_PARENT: return "rename the component made of dots";
+    case ENTRY_VERDICT::TOO_LONG: return "shorten its path";
+    case ENTRY_VERDICT::LINK_ON_THE_WAY: return "put a real folder in OLD's place of the link";
+    case ENTRY_VERDICT::FILE_IN_THE_WAY:
+        return "OLD has a file where NEW has a folder, and no update replaces a file by a folder: give the folder "
+               "another name";
+    case ENTRY_VERDICT::DESTINATION_IS_A_FOLDER:
+        return "OLD has a folder where NEW has a file, and no update replaces a folder: give the file another name";
+    case ENTRY_VERDICT::FOLDER_OVER_A_FILE: return "give the folder another name";
+    default: return "change NEW so that the launcher can follow it";
+    }
+}
+
 struct PLAN {
     std::vector<ANSI_TEXT> targets;  // new or changed in NEW, sorted
     std::vector<ANSI_TEXT> refusals;
-    std::vector<ANSI_TEXT> gone;     // files of OLD that NEW no longer has
+    std::vector<ANSI_TEXT> warnings;
 };
 
-PLAN PlanUpdate(const ANSI_TEXT& oldFolder, const ANSI_TEXT& newFolder, const ANSI_TEXT& outFolder,
-                const RELEASE_TREE& oldTree, const RELEASE_TREE& newTree) {
-    PLAN plan;
-    for (const ANSI_TEXT& link : newTree.links)
-        plan.refusals.push_back("NEW holds a link, " + link + ": the launcher never moves through one");
+// What the launcher needs of a release to start it at all.
+void RefuseAnUnstartableNew(PLAN& plan, const RELEASE_TREE& newTree, const DESCRIPTOR& descriptor) {
+    if (newTree.files.empty() && newTree.links.empty() && newTree.unreadable.empty() && newTree.unlistable.empty()) {
+        plan.refusals.push_back("NEW is empty: give the data folder of the release to ship");
+        return;
+    }
+    if (!std::binary_search(newTree.files.begin(), newTree.files.end(), ANSI_TEXT(kHostTarget)))
+        plan.refusals.push_back(ANSI_TEXT("NEW has no ") + kHostTarget +
+                                ", the runtime host the launcher starts: the release cannot start without it; put the "
+                                "host there, or give the release's data folder");
+    if (!std::binary_search(newTree.files.begin(), newTree.files.end(), ANSI_TEXT(kDescriptorTarget)))
+        plan.refusals.push_back(ANSI_TEXT("NEW has no ") + kDescriptorTarget +
+                                ", the application descriptor: without it the launcher shows \"Corrupt application.\"; "
+                                "give the release's data folder");
+    else if (!descriptor.loads)
+        plan.refusals.push_back(ANSI_TEXT("NEW's ") + kDescriptorTarget +
+                                " does not load as XML: the launcher would show \"Corrupt application.\"; mend it");
+}
 
+// Staged names Windows reads as one, the manifest's two names among them.
+void RefuseNamesReadAsOne(PLAN& plan, const std::vector<ANSI_TEXT>& targets) {
+    struct NAME {
+        WIDE_TEXT key;      // the staged name as Windows stores it: trailing dots and blanks dropped
+        ANSI_TEXT owner;    // the target, or what else has the name
+        ANSI_TEXT staged;
+        bool isTarget;
+    };
+    std::vector<NAME> names;
+    auto add = [&names](const ANSI_TEXT& staged, const ANSI_TEXT& owner, bool isTarget) {
+        names.push_back({WideOf(WindowsNormalisedPath(staged)), owner, staged, isTarget});
+    };
+    add(kManifestName, "the manifest", false);
+    add(kManifestDraft, "the manifest's draft", false);
+    for (const ANSI_TEXT& target : targets) add(StagedNameOf(target), target, true);
+    std::stable_sort(names.begin(), names.end(),
+                     [](const NAME& a, const NAME& b) { return CompareAsTheFileSystem(a.key, b.key) < 0; });
+    for (std::size_t first = 0, i = 1; i < names.size(); ++i) {
+        if (CompareAsTheFileSystem(names[first].key, names[i].key) != 0) {
+            first = i;
+            continue;
+        }
+        plan.refusals.push_back(Printable(names[i].owner) + ": staged as " + Printable(names[i].staged) +
+                                ", which Windows reads as the name of " + Printable(names[first].owner) +
+                                " as well; rename one of them");
+    }
+}
+
+PLAN PlanUpdate(const ANSI_TEXT& oldFolder, const ANSI_TEXT& newFolder, const ANSI_TEXT& outFolder,
+                const RELEASE_TREE& oldTree, const RELEASE_TREE& newTree, const DESCRIPTOR& newDescriptor) {
+    PLAN plan;
+    RefuseAnUnstartableNew(plan, newTree, newDescriptor);
+    for (const ANSI_TEXT& link : newTree.links)
+        plan.refusals.push_back("NEW holds a link, " + Printable(link) +
+                                ": the launcher never moves through one; put the files themselves there");
+    for (const ANSI_TEXT& name : newTree.unlistable)
+        plan.refusals.push_back("NEW holds " + Printable(name) +
+                                ", whose name holds a backslash, which no Windows name may hold; rename it");
+    for (const ANSI_TEXT& path : newTree.unreadable)
+        plan.refusals.push_back("NEW holds " + Printable(path) + ", which this system cannot read: its path has " +
+                                Number(newFolder.size() + 1 + path.size()) +
+                                " characters, deeper than the system addresses; make the tree shallower");
+
+    const ANSI_TEXT typicalStaging = kTypicalAppData + newDescriptor.id + kTypicalStagingBelowId;
     // Judged as the launcher would judge them over an install whose data is OLD.
     DATA_WAYS ways(oldFolder + "\\");
-    std::map<ANSI_TEXT, ANSI_TEXT> stagedNames{{Folded(kManifestName), "the manifest"},
-                                              {Folded(kManifestDraft), "the manifest's draft"}};
     for (const ANSI_TEXT& target : newTree.files) {
         const STAGED_ENTRY entry = StagedEntryOf(outFolder, oldFolder + "\\", target);
         if (std::binary_search(oldTree.files.begin(), oldTree.files.end(), target) &&
             SameContent(entry.destination, newFolder + "\\" + entry.localPath))
             continue;
         plan.targets.push_back(target);
-        if (Utf16Length(entry.stagedName) > kLongestName) {
-            plan.refusals.push_back(target + ": its staged name " + entry.stagedName +
-                                    " is longer than the 255 characters Windows allows in a name");
+        // Before the launcher's judgement, which finds such a name beyond the
+        // system's reach and would say no more.
+        const std::size_t length = Utf16Length(entry.stagedName);
+        if (length > kLongestName) {
+            plan.refusals.push_back(Printable(target) + ": its staged name " + Printable(entry.stagedName) + " is " +
+                                    Number(length) + " characters (UTF-16 units) long, and Windows allows " +
+                                    Number(kLongestName) + " in a name; shorten its path");
             continue;
         }
         const ENTRY_VERDICT verdict = JudgeUpFront(ways, entry).verdict;
         if (verdict != ENTRY_VERDICT::MOVE && verdict != ENTRY_VERDICT::STAGED_FILE_MISSING) {
-            plan.refusals.push_back(target + ": the launcher would skip it (" + VerdictName(verdict) + ": " +
-                                    VerdictReason(verdict) + ")");
+            plan.refusals.push_back(Printable(target) + ": the launcher would skip it (" + VerdictName(verdict) + ": " +
+                                    VerdictReason(verdict) + "); " + SkipRemedy(verdict));
             continue;
         }
-        const auto taken = stagedNames.emplace(Folded(entry.stagedName), target);
-        if (!taken.second)
-            plan.refusals.push_back(target + ": staged as " + entry.stagedName + ", the name of " +
-                                    taken.first->second + " as well");
+        const ANSI_TEXT nameRefusal = NameRefusal(target);
+        if (!nameRefusal.empty()) {
+            plan.refusals.push_back(nameRefusal);
+            continue;
+        }
+        const std::size_t staged = Utf16Length(typicalStaging) + length;
+        if (staged > kLongestShortPath)
+            plan.warnings.push_back(Printable(target) + ": staged under a typical staging folder (" +
+                                    Printable(typicalStaging) + ") its path has " + Number(staged) +
+                                    " characters, above the " + Number(kLongestShortPath) +
+                                    " a Windows machine without long paths takes: the launcher skips it there");
     }
+    RefuseNamesReadAsOne(plan, plan.targets);
+    const std::size_t manifestSize = ManifestText(plan.targets).size();
+    if (manifestSize > kLargestManifest)
+        plan.refusals.push_back("the manifest would have " + Number(manifestSize) +
+                                " bytes, and the launcher loads none above " + Number(kLargestManifest) +
+                                ": ship the release in more than one update");
     for (const ANSI_TEXT& file : oldTree.files)
-        if (!std::binary_search(newTree.files.begin(), newTree.files.end(), file)) plan.gone.push_back(file);
+        if (!std::binary_search(newTree.files.begin(), newTree.files.end(), file))
+            plan.warnings.push_back(Printable(file) + " is in OLD but not in NEW; an update cannot remove it, so it stays");
     return plan;
+}
+
+void WarnOfTheVersions(PLAN& plan, const DESCRIPTOR& oldDescriptor, const DESCRIPTOR& newDescriptor) {
+    if (plan.targets.empty())
+        plan.warnings.push_back("nothing changed between OLD and NEW: the update moves no file");
+    const std::vector<unsigned long> oldVersion = VersionNumbers(oldDescriptor.version),
+                                     newVersion = VersionNumbers(newDescriptor.version);
+    if (oldVersion.empty() || newVersion.empty()) return;
+    if (CompareVersions(newVersion, oldVersion) <= 0)
+        plan.warnings.push_back("NEW's versionNumber " + Printable(newDescriptor.version) + " is not above OLD's " +
+                                Printable(oldDescriptor.version) +
+                                ": check that OLD and NEW are given in that order");
 }
 
 // Copies the staged files, then writes the manifest; on a failure removes what it wrote.
@@ -113,19 +310,20 @@ bool WriteUpdate(const ANSI_TEXT& newFolder, const ANSI_TEXT& outFolder, bool ou
         const STAGED_ENTRY entry = StagedEntryOf(outFolder, newFolder + "\\", plan.targets[i]);
         ok = CopyFileA(entry.destination.c_str(), entry.source.c_str(), TRUE) != 0;
         if (ok) written.push_back(entry.source);
-        else Complain("cannot copy " + UserPath(entry.destination) + " to " + UserPath(entry.source));
+        else Complain("cannot copy " + Printable(UserPath(entry.destination)) + " to " + Printable(UserPath(entry.source)));
     }
     const ANSI_TEXT draft = outFolder + "\\" + kManifestDraft;
     if (ok) {
         written.push_back(draft);
         ok = WriteWhole(draft, ManifestText(plan.targets)) &&
              MoveFileExA(draft.c_str(), (outFolder + "\\" + kManifestName).c_str(), 0);
-        if (!ok) Complain("cannot write " + UserPath(outFolder + "\\" + kManifestName));
+        if (!ok) Complain("cannot write " + Printable(UserPath(outFolder + "\\" + kManifestName)));
     }
     if (ok) return true;
     if (!outExisted) {
         RemoveDirectoryTree(outFolder);
     } else {
+        // Copies keep a read-only attribute, which would stop their deletion.
         for (const ANSI_TEXT& file : written) {
             SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
             DeleteFileA(file.c_str());
@@ -146,26 +344,43 @@ int MakeUpdate(const char* oldArgument, const char* newArgument, const char* out
         Complain("refused: " + why);
         refused = true;
     };
-    if (!oldTree.listed) refuse(ANSI_TEXT("OLD is not a folder: ") + oldArgument);
-    if (!newTree.listed) refuse(ANSI_TEXT("NEW is not a folder: ") + newArgument);
-    if (outFolder.empty()) refuse(ANSI_TEXT("OUT has no Windows form: ") + outArgument);
+    const ANSI_TEXT give = ": give a release's data folder, the one that holds data.run";
+    if (!oldTree.listed) refuse(ANSI_TEXT("OLD is not a folder: ") + Printable(oldArgument) + give);
+    if (!newTree.listed) refuse(ANSI_TEXT("NEW is not a folder: ") + Printable(newArgument) + give);
+    // A release's install folder in place of its data folder: the update would install into data\data.
+    const char* const names[] = {"OLD", "NEW"};
+    const char* const arguments[] = {oldArgument, newArgument};
+    const ANSI_TEXT folders[] = {oldFolder, newFolder};
+    for (int i = 0; i < 2; ++i)
+        if (!folders[i].empty() && IsFolder(folders[i] + "\\data\\META-INF"))
+            refuse(ANSI_TEXT(names[i]) + " is a release's install folder (it holds data\\META-INF): give its data folder, " +
+                   Printable(UserPath(folders[i] + "\\data")));
+    if (outFolder.empty())
+        refuse(ANSI_TEXT("OUT has no Windows form: ") + Printable(outArgument) +
+               ": give a path whose names hold no backslash");
     else if (out != INVALID_FILE_ATTRIBUTES &&
              ((out & FILE_ATTRIBUTE_DIRECTORY) == 0 || (out & FILE_ATTRIBUTE_REPARSE_POINT) != 0))
-        refuse(ANSI_TEXT("OUT is not a folder: ") + outArgument);
+        refuse(ANSI_TEXT("OUT is not a folder: ") + Printable(outArgument) + ": give an empty folder or a new one");
     else if (out != INVALID_FILE_ATTRIBUTES && !IsEmptyFolder(outFolder))
-        refuse(ANSI_TEXT("OUT is not empty: ") + outArgument);
+        refuse(ANSI_TEXT("OUT is not empty: ") + Printable(outArgument) + ": give an empty folder or a new one");
+    const ANSI_TEXT fullOut = FullLauncherPath(outArgument);
+    for (int i = 0; i < 2; ++i)
+        if (Within(fullOut, FullLauncherPath(arguments[i])))
+            refuse(ANSI_TEXT("OUT lies inside ") + names[i] + ", so the staged files would become part of it: give a "
+                   "folder outside both releases");
     if (refused) return TOOL_REFUSED;
 
-    const PLAN plan = PlanUpdate(oldFolder, newFolder, outFolder, oldTree, newTree);
+    const DESCRIPTOR oldDescriptor = ReadDescriptor(oldFolder), newDescriptor = ReadDescriptor(newFolder);
+    PLAN plan = PlanUpdate(oldFolder, newFolder, outFolder, oldTree, newTree, newDescriptor);
+    WarnOfTheVersions(plan, oldDescriptor, newDescriptor);
     for (const ANSI_TEXT& why : plan.refusals) refuse(why);
-    for (const ANSI_TEXT& file : plan.gone)
-        Complain("warning: " + file + " is in OLD but not in NEW; an update cannot remove it, so it stays");
+    for (const ANSI_TEXT& warning : plan.warnings) Complain("warning: " + warning);
     if (refused) return TOOL_REFUSED;
     if (!WriteUpdate(newFolder, outFolder, out != INVALID_FILE_ATTRIBUTES, plan)) return TOOL_REFUSED;
 
     for (const ANSI_TEXT& target : plan.targets)
-        std::printf("staged %s as %s\n", target.c_str(), StagedNameOf(target).c_str());
+        std::printf("staged %s as %s\n", Printable(target).c_str(), Printable(StagedNameOf(target)).c_str());
     std::printf("%u file(s) staged in %s, listed in %s\n", static_cast<unsigned>(plan.targets.size()),
-                UserPath(outFolder).c_str(), kManifestName);
+                Printable(UserPath(outFolder)).c_str(), kManifestName);
     return TOOL_DONE;
 }

@@ -1,6 +1,7 @@
 // The update manifest make-update writes, in the form the launcher reads.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "util/text.h"
@@ -8,3 +9,4 @@
 // config.xml listing targets in the order given, each as an attribute value the
 // launcher's reader gives back byte for byte.
 ANSI_TEXT ManifestText(const std::vector<ANSI_TEXT>& targets);
+

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "tool/system_checks.h"
 #include "util/listing.h"
 
 namespace {
@@ -36,19 +37,28 @@ RELEASE_TREE ReadReleaseTree(const ANSI_TEXT& folder) {
         pending.pop_back();
         const ANSI_TEXT pattern = folder + "\\" + ANSI_TEXT(relative).ReplaceAll("/", "\\") + "*";
         WIN32_FIND_DATAA found;
+        for (const ANSI_TEXT& name : NamesNoListingGives(pattern.Mid(0, static_cast<std::int32_t>(pattern.size()) - 2)))
+            tree.unlistable.push_back(relative + name);
         HANDLE handle = FindFirstFileA(pattern.c_str(), &found);
-        if (handle == INVALID_HANDLE_VALUE) continue;
+        if (handle == INVALID_HANDLE_VALUE) {
+            // Every folder holds "." and "..", so a listing that fails is a fault.
+            if (!relative.empty()) tree.unreadable.push_back(relative.Mid(0, static_cast<std::int32_t>(relative.size()) - 1));
+            continue;
+        }
         LISTING listing{handle};
         do {
             if (std::strcmp(found.cFileName, ".") == 0 || std::strcmp(found.cFileName, "..") == 0) continue;
             const ANSI_TEXT path = relative + found.cFileName;
-            if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) tree.links.push_back(path);
+            if (found.dwFileAttributes == INVALID_FILE_ATTRIBUTES) tree.unreadable.push_back(path);
+            else if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) tree.links.push_back(path);
             else if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) pending.push_back(path + "/");
             else tree.files.push_back(path);
         } while (FindNextFileA(handle, &found));
     }
     std::sort(tree.files.begin(), tree.files.end());
     std::sort(tree.links.begin(), tree.links.end());
+    std::sort(tree.unreadable.begin(), tree.unreadable.end());
+    std::sort(tree.unlistable.begin(), tree.unlistable.end());
     return tree;
 }
 

@@ -39,3 +39,70 @@ ANSI_TEXT FolderArgument(const char* argument) {
 }
 
 void Complain(const ANSI_TEXT& line) { std::fprintf(stderr, "launcher-tool: %s\n", line.c_str()); }
+
+bool DecodeUtf8At(const ANSI_TEXT& text, std::size_t at, char32_t& point, std::size_t& length) {
+    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    length = 1;
+    point = lead;
+    if (lead < 0x80) return true;
+    std::size_t size = 0;
+    char32_t least = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) size = 2, least = 0x80, point = lead & 0x1F;
+    else if (lead >= 0xE0 && lead <= 0xEF) size = 3, least = 0x800, point = lead & 0x0F;
+    else if (lead >= 0xF0 && lead <= 0xF4) size = 4, least = 0x10000, point = lead & 0x07;
+    else return false;
+    if (at + size > text.size()) return false;
+    for (std::size_t i = 1; i < size; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return false;
+        point = (point << 6) | (byte(at + i) & 0x3F);
+    }
+    if (point < least || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return false;
+    length = size;
+    return true;
+}
+
+bool IsUtf8(const ANSI_TEXT& text) {
+    char32_t point = 0;
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < text.size(); i += length)
+        if (!DecodeUtf8At(text, i, point, length)) return false;
+    return true;
+}
+
+std::size_t Utf16Length(const ANSI_TEXT& text) { return WideOf(text).size(); }
+
+WIDE_TEXT WideOf(const ANSI_TEXT& text) {
+    if (text.empty()) return WIDE_TEXT();
+    const int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (units <= 0) return WIDE_TEXT();
+    WIDE_TEXT wide(static_cast<std::size_t>(units), WCHAR(0));
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], units);
+    return wide;
+}
+
+int CompareAsTheFileSystem(const WIDE_TEXT& one, const WIDE_TEXT& other) {
+    const int order = CompareStringOrdinal(one.data(), static_cast<int>(one.size()), other.data(),
+                                           static_cast<int>(other.size()), TRUE);
+    return order == CSTR_LESS_THAN ? -1 : order == CSTR_GREATER_THAN ? 1 : 0;
+}
+
+ANSI_TEXT Printable(const ANSI_TEXT& text) {
+    ANSI_TEXT printable;
+    char32_t point = 0;
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < text.size(); i += length) {
+        const bool valid = DecodeUtf8At(text, i, point, length);
+        const bool control = point < 0x20 || point == 0x7F || (point >= 0x80 && point <= 0x9F);
+        if (valid && !control) {
+            printable.append(text, i, length);
+            continue;
+        }
+        for (std::size_t j = i; j < i + length; ++j) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(text[j])));
+            printable += escape;
+        }
+    }
+    return printable;
+}

@@ -2,6 +2,10 @@
 // user's own form, and its exit codes.
 #pragma once
 
+#include <cstddef>
+#include <string>
+
+#include "platform/platform.h"
 #include "update/staged_entry.h"
 #include "util/text.h"
 
@@ -28,3 +32,30 @@ ANSI_TEXT FolderArgument(const char* argument);
 
 // Writes a line to standard error, prefixed with "launcher-tool: ".
 void Complain(const ANSI_TEXT& line);
+
+// The code point of the UTF-8 sequence at text[at], its length stored in length;
+// false for a byte that starts no valid sequence (a stray continuation byte, an
+// overlong form, a surrogate, beyond U+10FFFF, cut short), with length 1.
+bool DecodeUtf8At(const ANSI_TEXT& text, std::size_t at, char32_t& point, std::size_t& length);
+
+// True when text is UTF-8 throughout, the only form the launcher's code page gives a name.
+bool IsUtf8(const ANSI_TEXT& text);
+
+// How many UTF-16 units text takes in Windows, which counts a name's length in them.
+std::size_t Utf16Length(const ANSI_TEXT& text);
+
+// A name in UTF-16, as the file system compares it.
+typedef std::basic_string<WCHAR> WIDE_TEXT;
+WIDE_TEXT WideOf(const ANSI_TEXT& text);
+
+// Orders names as the file system tells them apart: each UTF-16 unit upper-cased
+// (CompareStringOrdinal ignoring case). Equal names are one file there.
+int CompareAsTheFileSystem(const WIDE_TEXT& one, const WIDE_TEXT& other);
+
+// Text safe to print on one line: control characters (C0, DEL and C1) and bytes
+// that are no UTF-8 written as \xNN, so a name can neither end a line nor pose
+// as another.
+ANSI_TEXT Printable(const ANSI_TEXT& text);
+
+// A count in decimal, as text.
+inline ANSI_TEXT Number(std::size_t count) { return ANSI_TEXT(std::to_string(count)); }

@@ -14,7 +14,7 @@ trap 'rm -rf "$work"' EXIT
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 
-top=launcher-$version-win64
+top=${name%.exe}-$version-win64
 archive=$build/$top.zip
 rm -f "$archive"
 "$cmake" --build "$build" --target package >"$work/package.log" 2>&1 || { cat "$work/package.log"; fail "the package target failed"; exit 1; }
@@ -46,13 +46,20 @@ for field in "${!record[@]}"; do
   grep -A1 -x "$field" "$work/wide-strings" | tail -n 1 | grep -qxF "${record[$field]}" ||
     fail "the version record's $field is not ${record[$field]}"
 done
+# launcher-tool.exe has one too, of the project's version.
+strings -a -el "$shipped/launcher-tool.exe" >"$work/tool-strings"
+for field in FileVersion ProductVersion; do
+  grep -A1 -x "$field" "$work/tool-strings" | tail -n 1 | grep -qxF "$version.0" ||
+    fail "launcher-tool.exe's version record has no $field $version.0"
+done
+grep -qxF "launcher-tool.exe" "$work/tool-strings" || fail "launcher-tool.exe's version record names no OriginalFilename"
 
 cmp -s "$shipped/LICENSE-pugixml.txt" "$(ls -d "$source"/.deps/pugixml-*/ | head -n 1)LICENSE.md" ||
   fail "LICENSE-pugixml.txt is not the licence of Debian's pugixml sources"
 grep -q "MIT License" "$shipped/LICENSE-pugixml.txt" || fail "LICENSE-pugixml.txt holds no MIT licence"
 grep -q "^Files: mingw-w64-libraries/winpthreads/\*" "$shipped/LICENSE-mingw-w64.txt" ||
   fail "LICENSE-mingw-w64.txt does not cover the threads library"
-for needed in "launcher $version" 'data\data.run' 'data\META-INF\AIR\application.xml' 'data\fonts\*.ttf' \
+for needed in "${name%.exe} $version" "$name" 'data\data.run' 'data\META-INF\AIR\application.xml' 'data\fonts\*.ttf' \
   'Local Store\restart' 'Local Store\update\config.xml' 'Local Store\update.log' 'launcher-update-record 1' \
   'launcher-tool make-update' 'launcher-tool inspect' \
   'scripts/sign.sh'; do

@@ -23,7 +23,9 @@ build() {
   shift 2
   "$cmake" -S "$from" -B "$into" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$from/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=MinSizeRel -DLAUNCHER_TESTS=OFF >"$into.log" 2>&1 &&
-    "$cmake" --build "$into" --parallel 4 --target launcher launcher-tool "$@" >>"$into.log" 2>&1 ||
+    "$cmake" --build "$into" --parallel 4 --target launcher launcher-tool >>"$into.log" 2>&1 &&
+    # The package target builds what it ships itself, by a build of its own: on its own, then.
+    { [ $# = 0 ] || "$cmake" --build "$into" --parallel 4 --target "$@" >>"$into.log" 2>&1; } ||
     { cat "$into.log"; echo "FAIL: the build in $into failed"; exit 1; }
 }
 u32() { od -An -tu4 -j "$2" -N4 "$1" | tr -d ' '; }

@@ -29,9 +29,11 @@ echo "sizes: $(stat -c %s "$unsigned") bytes unsigned, $(stat -c %s "$signed") s
 # that no authority of the system's vouches for.
 cp "$unsigned" "$work/untrusted.exe"
 if (unset SIGN_CA_FILE; bash "$source/scripts/sign.sh" "$work/untrusted.exe" "$work/cert.pem" "$work/key.pem") \
-  >/dev/null 2>&1; then
+  >/dev/null 2>"$work/untrusted.err"; then
   fail "sign.sh accepted a signature the system's authorities do not vouch for"
 fi
+grep -q "set SIGN_CA_FILE to the file of the authority to trust" "$work/untrusted.err" ||
+  fail "sign.sh did not say that SIGN_CA_FILE names the authority to trust: $(cat "$work/untrusted.err")"
 cmp -s "$unsigned" "$work/untrusted.exe" || fail "sign.sh changed a file it could not verify"
 [ "$(find "$work" -maxdepth 1 -name '.signing.*' | wc -l)" = 0 ] || fail "sign.sh left its work folder"
 
@@ -87,6 +89,7 @@ for release in app app-2; do
   mkdir -p "$work/releases"
   cp -R "$source/examples/$release" "$work/releases/$release"
   sed -i "s|<id>com.example.SampleApp</id>|<id>$id</id>|" "$work/releases/$release/data/META-INF/AIR/application.xml"
+  cp "$build/bin/sample_host.exe" "$work/releases/$release/data/data.run"
 done
 cp "$work/releases/app/data/META-INF/AIR/application.xml" "$app/data/META-INF/AIR/application.xml"
 cp "$build/bin/sample_host.exe" "$app/data/data.run"

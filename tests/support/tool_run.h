@@ -18,3 +18,18 @@ TOOL_RUN RunTool(const std::vector<std::string>& arguments);
 
 // A path as the tool takes it on this system.
 std::string ToolArgument(const fs::path& path);
+
+// A file of NEW that launcher-tool lists but cannot copy, for the object's
+// life: natively a FIFO (the tool never opens one as a file), on Windows a
+// file held open without sharing.
+class UNCOPYABLE_FILE {
+public:
+    explicit UNCOPYABLE_FILE(const fs::path& path);
+    ~UNCOPYABLE_FILE();
+    UNCOPYABLE_FILE(const UNCOPYABLE_FILE&) = delete;
+    UNCOPYABLE_FILE& operator=(const UNCOPYABLE_FILE&) = delete;
+
+private:
+    fs::path path_;
+    HANDLE held_ = INVALID_HANDLE_VALUE;
+};

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "support/tool_run.h"
@@ -27,4 +28,14 @@ DWORD StartAndWait(const fs::path& program, const std::vector<std::string>& argu
     while (waitpid(pid, &status, 0) < 0) {
     }
     return WIFEXITED(status) ? static_cast<DWORD>(WEXITSTATUS(status)) : 128u + static_cast<DWORD>(WTERMSIG(status));
+}
+
+UNCOPYABLE_FILE::UNCOPYABLE_FILE(const fs::path& path) : path_(path) {
+    fs::create_directories(path.parent_path());
+    if (mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("cannot make a FIFO at " + path.string());
+}
+
+UNCOPYABLE_FILE::~UNCOPYABLE_FILE() {
+    std::error_code ignored;
+    fs::remove(path_, ignored);
 }

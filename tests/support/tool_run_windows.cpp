@@ -50,3 +50,16 @@ DWORD StartAndWait(const fs::path& program, const std::vector<std::string>& argu
     if (!started) throw std::runtime_error("cannot start " + path);
     return *RUNNING_PROGRAM(process).Wait();
 }
+
+UNCOPYABLE_FILE::UNCOPYABLE_FILE(const fs::path& path) : path_(path) {
+    WriteBytes(path, "held");
+    held_ = CreateFileA(LauncherPath(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                        nullptr);
+    if (held_ == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot hold " + path.u8string());
+}
+
+UNCOPYABLE_FILE::~UNCOPYABLE_FILE() {
+    CloseHandle(held_);
+    std::error_code ignored;
+    fs::remove(path_, ignored);
+}

@@ -19,7 +19,8 @@ using namespace posix_layer;
 namespace {
 
 struct FIND_HANDLE : HANDLE_OBJECT {
-    std::string folder;  // launcher form, ending in "\" unless empty
+    std::string folder;        // launcher form, ending in "\" unless empty
+    std::string systemFolder;  // the system's form, as resolved once, ending in "/"
     std::vector<std::string> names;
     std::size_t next = 0;
 };
@@ -40,12 +41,13 @@ bool Matches(const char* mask, const char* name) {
 
 void Fill(const FIND_HANDLE& find, const std::string& name, LPWIN32_FIND_DATAA data) {
     std::memset(data, 0, sizeof *data);
-    const std::string path = find.folder + name;
-    data->dwFileAttributes = GetFileAttributesA(path.c_str());
+    // The entry as listed, not a name Windows would trim or match otherwise.
+    const std::string path = find.systemFolder + name;
+    struct stat status;
+    data->dwFileAttributes = lstat(path.c_str(), &status) == 0 ? AttributesFrom(status, path) : INVALID_FILE_ATTRIBUTES;
     // The reparse tag, as Windows gives it in the record for a reparse point.
     if (data->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) data->dwReserved0 = IO_REPARSE_TAG_SYMLINK;
-    struct stat status;
-    if (stat(ToSystemPath(path.c_str()).c_str(), &status) == 0 && !S_ISDIR(status.st_mode)) {
+    if (stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode)) {
         const auto size = static_cast<unsigned long long>(status.st_size);
         data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
         data->nFileSizeLow = static_cast<DWORD>(size);
@@ -67,7 +69,9 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
         find->folder = split == std::string::npos ? std::string() : text.substr(0, split + 1);
         std::string mask = split == std::string::npos ? text : text.substr(split + 1);
         if (mask == "*.*") mask = "*";
-        folder = opendir(find->folder.empty() ? "." : ToSystemPath(find->folder.c_str()).c_str());
+        find->systemFolder = find->folder.empty() ? std::string(".") : ToSystemPath(find->folder.c_str());
+        if (find->systemFolder.empty() || find->systemFolder.back() != '/') find->systemFolder += '/';
+        folder = opendir(find->systemFolder.c_str());
         if (folder != nullptr) {
             while (const dirent* entry = readdir(folder))
                 if (std::strchr(entry->d_name, '\\') == nullptr && Matches(mask.c_str(), entry->d_name))
