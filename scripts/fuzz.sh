@@ -46,7 +46,7 @@ while [ ${#running[@]} -gt 0 ]; do
   unset "running[$finished]"
   if [ "$code" = 0 ]; then
     echo "== fuzz $target (${seconds} s): passed =="
-    grep -E '^Done [0-9]+ runs|^stat::(number_of_executed_units|peak_rss_mb|new_units_added)' "$logs/$target.log" || true
+    grep -E '^Done [0-9]+ runs|^stat::(new_units_added|peak_rss_mb)' "$logs/$target.log" || true
   else
     echo "== fuzz $target (${seconds} s): FAILED (exit $code) =="
     tail -n 100 "$logs/$target.log"

@@ -15,16 +15,17 @@ logs=build/logs
 mkdir -p "$logs"
 rm -f "$logs"/*.log
 
-# The compilers share the cores by what each build costs (in compiler time the
-# build under the sanitizers about twice the native one or the Windows one,
-# the fuzz targets a fifth of it), and the memory: a compiler under the
-# sanitizers takes up to 750 MB here, so each job is given 1 GB. With
-# fewer than four jobs' worth of memory the builds run one after another.
+# The compilers share the cores by what each build costs and by how long the
+# tests wait for it (in compiler time the build under the sanitizers costs about
+# twice the native one or the Windows one, whose tests take longest; the fuzz
+# targets a fifth of it), and the memory: a compiler under the sanitizers takes
+# up to 750 MB here, so each job is given 1 GB. With fewer than four jobs
+# (cores or memory), the builds run one after another, each with all of them.
 cores=$(nproc)
 memory_jobs=$(awk '/^MemAvailable:/ { print int($2 / 1048576) }' /proc/meminfo)
 [ "$memory_jobs" -ge 1 ] || memory_jobs=1
 jobs=$((cores < memory_jobs ? cores : memory_jobs))
-declare -A weight=([native]=3 [native-asan]=5 [windows]=3 [fuzz]=1) build_jobs=()
+declare -A weight=([native]=2 [native-asan]=5 [windows]=4 [fuzz]=1) build_jobs=()
 for preset in "${!weight[@]}"; do
   if [ "$jobs" -ge 4 ]; then build_jobs[$preset]=$(((jobs * weight[$preset] + 11) / 12)); else build_jobs[$preset]=$jobs; fi
 done
@@ -60,7 +61,7 @@ part() {
     prefix=$!
   fi
   local build=(cmake --build --preset "$preset" -j "${build_jobs[$preset]}")
-  # Short of memory: one build at a time.
+  # Short of cores or memory: one build at a time.
   if [ -n "${serial_builds:-}" ]; then build=(flock "$logs/.build-lock" "${build[@]}"); fi
   step build "${build[@]}" || return 1
   if [ -n "$prefix" ]; then step prefix wait "$prefix" || return 1; fi
