@@ -48,6 +48,19 @@ step() {
   fi
 }
 
+# The Windows tests' wine server: one for the whole suite, in the build's own
+# prefix, with wine's services started here once. A service that a test
+# started would inherit that test's output and keep ctest waiting on it until
+# the service left, seconds after the test. It stays a minute after its last
+# program, should the run be cut short.
+wine_server() {
+  local prefix=$PWD/build/windows/wineprefix
+  case $1 in
+    start) WINEPREFIX=$prefix wineserver -w && WINEPREFIX=$prefix wineserver -p60 && build/windows/wine-run cmd /c exit 0 ;;
+    stop) WINEPREFIX=$prefix wineserver -k 2>/dev/null || true ;;
+  esac
+}
+
 # part PRESET: configure, build, then its tests (the fuzz preset: its targets).
 part() {
   local preset=$1
@@ -56,7 +69,7 @@ part() {
   step configure cmake --preset "$preset" || return 1
   local prefix=""
   if [ "$preset" = windows ]; then
-    # The tests' wine prefix (which wine-run makes on first use) is made while the build runs.
+    # The prefix (which wine-run makes on first use) is made while the build runs.
     build/windows/wine-run cmd /c exit 0 >"$logs/windows-prefix.log" 2>&1 &
     prefix=$!
   fi
@@ -64,12 +77,17 @@ part() {
   # Short of cores or memory: one build at a time.
   if [ -n "${serial_builds:-}" ]; then build=(flock "$logs/.build-lock" "${build[@]}"); fi
   step build "${build[@]}" || return 1
-  if [ -n "$prefix" ]; then step prefix wait "$prefix" || return 1; fi
-  if [ "$preset" = fuzz ]; then
-    step fuzz bash scripts/fuzz.sh 60
-  else
-    step tests ctest --preset "$preset" -j "$test_jobs"
-  fi
+  case $preset in
+    fuzz) step fuzz bash scripts/fuzz.sh 60 ;;
+    windows)
+      step prefix wait "$prefix" || return 1
+      step wine-server wine_server start || return 1
+      local status=0
+      step tests ctest --preset "$preset" -j "$test_jobs" || status=1
+      wine_server stop
+      return $status ;;
+    *) step tests ctest --preset "$preset" -j "$test_jobs" ;;
+  esac
 }
 
 # What is printed of a part when it ends: its steps' times; for the test
