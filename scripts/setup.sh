@@ -6,8 +6,9 @@
 # fuzz targets, the ru_RU.UTF-8 locale (the launcher's process locale natively,
 # which the locale test looks for), osslsigncode and openssl for signing
 # (scripts/sign.sh and its test), strip-nondeterminism and unzip for the release
-# archive, plus pugixml's upstream sources (from Debian's source package) for the
-# Windows build, unpacked into the git-ignored folder .deps/.
+# archive, plus pugixml's upstream sources (from Debian's source package, by a
+# source entry derived from the machine's own package sources) for the Windows
+# build, unpacked into the git-ignored folder .deps/.
 # Further Debian packages named as arguments are installed too (bench/run names
 # its own).
 set -euo pipefail
@@ -44,12 +45,27 @@ if ! locale -a 2>/dev/null | grep -qix 'ru_RU\.utf-\?8'; then
 fi
 
 # pugixml for the Windows build: Debian's source package, built later with mingw.
+# Its source entry is derived from the machine's own binary entries, so the
+# sources come from wherever its packages come from (a local mirror, say).
 if ! ls .deps/pugixml-*/src/pugixml.cpp >/dev/null 2>&1; then
-  src_list=/etc/apt/sources.list.d/debian-src.sources
-  if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
-    echo "setup: adding Debian's source archive"
-    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-      | as_root tee "$src_list" >/dev/null
+  eval "$(apt-config shell apt_list Dir::Etc::sourcelist/f apt_parts Dir::Etc::sourceparts/d)"
+  if ! grep -qs '^[[:space:]]*deb-src' "$apt_list" "$apt_parts"*.list && ! grep -iqs '^Types:.*deb-src' "$apt_parts"*.sources; then
+    codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+    added=0
+    for file in "$apt_list" "$apt_parts"*.list "$apt_parts"*.sources; do
+      [ -f "$file" ] || continue
+      entries=$(bash scripts/source-entries.sh "$file" "$codename")
+      [ -n "$entries" ] || continue
+      name=$(basename "$file")
+      if [ "$file" = "$apt_list" ]; then derived=${apt_parts}sources-src.list; else derived=$apt_parts${name%.*}-src.${name##*.}; fi
+      echo "setup: adding the source entries of $file as $derived"
+      printf '%s\n' "$entries" | as_root tee "$derived" >/dev/null
+      added=1
+    done
+    if [ $added = 0 ]; then
+      echo "setup: no configured package source serves ${codename:-this release}: add a deb-src entry for pugixml" >&2
+      exit 1
+    fi
     as_root apt-get update -qq
   fi
   mkdir -p .deps

@@ -1,16 +1,127 @@
 #!/usr/bin/env bash
 # Every test of both builds: the native one, again under the address and
-# undefined-behaviour sanitizers, then the Windows one under wine; then each
-# fuzz target for a minute.
+# undefined-behaviour sanitizers, and the Windows one under wine; then each
+# fuzz target for a minute. The four builds run at once, each suite's tests
+# start as soon as its build is done and run in parallel, and the fuzz targets
+# run side by side. Each part writes to its own log in build/logs/; its
+# summary is printed when it ends, its whole log when it failed. The exit
+# status is 1 when any part failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-status=0
-for preset in native native-asan windows; do
-  echo "== $preset =="
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
-  ctest --preset "$preset" || status=1
+export LAUNCHER_SETUP_DONE=1
+
+logs=build/logs
+mkdir -p "$logs"
+rm -f "$logs"/*.log
+
+# The compilers share the cores by what each build costs and by how long the
+# tests wait for it (in compiler time the build under the sanitizers costs about
+# twice the native one or the Windows one, whose tests take longest; the fuzz
+# targets a fifth of it), and the memory: a compiler under the sanitizers takes
+# up to 750 MB here, so each job is given 1 GB. With fewer than four jobs
+# (cores or memory), the builds run one after another, each with all of them.
+cores=$(nproc)
+memory_jobs=$(awk '/^MemAvailable:/ { print int($2 / 1048576) }' /proc/meminfo)
+[ "$memory_jobs" -ge 1 ] || memory_jobs=1
+jobs=$((cores < memory_jobs ? cores : memory_jobs))
+declare -A weight=([native]=2 [native-asan]=5 [windows]=4 [fuzz]=1) build_jobs=()
+for preset in "${!weight[@]}"; do
+  if [ "$jobs" -ge 4 ]; then build_jobs[$preset]=$(((jobs * weight[$preset] + 11) / 12)); else build_jobs[$preset]=$jobs; fi
 done
-bash scripts/fuzz.sh 60 || status=1
+# Most tests wait on the programs they start more than they compute; a third
+# of the cores for each suite keeps all of them busy.
+test_jobs=$(((cores + 2) / 3))
+echo "test: $cores cores, $memory_jobs GB free: builds at -j${build_jobs[native]} (native)," \
+  "-j${build_jobs[native-asan]} (native-asan), -j${build_jobs[windows]} (windows), -j${build_jobs[fuzz]} (fuzz); tests at -j$test_jobs"
+
+# step NAME COMMAND...: runs one step of a part into the part's log, timed.
+step() {
+  local name=$1 start=$SECONDS
+  shift
+  echo "-- $name: $*" >>"$log"
+  if "$@" >>"$log" 2>&1; then
+    echo "$name $((SECONDS - start)) s" >>"$times"
+  else
+    echo "$name failed after $((SECONDS - start)) s" >>"$times"
+    return 1
+  fi
+}
+
+# The Windows tests' wine server: one for the whole suite, in the build's own
+# prefix, with wine's services started here once. A service that a test
+# started would inherit that test's output and keep ctest waiting on it until
+# the service left, seconds after the test. It stays a minute after its last
+# program, should the run be cut short.
+wine_server() {
+  local prefix=$PWD/build/windows/wineprefix
+  case $1 in
+    start) WINEPREFIX=$prefix wineserver -w && WINEPREFIX=$prefix wineserver -p60 && build/windows/wine-run cmd /c exit 0 ;;
+    stop) WINEPREFIX=$prefix wineserver -k 2>/dev/null || true ;;
+  esac
+}
+
+# part PRESET: configure, build, then its tests (the fuzz preset: its targets).
+part() {
+  local preset=$1
+  log=$logs/$preset.log times=$logs/$preset.times
+  : >"$times"
+  step configure cmake --preset "$preset" || return 1
+  local prefix=""
+  if [ "$preset" = windows ]; then
+    # The prefix (which wine-run makes on first use) is made while the build runs.
+    build/windows/wine-run cmd /c exit 0 >"$logs/windows-prefix.log" 2>&1 &
+    prefix=$!
+  fi
+  local build=(cmake --build --preset "$preset" -j "${build_jobs[$preset]}")
+  # Short of cores or memory: one build at a time.
+  if [ -n "${serial_builds:-}" ]; then build=(flock "$logs/.build-lock" "${build[@]}"); fi
+  step build "${build[@]}" || return 1
+  case $preset in
+    fuzz) step fuzz bash scripts/fuzz.sh 60 ;;
+    windows)
+      step prefix wait "$prefix" || return 1
+      step wine-server wine_server start || return 1
+      local status=0
+      step tests ctest --preset "$preset" -j "$test_jobs" || status=1
+      wine_server stop
+      return $status ;;
+    *) step tests ctest --preset "$preset" -j "$test_jobs" ;;
+  esac
+}
+
+# What is printed of a part when it ends: its steps' times; for the test
+# suites, the summary and the slowest tests; for the fuzz targets, what each ran;
+# the whole log when it failed.
+report() {
+  local preset=$1 status=$2
+  log=$logs/$preset.log
+  echo "== $preset: $([ "$status" = 0 ] && echo passed || echo FAILED) ($(paste -sd, "$logs/$preset.times" | sed 's/,/, /g')) =="
+  if [ "$status" != 0 ]; then
+    cat "$log"
+  elif [ "$preset" = fuzz ]; then
+    grep -E '^== fuzz|^Done [0-9]+ runs' "$log" || true
+  else
+    grep -E 'tests passed|Total Test time' "$log" || true
+    echo "slowest:"
+    grep -E '^ *[0-9]+/[0-9]+ Test +#' "$log" | awk '{ print $(NF-1), $4 }' | sort -rn | head -n 5 |
+      awk '{ printf "  %7.2f s  %s\n", $1, $2 }'
+  fi
+}
+
+[ "$jobs" -ge 4 ] || serial_builds=1
+declare -A parts=()
+for preset in native native-asan windows fuzz; do
+  part "$preset" &
+  parts[$!]=$preset
+done
+status=0
+while [ ${#parts[@]} -gt 0 ]; do
+  finished=0
+  wait -n -p finished "${!parts[@]}" && code=0 || code=$?
+  report "${parts[$finished]}" "$code"
+  [ "$code" = 0 ] || status=1
+  unset "parts[$finished]"
+done
+echo "== all: $([ $status = 0 ] && echo passed || echo FAILED) in $SECONDS s =="
 exit $status

@@ -109,14 +109,17 @@ TEST(HostileInput, AReadOnlyMarkerIsConsumedOnce) {
 // Only "1" and zero bytes over the whole file ask for a restart, whatever its
 // size; the marker is read in pieces, never whole. Sparse files keep the disk free.
 TEST(HostileInput, TheMarkersVerdictCoversItsWholeSize) {
+    // Past 4 GiB: the low 32 bits of its size alone would say one byte. Under
+    // the sanitizers past 64 MiB, the same reading in some four thousand
+    // pieces; the other two builds read the 4 GiB.
+    const std::uint64_t large = (std::uint64_t{1} << (kSanitized ? 26 : 32)) + 1;
     struct CASE {
         const char* name;
         std::uint64_t size;
         char last;
         bool restart;
     } const cases[] = {
-        // Past 4 GiB: the low 32 bits of its size alone would say one byte.
-        {"'1', zeros and a last other byte", (std::uint64_t{1} << 32) + 1, 'x', false},
+        {"'1', zeros and a last other byte", large, 'x', false},
         {"'1' and zeros only", (std::uint64_t{1} << 20) + 1, '\0', true},
     };
     for (const CASE& c : cases) {

@@ -14,7 +14,9 @@
 
 namespace {
 
-const int kFiles = 3000;
+// Under the sanitizers the test and the launcher run slower, on a busy machine
+// far slower: a third of the files, at the same kill points with the same checks.
+const int kFiles = kSanitized ? 1000 : 3000;
 // Under wine a round (stage, kill, check, run again, check) takes some 13 s
 // here, natively under 2 s: fewer points keep the run short.
 const int kKillPoints = kOnWindows ? 5 : 12;
