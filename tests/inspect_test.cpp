@@ -63,6 +63,11 @@ protected:
         };
         // Wine can make no links; the POSIX layer, like a POSIX system, knows no
         // sharing modes, so a file is in use only under wine.
+        // A staged name past 255 bytes, which no system here can reach: skipped as
+        // such, and the report says how long it is.
+        static const std::string distant = "far/" + std::string(300, 'x');
+        static const std::string distantLine = "  skip " + distant + ": beyond-the-path-limit";
+        cases.push_back({distant.c_str(), "beyond-the-path-limit", distantLine.c_str(), false, false});
         if (kOnWindows) cases.push_back({"held.txt", "move", "  move held.txt -> ", false, true});
         else cases.push_back({"linked/x.txt", "link-on-the-way", "  skip linked/x.txt: link-on-the-way", false, false});
 
@@ -76,7 +81,7 @@ protected:
         std::vector<std::string> targets;
         for (const VERDICT_CASE& c : cases) {
             targets.push_back(c.target);
-            if (std::string(c.target) != "missing.txt")
+            if (std::string(c.target) != "missing.txt" && std::string(c.verdict) != "beyond-the-path-limit")
                 WriteBytes(app_.StagingFolder() / fs::u8path(std::string(ANSI_TEXT(c.target).ReplaceAll("/", "$"))),
                            "new");
         }
@@ -125,6 +130,11 @@ TEST_F(Inspect, GivesEachEntrysVerdictInOrderAndChangesNothing) {
         EXPECT_EQ(entry["verdict"], cases[i].verdict);
         EXPECT_EQ(entry["readOnly"], cases[i].readOnly);
         EXPECT_EQ(entry["inUse"], cases[i].inUse);
+        if (std::string(cases[i].verdict) == "beyond-the-path-limit") {
+            const std::string length = std::to_string(entry["pathLength"].get<std::size_t>());
+            EXPECT_GT(entry["pathLength"].get<std::size_t>(), 300u);
+            EXPECT_NE(line.find("the path has " + length + " bytes, above the 259 "), std::string::npos) << line;
+        }
     }
     EXPECT_EQ(json["entries"][0]["destination"], ToolArgument(app_.Data() / "version.txt"));
     EXPECT_EQ(json["manifest"], "loads");

@@ -1,5 +1,6 @@
 #include "tool/inspection.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <vector>
@@ -154,6 +155,7 @@ void InspectEntries(INSPECTION& inspection, const STAGING& staging, const XML& m
         inspected.verdict = plan.verdict;
         inspected.destination = entry.destination;
         inspected.makesFolders = onTheWay && plan.makeFolders;
+        inspected.pathLength = std::max(entry.source.size(), entry.destination.size());
         const bool earlier = left.Holds(entry.destination);
         const bool stands = plan.destinationAttributes != INVALID_FILE_ATTRIBUTES && !earlier;
         inspected.readOnly = stands && (plan.destinationAttributes & FILE_ATTRIBUTE_READONLY) != 0;

@@ -25,7 +25,8 @@ const char* ManifestReason(MANIFEST_VERDICT verdict) {
     case MANIFEST_VERDICT::THROUGH_A_LINK: return "the staging folder or the manifest is a link: nothing read, no restart";
     case MANIFEST_VERDICT::NONE: return "no manifest: nothing moved, no restart";
     case MANIFEST_VERDICT::DOES_NOT_LOAD: return "the manifest does not load: nothing moved, the staging folder stays, no restart";
-    case MANIFEST_VERDICT::LOADS: return "the entries below, in order; then the staging folder is removed";
+    case MANIFEST_VERDICT::LOADS:
+        return "the entries below, in order; then the staging folder is removed, but for the files kept for the next start";
     }
     return "unknown";
 }
@@ -73,15 +74,22 @@ ANSI_TEXT HostLine(const INSPECTED_HOST& host) {
 
 ANSI_TEXT EntryLine(const INSPECTED_ENTRY& entry) {
     const ANSI_TEXT target = Printable(entry.target);
+    // A path the system cannot take: how long it is, against which limit.
+    ANSI_TEXT length;
+    if (entry.verdict == ENTRY_VERDICT::TOO_LONG)
+        length = "; the path has " + Number(entry.pathLength) + " bytes, the limit is " + Number(kLongestPath);
+    if (entry.verdict == ENTRY_VERDICT::BEYOND_THE_PATH_LIMIT)
+        length = "; the path has " + Number(entry.pathLength) + " bytes, above the " + Number(kLongestShortPath) +
+                 " the ANSI calls take with long paths off, or a name above " + Number(kLongestName);
     if (entry.verdict != ENTRY_VERDICT::MOVE)
-        return "  skip " + target + ": " + VerdictName(entry.verdict) + " (" + VerdictReason(entry.verdict) +
+        return "  skip " + target + ": " + VerdictName(entry.verdict) + " (" + VerdictReason(entry.verdict) + length +
                (entry.makesFolders ? "; its folders are still made" : "") + ")\n";
     ANSI_TEXT line = "  move " + target + " -> " + Printable(UserPath(entry.destination));
     if (entry.makesFolders) line += " (making its folders)";
     if (entry.readOnly) line += " (read-only: the launcher clears the attribute and replaces it)";
     if (entry.inUse)
         line += " (in use: the launcher retries for up to " + Number(MOVE_PATIENCE::kStepBound / 1000) +
-                " s, then skips it)";
+                " s, then keeps it staged for the next start)";
     return line + "\n";
 }
 
@@ -204,7 +212,8 @@ ANSI_TEXT JsonReport(const INSPECTION& inspection) {
                     ", \"verdict\": " + JsonString(VerdictName(entry.verdict)) + ", " +
                     JsonField("destination", UserPath(entry.destination)) +
                     ", \"makesFolders\": " + JsonBool(entry.makesFolders) + ", \"readOnly\": " +
-                    JsonBool(entry.readOnly) + ", \"inUse\": " + JsonBool(entry.inUse) + "}";
+                    JsonBool(entry.readOnly) + ", \"inUse\": " + JsonBool(entry.inUse) +
+                    ", \"pathLength\": " + Number(entry.pathLength) + "}";
         }
         json += ANSI_TEXT(inspection.entries.empty() ? "]" : "\n  ]") +
                 ",\n  \"secondLaunch\": " + JsonBool(inspection.secondLaunch);
