@@ -249,19 +249,24 @@ TEST(StagedUpdateRun, AFileThatCouldNotBeReplacedArrivesAtTheNextStart) {
     ExpectRecord(ReadBytes(RecordOf(app)), {{"moved", 0, "a.txt"}}, 1, 0, 0, false, "the next start");
 }
 
+// A first run that stages a.txt over one that cannot be replaced, so that it stays
+// staged for the next start; false where the system cannot make such a file.
+bool KeptByAFirstRun(INSTALLED_APP& app) {
+    WriteBytes(app.Data() / "a.txt", "old a.txt");
+    UNREPLACEABLE_FILE held(app.Data() / "a.txt");
+    if (!held.Holds()) return false;
+    app.PlanWrite(1, app.StagingFolder() / "a.txt", "new a.txt");
+    app.PlanWrite(1, app.Manifest(), ManifestOf({"a.txt"}));
+    EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));
+    return true;
+}
+
 // An application that stages anew over a kept file and is cut short before its
 // manifest (here: half of a new file written) leaves a file the kept manifest
 // must not move: the entry is skipped, and the step removes the folder.
 TEST(StagedUpdateRun, AKeptFileChangedSinceItWasKeptIsNotMoved) {
     INSTALLED_APP app;
-    WriteBytes(app.Data() / "a.txt", "old a.txt");
-    {
-        UNREPLACEABLE_FILE held(app.Data() / "a.txt");
-        if (!held.Holds()) GTEST_SKIP() << "this system cannot make a file unreplaceable (natively: root on ext4)";
-        app.PlanWrite(1, app.StagingFolder() / "a.txt", "new a.txt");
-        app.PlanWrite(1, app.Manifest(), ManifestOf({"a.txt"}));
-        EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));
-    }
+    if (!KeptByAFirstRun(app)) GTEST_SKIP() << "this system cannot make a file unreplaceable (natively: root on ext4)";
     ASSERT_EQ(ReadBytes(app.Manifest()), KeptManifestOf({{"a.txt", "new a.txt"}}));
     app.PlanWrite(2, app.StagingFolder() / "a.txt", "newer a");  // cut short: no manifest follows
     EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));
@@ -275,14 +280,7 @@ TEST(StagedUpdateRun, AKeptFileChangedSinceItWasKeptIsNotMoved) {
 // entries apply; the kept file it no longer lists goes as a file no entry names.
 TEST(StagedUpdateRun, ANewUpdateStagedOverAKeptOneReplacesIt) {
     INSTALLED_APP app;
-    WriteBytes(app.Data() / "a.txt", "old a.txt");
-    {
-        UNREPLACEABLE_FILE held(app.Data() / "a.txt");
-        if (!held.Holds()) GTEST_SKIP() << "this system cannot make a file unreplaceable (natively: root on ext4)";
-        app.PlanWrite(1, app.StagingFolder() / "a.txt", "new a.txt");
-        app.PlanWrite(1, app.Manifest(), ManifestOf({"a.txt"}));
-        EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));
-    }
+    if (!KeptByAFirstRun(app)) GTEST_SKIP() << "this system cannot make a file unreplaceable (natively: root on ext4)";
     ASSERT_EQ(ReadBytes(app.StagingFolder() / "a.txt"), "new a.txt");
     app.PlanWrite(2, app.StagingFolder() / "c.txt", "new c.txt");
     app.PlanWrite(2, app.Manifest(), ManifestOf({"c.txt"}));
