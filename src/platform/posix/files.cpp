@@ -356,11 +356,14 @@ BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
     }
     const int in = OpenRegularForReading(source);
     if (in < 0) return FailWithErrno(errno);
-    const int out = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0666);
+    // With failIfExists the file is made new, so nothing that came to stand
+    // there since the check is written over.
+    const int out = open(target.c_str(),
+                         O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | (failIfExists ? O_EXCL : 0), 0666);
     if (out < 0) {
         const int error = errno;
         close(in);
-        return FailWithErrno(error);
+        return error == EEXIST ? Fail(ERROR_FILE_EXISTS) : FailWithErrno(error);
     }
     bool ok = CopyBytes(in, out);
     const int error = errno;
