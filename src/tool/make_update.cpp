@@ -10,6 +10,7 @@
 #include "tool/release_tree.h"
 #include "tool/system_checks.h"
 #include "tool/tool_text.h"
+#include "update/file_move.h"
 #include "update/staged_entry.h"
 #include "update/staged_update.h"
 #include "util/directory_tree.h"
@@ -213,6 +214,7 @@ void RefuseNamesReadAsOne(PLAN& plan, const std::vector<ANSI_TEXT>& targets) {
     };
     add(kManifestName, "the manifest", false);
     add(kManifestDraft, "the manifest's draft", false);
+    add(kCopyRecordName, "the launcher's record of a copy", false);
     for (const ANSI_TEXT& target : targets) add(StagedNameOf(target), target, true);
     std::stable_sort(names.begin(), names.end(),
                      [](const NAME& a, const NAME& b) { return CompareAsTheFileSystem(a.key, b.key) < 0; });

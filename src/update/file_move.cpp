@@ -137,7 +137,7 @@ bool IsTemporaryName(const ANSI_TEXT& name) {
     return true;
 }
 
-ANSI_TEXT CopyRecordOf(const ANSI_TEXT& stagingFolder) { return stagingFolder + "\\~copying"; }
+ANSI_TEXT CopyRecordOf(const ANSI_TEXT& stagingFolder) { return stagingFolder + "\\" + kCopyRecordName; }
 
 void ClearTornCopy(const ANSI_TEXT& stagingFolder, const ANSI_TEXT& dataFolder) {
     const ANSI_TEXT record = CopyRecordOf(stagingFolder);

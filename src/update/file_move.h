@@ -69,9 +69,10 @@ ANSI_TEXT TemporaryNameFor(const ANSI_TEXT& destination, unsigned attempt = 0);
 // True when name (a file name, no folder) has the form of a temporary name.
 bool IsTemporaryName(const ANSI_TEXT& name);
 
-// The copy record of a staging folder: "~copying" in it, holding the full path
-// of the temporary a copy across volumes is writing while it does, and nothing
-// else. No target may be staged under that name.
+// The copy record of a staging folder: kCopyRecordName in it, holding the full
+// path of the temporary a copy across volumes is writing while it does, and
+// nothing else. No target may be staged under that name.
+inline constexpr const char* kCopyRecordName = "~copying";
 ANSI_TEXT CopyRecordOf(const ANSI_TEXT& stagingFolder);
 
 // What a copy record left by a run cut short leads to: the temporary it names
