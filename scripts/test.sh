@@ -49,16 +49,16 @@ step() {
 }
 
 # The Windows tests' wine server: one for the whole suite, in the build's own
-# prefix, with wine's services started here once. A service that a test
+# prefix, kept while no wine program runs (the release's builds run none for a
+# minute), with wine's services started here once. A service that a test
 # started would inherit that test's output and keep ctest waiting on it until
-# the service left, seconds after the test. It stays a minute after its last
-# program, should the run be cut short.
+# the service left, seconds after the test.
 wine_server() {
   local prefix=$PWD/build/windows/wineprefix
-  case $1 in
-    start) WINEPREFIX=$prefix wineserver -w && WINEPREFIX=$prefix wineserver -p60 && build/windows/wine-run cmd /c exit 0 ;;
-    stop) WINEPREFIX=$prefix wineserver -k 2>/dev/null || true ;;
-  esac
+  WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+  if [ "$1" = start ]; then
+    WINEPREFIX=$prefix wineserver -p && build/windows/wine-run cmd /c exit 0
+  fi
 }
 
 # part PRESET: configure, build, then its tests (the fuzz preset: its targets).
@@ -81,11 +81,10 @@ part() {
     fuzz) step fuzz bash scripts/fuzz.sh 60 ;;
     windows)
       step prefix wait "$prefix" || return 1
+      trap 'wine_server stop' EXIT
+      trap 'exit 130' INT TERM
       step wine-server wine_server start || return 1
-      local status=0
-      step tests ctest --preset "$preset" -j "$test_jobs" || status=1
-      wine_server stop
-      return $status ;;
+      step tests ctest --preset "$preset" -j "$test_jobs" ;;
     *) step tests ctest --preset "$preset" -j "$test_jobs" ;;
   esac
 }
@@ -104,8 +103,8 @@ report() {
   else
     grep -E 'tests passed|Total Test time' "$log" || true
     echo "slowest:"
-    grep -E '^ *[0-9]+/[0-9]+ Test +#' "$log" | awk '{ print $(NF-1), $4 }' | sort -rn | head -n 5 |
-      awk '{ printf "  %7.2f s  %s\n", $1, $2 }'
+    grep -E '^ *[0-9]+/[0-9]+ Test +#' "$log" | awk '{ print $(NF-1), $4 }' | sort -rn |
+      awk 'NR <= 5 { printf "  %7.2f s  %s\n", $1, $2 }'
   fi
 }
 
