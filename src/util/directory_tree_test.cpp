@@ -71,10 +71,12 @@ TEST(RemoveDirectoryTree, RemovesTheFolderAndAllBelowIt) {
         std::vector<std::string> readOnly;
         std::vector<std::string> remains;  // what stays of d; its folders follow
         bool nothingRemoved = false;
+        const char* names = nullptr;  // the folder path names, where it is not path itself
     } const cases[] = {
         {"folder", "d", {}, {}},
         {"folder, final backslash", "d\\", {}, {}},
         {"subfolder", "d\\sub", {}, {}},
+        {"a subfolder named through . and ..", "d\\.\\sub\\deeper\\..", {}, {}, false, "d/sub"},
         {"missing path", "missing", {}, {}, true},
         {"missing path, final backslash", "missing\\", {}, {}, true},
         {"a file", "keep.txt", {}, {}, true},
@@ -92,7 +94,7 @@ TEST(RemoveDirectoryTree, RemovesTheFolderAndAllBelowIt) {
         TREE expected = TreeOf(temp.Path());
         if (!c.nothingRemoved) {
             const TREE before = expected;
-            const std::string removed = ANSI_TEXT(c.path).ReplaceAll("\\", "/");
+            const std::string removed = c.names ? std::string(c.names) : ANSI_TEXT(c.path).ReplaceAll("\\", "/");
             const std::string root = removed.back() == '/' ? removed.substr(0, removed.size() - 1) : removed;
             for (const auto& [path, bytes] : before) {
                 if (path != root && path.rfind(root + "/", 0) != 0) continue;
@@ -105,6 +107,16 @@ TEST(RemoveDirectoryTree, RemovesTheFolderAndAllBelowIt) {
         RemoveDirectoryTree(LauncherPath(temp.Path()) + "\\" + c.path);
         EXPECT_EQ(TreeOf(temp.Path()), expected) << c.name;
     }
+}
+
+// An AppData value may use "/" throughout, as a POSIX path does natively: the
+// system reads it as "\", and so does the verbatim form the removal works on.
+TEST(RemoveDirectoryTree, AFolderNamedWithSlashesGoes) {
+    TEMP_FOLDER temp;
+    Make(temp.Path(), {"d/a.txt", "d/sub/b.txt"});
+    WriteBytes(temp.Path() / "beside", "beside");
+    RemoveDirectoryTree(ANSI_TEXT(LauncherPath(temp.Path() / "d")).ReplaceAll("\\", "/"));
+    EXPECT_EQ(TreeOf(temp.Path()), (TREE{{"beside", "beside"}}));
 }
 
 // Names kept at the top of the removed folder stay whole, case aside, as

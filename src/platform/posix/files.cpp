@@ -5,15 +5,18 @@
 // and is refused without MOVEFILE_COPY_ALLOWED. What is neither a regular file, a
 // folder nor a link (a FIFO, a socket, a device node) is a device to Windows: it
 // is never opened, moved or copied as a file, and opening it never blocks.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "names/windows_names.h"
 #include "platform/posix/posix_layer.h"
 
 using namespace posix_layer;
@@ -386,15 +389,34 @@ DWORD GetShortPathNameA(LPCSTR path, LPSTR shortPath, DWORD size) {
 
 DWORD GetFullPathNameA(LPCSTR path, DWORD size, LPSTR full, LPSTR* filePart) {
     if (path == nullptr || *path == '\0') return Fail(ERROR_INVALID_NAME);
-    std::string result(path);
-    if (result[0] != '\\') {
+    std::string given(path);
+    // As Windows: "/" separates too, and a path from the root needs no folder before it.
+    std::replace(given.begin(), given.end(), '/', '\\');
+    if (given[0] != '\\') {
         char* here = getcwd(nullptr, 0);
         if (here == nullptr) return FailWithErrno(errno);
         const std::string folder = FromSystemPath(here);
         std::free(here);
         if (folder.empty()) return Fail(ERROR_PATH_NOT_FOUND);
-        result = folder + (folder.back() == '\\' ? "" : "\\") + result;
+        given = folder + "\\" + given;
     }
+    // Repeated separators are one, "." names the folder itself and ".." the one above.
+    std::vector<std::string> components;
+    for (std::size_t start = 1; start <= given.size();) {
+        std::size_t end = given.find('\\', start);
+        if (end == std::string::npos) end = given.size();
+        const std::string component = given.substr(start, end - start);
+        if (component == "..") {
+            if (!components.empty()) components.pop_back();
+        } else if (!component.empty() && component != ".") {
+            components.push_back(component);
+        }
+        start = end + 1;
+    }
+    std::string result;
+    for (const std::string& component : components) result += "\\" + component;
+    if (result.empty() || given.back() == '\\') result += '\\';
+    result = WindowsNormalisedPath(result);
     if (full == nullptr || size <= result.size()) return static_cast<DWORD>(result.size() + 1);
     std::memcpy(full, result.c_str(), result.size() + 1);
     if (filePart != nullptr) {
