@@ -14,6 +14,7 @@
 #include "update/staged_entry.h"
 #include "update/staged_update.h"
 #include "util/directory_tree.h"
+#include "util/full_path.h"
 #include "util/listing.h"
 #include "xml/application_id.h"
 #include "xml/xml.h"
@@ -365,9 +366,9 @@ int MakeUpdate(const char* oldArgument, const char* newArgument, const char* out
         refuse(ANSI_TEXT("OUT is not a folder: ") + Printable(outArgument) + ": give an empty folder or a new one");
     else if (out != INVALID_FILE_ATTRIBUTES && !IsEmptyFolder(outFolder))
         refuse(ANSI_TEXT("OUT is not empty: ") + Printable(outArgument) + ": give an empty folder or a new one");
-    const ANSI_TEXT fullOut = FullLauncherPath(outArgument);
+    const ANSI_TEXT fullOut = FullPathOf(ANSI_TEXT(LauncherPathOf(outArgument)));
     for (int i = 0; i < 2; ++i)
-        if (Within(fullOut, FullLauncherPath(arguments[i])))
+        if (Within(fullOut, FullPathOf(ANSI_TEXT(LauncherPathOf(arguments[i])))))
             refuse(ANSI_TEXT("OUT lies inside ") + names[i] + ", so the staged files would become part of it: give a "
                    "folder outside both releases");
     if (refused) return TOOL_REFUSED;

@@ -7,10 +7,6 @@
 
 #include "util/text.h"
 
-// The folder or file the user named, as a full path in the launcher's form, with
-// "." and ".." components resolved; empty when it has no such form.
-ANSI_TEXT FullLauncherPath(const char* userPath);
-
 // True when this system would let the launcher start the file at path (launcher
 // form) as a program: natively its execute permission, on Windows always (the
 // system reads the file's header only when it starts it).

@@ -7,6 +7,7 @@
 
 #include "names/windows_names.h"
 #include "platform/platform.h"
+#include "util/full_path.h"
 #include "util/links.h"
 #include "util/read_only.h"
 
@@ -26,22 +27,6 @@ void RemoveLink(const ANSI_TEXT& path, DWORD attributes) {
 
 bool IsDotsEntry(const char* name, std::size_t length) {
     return (length == 1 && name[0] == '.') || (length == 2 && name[0] == '.' && name[1] == '.');
-}
-
-// The path in the form that turns the system's name rules off ("\\?\" and the
-// full path), so a name ending in a dot or naming a device is reached as it
-// stands; the path itself where the system gives no full path.
-ANSI_TEXT VerbatimPathOf(const ANSI_TEXT& path) {
-    const DWORD size = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
-    if (size == 0) return path;
-    std::string full(size, '\0');
-    const DWORD length = GetFullPathNameA(path.c_str(), size, &full[0], nullptr);
-    if (length == 0 || length >= size) return path;
-    full.resize(length);
-    if (full.compare(0, 4, "\\\\?\\") == 0) return ANSI_TEXT(full);
-    if (full.compare(0, 2, "\\\\") == 0) return ANSI_TEXT("\\\\?\\UNC\\" + full.substr(2));
-    if (full[0] == '\\') return ANSI_TEXT("\\\\?\\" + full.substr(1));  // a drive without a letter: the POSIX layer's
-    return ANSI_TEXT("\\\\?\\" + full);
 }
 
 // Deletes one file of the tree. Its read-only attribute is cleared first, unless
