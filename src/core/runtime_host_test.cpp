@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/short_name_stand_in.h"
 #include "support/test_support.h"
 
 namespace {
@@ -27,6 +28,65 @@ TEST(StartablePath, AHostBeyondMaxPathGoesByItsShortName) {
     }
     const ANSI_TEXT shallow = LauncherPath(temp.Path() / "data.run");
     EXPECT_EQ(StartablePath(shallow), shallow);
+}
+
+// The path is cut only where a component ends: the longest folder at its front
+// of at most 259 characters goes by its short names, the rest as it stands, so
+// no name is ever cut in two. Natively a stand-in gives the short names.
+TEST(StartablePath, CutsOnlyWhereAComponentEnds) {
+    struct CASE {
+        const char* name;
+        // Where the "\\" after the first folder below the temporary one stands; 0:
+        // that folder's name is as long as a name may be, 255, so that no folder
+        // below the temporary one fits even once it goes by its short name.
+        std::size_t firstEnd;
+        std::size_t secondEnd;  // the same for the second folder (after the first, for 0); "data.run" follows it
+        int cut;  // at the end of the first folder (1), the second (2), the temporary one (0); -1: none
+    } const cases[] = {
+        {"the 259th character inside a name", 200, 300, 1},
+        {"the 259th character the last of a name", 259, 300, 1},
+        {"the 259th character a backslash", 258, 300, 1},
+        {"the 260th character the last of a name", 200, 260, 1},
+        {"a second folder whose name ends at the 259th character", 200, 259, 2},
+        {"a path of 260 characters", 200, 251, 2},
+        {"a path of 259 characters", 200, 250, -1},
+        {"no folder within 259 characters below the temporary one", 0, 20, 0},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        TEMP_FOLDER temp;
+        const ANSI_TEXT base = LauncherPath(temp.Path());
+        const std::size_t firstEnd = c.firstEnd != 0 ? c.firstEnd : base.size() + 256;
+        const std::size_t secondEnd = c.firstEnd != 0 ? c.secondEnd : firstEnd + c.secondEnd;
+        ASSERT_LT(base.size() + 1, firstEnd);
+        const std::string first(firstEnd - base.size() - 1, 'f'), second(secondEnd - firstEnd - 1, 's');
+        ASSERT_LE(first.size(), 255u);
+        ASSERT_LE(second.size(), 255u);
+        const fs::path host = temp.Path() / first / second / "data.run";
+        WriteBytes(host, "host");
+        const ANSI_TEXT path = LauncherPath(host);
+        ASSERT_EQ(path.size(), secondEnd + 9);
+        ASSERT_EQ(path[firstEnd], '\\');
+        ASSERT_EQ(path[secondEnd], '\\');
+
+        const std::size_t cut = c.cut == 0 ? base.size() : c.cut == 1 ? firstEnd : secondEnd;
+        const std::string expected = c.cut < 0 ? std::string(path) : ShortFormOf(path.substr(0, cut)) + path.substr(cut);
+        SHORT_NAME_STAND_IN shortNames;
+        const ANSI_TEXT startable = StartablePath(path);
+        EXPECT_EQ(std::string(startable), expected);
+        if (!kOnWindows) {
+            ASSERT_EQ(shortNames.Calls().empty(), c.cut < 0);
+            if (c.cut >= 0) {
+                EXPECT_EQ(shortNames.Calls()[0], path.substr(0, cut));
+            }
+        }
+        if (c.cut > 0) {
+            EXPECT_LE(startable.size(), 259u) << startable;
+        }
+        if (kOnWindows && startable.size() <= 259) {
+            EXPECT_EQ(ReadBytes(fs::u8path(RuntimePath(startable.c_str()))), "host") << startable;
+        }
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <set>
 #include <vector>
 
+#include "support/hex.h"
 #include "support/test_support.h"
 
 namespace {
@@ -368,6 +369,53 @@ TEST(PlatformText, UTF8ConvertsAndNamesCompareWithoutRegardToCase) {
     EXPECT_EQ(Wide(CP_UTF8, "x\xFFy", MB_ERR_INVALID_CHARS), u"<failed>");
     EXPECT_EQ(GetLastError(), ERROR_NO_UNICODE_TRANSLATION);
     EXPECT_EQ(Wide(1252, "\x80\xE9"), u"\u20AC\u00E9");
+    struct CONVERSION {
+        UINT codePage;
+        const char* bytes;
+        DWORD flags;
+        const char16_t* wide;  // nullptr: refused with ERROR_NO_UNICODE_TRANSLATION
+    } const conversions[] = {
+        // 1252 leaves five bytes unassigned: Windows gives each the C1 control
+        // of its value, never a zero that would cut a name short.
+        {1252, "\x81\x8D\x8F\x90\x9D", 0, u"\u0081\u008D\u008F\u0090\u009D"},
+        {1252, "a\x81z", 0, u"a\u0081z"},
+        {1252, "\x80\x8C\x8E\x9C\x9E\x9F\xA0\xFF", 0, u"\u20AC\u0152\u017D\u0153\u017E\u0178\u00A0\u00FF"},
+        // UTF-8 as Windows reads it since Vista: an overlong form, a surrogate
+        // and anything past U+10FFFF are no characters, on both sides of each bound.
+        {CP_UTF8, "\xC2\x80", MB_ERR_INVALID_CHARS, u"\u0080"},
+        {CP_UTF8, "\xDF\xBF", MB_ERR_INVALID_CHARS, u"\u07FF"},
+        {CP_UTF8, "\xE0\xA0\x80", MB_ERR_INVALID_CHARS, u"\u0800"},
+        {CP_UTF8, "\xED\x9F\xBF", MB_ERR_INVALID_CHARS, u"\uD7FF"},
+        {CP_UTF8, "\xEE\x80\x80", MB_ERR_INVALID_CHARS, u"\uE000"},
+        {CP_UTF8, "\xEF\xBF\xBF", MB_ERR_INVALID_CHARS, u"\uFFFF"},
+        {CP_UTF8, "\xF0\x90\x80\x80", MB_ERR_INVALID_CHARS, u"\U00010000"},
+        {CP_UTF8, "\xF4\x8F\xBF\xBF", MB_ERR_INVALID_CHARS, u"\U0010FFFF"},
+        {CP_UTF8, "\xC0\xAF", MB_ERR_INVALID_CHARS, nullptr},  // "/" in two bytes
+        {CP_UTF8, "a\xC1\xBFz", MB_ERR_INVALID_CHARS, nullptr},
+        {CP_UTF8, "\xE0\x80\xAF", MB_ERR_INVALID_CHARS, nullptr},
+        {CP_UTF8, "\xE0\x9F\xBF", MB_ERR_INVALID_CHARS, nullptr},
+        {CP_UTF8, "\xF0\x80\x80\xAF", MB_ERR_INVALID_CHARS, nullptr},
+        {CP_UTF8, "\xF0\x8F\xBF\xBF", MB_ERR_INVALID_CHARS, nullptr},
+        {CP_UTF8, "\xED\xA0\x80", MB_ERR_INVALID_CHARS, nullptr},  // U+D800
+        {CP_UTF8, "\xED\xBF\xBF", MB_ERR_INVALID_CHARS, nullptr},  // U+DFFF
+        {CP_UTF8, "\xED\xA0\xBD\xED\xB8\x80", MB_ERR_INVALID_CHARS, nullptr},  // a pair, each half on its own
+        {CP_UTF8, "\xF4\x90\x80\x80", MB_ERR_INVALID_CHARS, nullptr},  // U+110000
+        {CP_UTF8, "\xF7\xBF\xBF\xBF", MB_ERR_INVALID_CHARS, nullptr},
+    };
+    for (const CONVERSION& c : conversions) {
+        const std::string name = std::to_string(c.codePage) + ": " + Hex(c.bytes);
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_EQ(Wide(c.codePage, c.bytes, c.flags), c.wide != nullptr ? c.wide : u"<failed>") << name;
+        if (c.wide == nullptr) {
+            EXPECT_EQ(GetLastError(), ERROR_NO_UNICODE_TRANSLATION) << name;
+            // Without the flag the same bytes still never read as the character they
+            // spell ("/" overlong would lead into another folder).
+            const std::u16string lenient = Wide(c.codePage, c.bytes);
+            EXPECT_NE(lenient.find(u'\uFFFD'), std::u16string::npos) << name;
+            const std::u16string spelt = {u'/', 0xD800, 0xDFFF, 0xD83D, 0xDE00};
+            EXPECT_EQ(lenient.find_first_of(spelt), std::u16string::npos) << name;
+        }
+    }
     struct CASE {
         const char16_t* first;
         const char16_t* second;
@@ -468,6 +516,11 @@ TEST(PlatformNames, TrimmedAsWindowsTrimsAndFoundWithoutRegardToCase) {
         {{"d d..", "f d..\\y"}, "10", {{"d", "<folder>"}}},
         {{"d d", "f d\\y."}, "11", {{"d", "<folder>"}, {"d/y", "<d\\y.>"}}},
         {{"d d", "f d\\y.\\"}, "10", {{"d", "<folder>"}}},
+        // Written with "/", which Windows reads as "\\" before it trims.
+        {{"d d", "f d./y"}, "11", {{"d", "<folder>"}, {"d/y", "<d./y>"}}},
+        {{"d d", "f d/y", "o d./y", "a d./"}, "11<d/y>1folder", {{"d", "<folder>"}, {"d/y", "<d/y>"}}},
+        {{"d d", "d d./e.", "f d./e./z."}, "111", {{"d", "<folder>"}, {"d/e", "<folder>"}, {"d/e/z", "<d./e./z.>"}}},
+        {{"d d", "f d /y"}, "10", {{"d", "<folder>"}}},
         // A name that differs only in case finds what stands, at every depth; a
         // file created over one writes into it, and a move replaces it.
         {{"f a.txt", "f A.TXT"}, "11", {{"a.txt", "<A.TXT>"}}},
@@ -481,6 +534,14 @@ TEST(PlatformNames, TrimmedAsWindowsTrimsAndFoundWithoutRegardToCase) {
         {{"d img", "f IMG.\\b.png "}, "11", {{"img", "<folder>"}, {"img/b.png", "<IMG.\\b.png >"}}},
         {{"f \xC3\x89t\xC3\xA9.txt", "o \xC3\xA9T\xC3\x89.TXT"}, "1<\xC3\x89t\xC3\xA9.txt>1",
          {{"\xC3\x89t\xC3\xA9.txt", "<\xC3\x89t\xC3\xA9.txt>"}}},
+        // Three bytes a character in UTF-8 (fullwidth letters), as many as a name may
+        // take for each UTF-16 unit: the file and the folder are found.
+        {{"f \xEF\xBD\x81\xEF\xBD\x82", "o \xEF\xBC\xA1\xEF\xBC\xA2", "a \xEF\xBC\xA1\xEF\xBC\xA2"},
+         "1<\xEF\xBD\x81\xEF\xBD\x82>1file",
+         {{"\xEF\xBD\x81\xEF\xBD\x82", "<\xEF\xBD\x81\xEF\xBD\x82>"}}},
+        {{"d \xEF\xBD\x81\xEF\xBD\x82", "a \xEF\xBC\xA1\xEF\xBC\xA2\\", "f \xEF\xBC\xA1\xEF\xBC\xA2\\x"}, "1folder1",
+         {{"\xEF\xBD\x81\xEF\xBD\x82", "<folder>"}, {"\xEF\xBD\x81\xEF\xBD\x82/x", "<\xEF\xBC\xA1\xEF\xBC\xA2\\x>"}}},
+        {{"f a\xEF\xBD\x81", "o A\xEF\xBC\xA1"}, "1<a\xEF\xBD\x81>1", {{"a\xEF\xBD\x81", "<a\xEF\xBD\x81>"}}},
         {{"f a.txt", "o b.txt"}, "10", {{"a.txt", "<a.txt>"}}},
     };
     for (const CASE& c : cases) {
@@ -520,6 +581,60 @@ TEST(PlatformNames, TheVerbatimFormIsNotTrimmed) {
     EXPECT_TRUE(RemoveDirectoryA((verbatim + "d ").c_str()));
     EXPECT_TRUE(DeleteFileA((verbatim + "x.").c_str()));
     EXPECT_EQ(List(folder + "\\*.*"), (NAMES{"./", "../"}));
+}
+
+// A full path as Microsoft documents the normalisation of DOS paths: "/" reads
+// as "\\", runs of separators are one, "." and ".." go, a segment that ends in
+// one dot loses it, the end of the path loses its dots and blanks, and a final
+// separator stays (so a folder's name may keep its blank). Nothing is asked of
+// the disk: none of these names stands.
+TEST(PlatformFullPath, NormalisedAsWindowsDocumentsIt) {
+    TEMP_FOLDER temp;
+    const ANSI_TEXT base = LauncherPath(fs::absolute(temp.Path()));
+    struct CASE {
+        const char* path;  // below base
+        const char* full;  // below base
+        const char* filePart;  // nullptr: none, the path ends in a separator
+        bool nativeOnly = false;  // wine shortens "..." to "..", against the documentation
+    } const cases[] = {
+        {"a\\b", "a\\b", "b"},
+        {"a\\b\\", "a\\b\\", nullptr},
+        {"a\\b.", "a\\b", "b"},
+        {"a\\b.\\", "a\\b\\", nullptr},
+        {"a\\b. ", "a\\b", "b"},
+        {"a\\b .", "a\\b", "b"},
+        {"a\\b...", "a\\b", "b"},
+        {"a\\b \\", "a\\b \\", nullptr},
+        {"a \\b", "a \\b", "b"},
+        {"a.\\b", "a\\b", "b"},
+        {"...\\b", "...\\b", "b", true},
+        {"a/b/", "a\\b\\", nullptr},
+        {"a/b.", "a\\b", "b"},
+        {"a\\\\b", "a\\b", "b"},
+        {"a\\.\\b", "a\\b", "b"},
+        {"a\\..\\b", "b", "b"},
+        {"a\\b\\..", "a", "a"},
+        {"a\\b\\.", "a\\b", "b"},
+        {"a\\b\\.\\", "a\\b\\", nullptr},
+        {"a\\.\\b.\\..\\c.", "a\\c", "c"},
+    };
+    for (const CASE& c : cases) {
+        if (kOnWindows && c.nativeOnly) continue;
+        const ANSI_TEXT path = base + "\\" + c.path;
+        const std::string expected = base + "\\" + c.full;
+        EXPECT_EQ(GetFullPathNameA(path.c_str(), 0, nullptr, nullptr), expected.size() + 1) << c.path;
+        char full[MAX_PATH] = {};
+        LPSTR filePart = full;
+        ASSERT_LT(expected.size(), sizeof full) << c.path;
+        EXPECT_EQ(GetFullPathNameA(path.c_str(), static_cast<DWORD>(expected.size()), full, &filePart),
+                  expected.size() + 1)
+            << c.path << ": one byte short";
+        EXPECT_EQ(GetFullPathNameA(path.c_str(), sizeof full, full, &filePart), expected.size()) << c.path;
+        EXPECT_EQ(std::string(full), expected) << c.path;
+        EXPECT_EQ(filePart == nullptr ? std::string("<none>") : std::string(filePart),
+                  c.filePart == nullptr ? std::string("<none>") : std::string(c.filePart))
+            << c.path;
+    }
 }
 
 // A POSIX folder may hold names that differ only in case, which no Windows
