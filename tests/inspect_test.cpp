@@ -475,6 +475,87 @@ TEST(InspectFollowsEarlierEntries, AsTheLauncherDoes) {
     }
 }
 
+// An install for all users that this user cannot write: inspect, run as that
+// user, asks each destination what the update step will ask, and the launcher
+// run as the same user then keeps or fails exactly the entries it marks
+// not-writable. The same install made the user's own takes every file.
+TEST(InspectAsAnotherUser, MarksWhatTheUserMayNotReplaceAsTheLauncherFindsIt) {
+    if (kOnWindows) GTEST_SKIP() << "natively: wine runs as one user";
+    if (std::system("test \"$(id -u)\" = 0") != 0) GTEST_SKIP() << "needs root, to run as the user nobody";
+    if (std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "needs setpriv";
+    struct CASE {
+        const char* target;
+        bool stands;        // data holds an old file there
+        bool readOnly;      // that old file is read-only
+        bool makesFolders;  // its folder is missing
+    } const cases[] = {
+        {"version.txt", true, false, false},
+        {"help/readme.txt", true, false, false},
+        {"locked.txt", true, true, false},
+        {"help/new.txt", false, false, false},
+        {"fresh/made.txt", false, false, true},
+    };
+    const std::string asNobody = "env -u XDG_RUNTIME_DIR setpriv --reuid=$(id -u nobody) --regid=$(id -g nobody) "
+                                 "--clear-groups ";
+    for (const bool writable : {false, true}) {
+        SCOPED_TRACE(writable ? "the user's own install" : "an install the user cannot write");
+        INSTALLED_APP app;
+        std::vector<std::string> targets;
+        for (const CASE& c : cases) {
+            targets.push_back(c.target);
+            WriteBytes(app.StagingFolder() / std::string(ANSI_TEXT(c.target).ReplaceAll("/", "$")), "new");
+            if (c.stands) WriteBytes(app.Data() / c.target, "old");
+            if (c.readOnly) MakeReadOnly(app.Data() / c.target, true);
+        }
+        WriteBytes(app.Manifest(), ManifestOf(targets));
+        // Root's install, readable by all; the per-user folder is nobody's.
+        for (const fs::path& folder : {app.Root(), app.AppDataRoot().parent_path()})
+            fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+        std::string chown = "chown -R nobody: '" + app.AppDataRoot().string() + "'";
+        if (writable) chown += " '" + app.Data().string() + "'";
+        ASSERT_EQ(std::system(chown.c_str()), 0);
+        const fs::path report = app.AppDataRoot().parent_path() / "report.json";
+        const std::string inspect = asNobody + "'" + (ProgramFolder() / "launcher-tool").string() + "' inspect '" +
+                                    app.Install().string() + "' --appdata '" + app.AppDataRoot().string() +
+                                    "' --json > '" + report.string() + "'";
+        ASSERT_EQ(std::system(inspect.c_str()), 0);
+        const JSON json = JSON::parse(*ReadBytes(report));
+        ASSERT_EQ(json["entries"].size(), std::size(cases)) << json.dump(2);
+        const std::string plain = asNobody + "'" + (ProgramFolder() / "launcher-tool").string() + "' inspect '" +
+                                  app.Install().string() + "' --appdata '" + app.AppDataRoot().string() + "' > '" +
+                                  report.string() + "'";
+        ASSERT_EQ(std::system(plain.c_str()), 0);
+        const std::vector<std::string> lines = Lines(*ReadBytes(report));
+
+        ASSERT_EQ(std::system((asNobody + "'" + (app.Install() / kLauncherProgram).string() + "'").c_str()), 0);
+
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const CASE& c = cases[i];
+            SCOPED_TRACE(c.target);
+            const JSON& entry = json["entries"][i];
+            EXPECT_EQ(entry["verdict"], "move");
+            EXPECT_EQ(entry["makesFolders"], c.makesFolders);
+            EXPECT_EQ(entry["notWritable"], !writable);
+            const auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+                return l.rfind(std::string("  move ") + c.target + " -> ", 0) == 0;
+            });
+            ASSERT_NE(line, lines.end());
+            EXPECT_EQ(line->find("(not-writable: this user may not ") != std::string::npos, !writable) << *line;
+            // Kept for the next start where a file could not be replaced or made in its
+            // folder; where even its folder cannot be made, the move fails and the
+            // staged file goes with the staging folder.
+            const std::optional<std::string> landed = ReadBytes(app.Data() / c.target);
+            EXPECT_EQ(landed.value_or("<none>"), writable ? "new" : c.stands ? "old" : "<none>");
+            const bool kept = !writable && !c.makesFolders;
+            EXPECT_EQ(fs::exists(app.StagingFolder() / std::string(ANSI_TEXT(c.target).ReplaceAll("/", "$"))), kept);
+            if (kept) {
+                EXPECT_NE(line->find("keeps it staged for the next start"), std::string::npos) << *line;
+            }
+        }
+    }
+}
+
 // Names from the manifest and the descriptor cannot forge or break a report:
 // one line per entry in the plain report, valid UTF-8 in --json with the raw
 // bytes of a name that is not text beside it.

@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "tool/system_checks.h"
 #include "tool/tool_text.h"
+#include "update/replace_probe.h"
 #include "update/staged_update.h"
 #include "update/target_path.h"
 #include "util/byte_buffer.h"
@@ -18,16 +19,17 @@
 
 namespace {
 
-// Whether another program holds the file open without sharing, so that the
-// move over it would fail: the probe asks for what a move needs and shares
-// nothing, and writes nothing.
-bool HeldOpen(const ANSI_TEXT& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-        CloseHandle(file);
-        return false;
+// The nearest folder of the destination's way that stands on disk: the one the
+// step writes into, or makes the missing folders in.
+ANSI_TEXT StandingFolderOf(const ANSI_TEXT& dataFolder, const STAGED_ENTRY& entry) {
+    ANSI_TEXT folder = entry.destinationFolder;
+    while (folder.size() > dataFolder.size()) {
+        const DWORD attributes = GetFileAttributesA(folder.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) break;
+        folder.pop_back();
+        while (folder.size() > dataFolder.size() && folder.back() != '\\') folder.pop_back();
     }
-    return GetLastError() == ERROR_SHARING_VIOLATION;
+    return folder;
 }
 
 // The install folder's runtime host, as the run cycle starts it.
@@ -159,8 +161,17 @@ void InspectEntries(INSPECTION& inspection, const STAGING& staging, const XML& m
         const bool earlier = left.Holds(entry.destination);
         const bool stands = plan.destinationAttributes != INVALID_FILE_ATTRIBUTES && !earlier;
         inspected.readOnly = stands && (plan.destinationAttributes & FILE_ATTRIBUTE_READONLY) != 0;
-        inspected.inUse = stands && plan.verdict == ENTRY_VERDICT::MOVE && !inspected.readOnly &&
-                          HeldOpen(entry.destination);
+        // The step's own question of a refused move (ProbeReplacement), asked up front;
+        // a file not there yet needs the right to write the folder it goes into.
+        if (plan.verdict == ENTRY_VERDICT::MOVE && !earlier) {
+            if (stands) {
+                const REPLACE_PROBE probe = ProbeReplacement(entry.destination);
+                inspected.inUse = !inspected.readOnly && probe == REPLACE_PROBE::HELD;
+                inspected.notWritable = probe == REPLACE_PROBE::DENIED;
+            } else {
+                inspected.notWritable = !MayAddTo(StandingFolderOf(dataFolder, entry));
+            }
+        }
         if (plan.verdict == ENTRY_VERDICT::MOVE) {
             moved.insert(WideOf(entry.source));
             const bool stagedFolder = plan.stagedAttributes != INVALID_FILE_ATTRIBUTES &&
