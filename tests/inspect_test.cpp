@@ -653,7 +653,10 @@ TEST(InspectRefuses, AnInstallThatIsNotAFolderAndUnknownWords) {
         {{}, nullptr},
         {{"inspect"}, "inspect needs INSTALL, the install folder"},
         {{"inspect", ToolArgument(temp.Path()), "--verbose"}, "not understood: --verbose"},
-        {{"inspect", ToolArgument(temp.Path()), "--appdata"}, "not understood: --appdata"},
+        {{"inspect", ToolArgument(temp.Path()), "--appdata"}, "--appdata needs a folder: the AppData folder the launcher would read, as --appdata DIR or --appdata=DIR"},
+        {{"inspect", ToolArgument(temp.Path()), "--appdata="}, "--appdata needs a folder: the AppData folder the launcher would read, as --appdata DIR or --appdata=DIR"},
+        {{"help", "unpack"}, "not understood: unpack"},
+        {{"help", "inspect", "more"}, "not understood: inspect"},
         {{"inspect", ToolArgument(temp.Path()), "second"}, "not understood: second"},
         {{"make-update", "a", "b"}, "make-update needs three folders, OLD, NEW and OUT; 2 given"},
         {{"make-update", "a", "b", "c", "d"}, "not understood: d"},
@@ -673,6 +676,24 @@ TEST(InspectRefuses, AnInstallThatIsNotAFolderAndUnknownWords) {
     }
 }
 
+// A release's data folder given in place of its install folder: refused with
+// the install folder to give, as make-update names the data folder for the
+// opposite mistake; the install folder itself is inspected as always.
+TEST(InspectRefuses, ADataFolderInPlaceOfTheInstallFolderNamingTheInstallFolder) {
+    INSTALLED_APP app;
+    const TOOL_RUN data = RunTool({"inspect", ToolArgument(app.Data()), "--appdata", ToolArgument(app.AppDataRoot())});
+    EXPECT_EQ(data.exitCode, 1u);
+    EXPECT_EQ(data.out, "");
+    EXPECT_NE(data.err.find("launcher-tool: refused: INSTALL is a release's data folder (it holds META-INF and no "
+                            "data folder): give the install folder, the one that holds the launcher and data, " +
+                            ToolArgument(app.Install())),
+              std::string::npos)
+        << data.err;
+    const TOOL_RUN install =
+        RunTool({"inspect", ToolArgument(app.Install()), "--appdata", ToolArgument(app.AppDataRoot())});
+    EXPECT_EQ(install.exitCode, 0u) << install.err;
+}
+
 // --help and -h, alone or after a command, print that usage on standard output.
 TEST(ToolHelp, PrintsTheUsageOnStandardOutput) {
     struct CASE {
@@ -685,6 +706,9 @@ TEST(ToolHelp, PrintsTheUsageOnStandardOutput) {
         {{"inspect", "somewhere", "-h"}, "usage: launcher-tool inspect INSTALL"},
         {{"make-update", "-h"}, "usage: launcher-tool make-update OLD NEW OUT\n  OLD, NEW: the data folders"},
         {{"make-update", "a", "b", "c", "--help"}, "usage: launcher-tool make-update OLD NEW OUT\n  OLD"},
+        {{"help"}, "usage: launcher-tool make-update OLD NEW OUT\n       launcher-tool inspect"},
+        {{"help", "inspect"}, "usage: launcher-tool inspect INSTALL [--appdata DIR] [--json]\n  INSTALL"},
+        {{"help", "make-update"}, "usage: launcher-tool make-update OLD NEW OUT\n  OLD, NEW: the data folders"},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.words.back());
