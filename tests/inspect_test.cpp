@@ -10,6 +10,7 @@
 
 #include "support/installed_app.h"
 #include "support/tool_run.h"
+#include "update/staged_update.h"
 #include "update/update_record.h"
 
 namespace {
@@ -130,6 +131,9 @@ TEST_F(Inspect, GivesEachEntrysVerdictInOrderAndChangesNothing) {
         EXPECT_EQ(entry["verdict"], cases[i].verdict);
         EXPECT_EQ(entry["readOnly"], cases[i].readOnly);
         EXPECT_EQ(entry["inUse"], cases[i].inUse);
+        // The user's own install: every destination may be replaced, read-only and held ones too.
+        EXPECT_EQ(entry["notWritable"], false);
+        EXPECT_EQ(line.find("not-writable"), std::string::npos) << line;
         if (std::string(cases[i].verdict) == "beyond-the-path-limit") {
             const std::string length = std::to_string(entry["pathLength"].get<std::size_t>());
             EXPECT_GT(entry["pathLength"].get<std::size_t>(), 300u);
@@ -229,11 +233,33 @@ TEST_F(Inspect, SaysWhenTheDescriptorDoesNotLoad) {
 }
 
 TEST_F(Inspect, SaysWhenTheManifestDoesNotLoadOrLiesBehindALink) {
-    WriteBytes(app_.Manifest(), "<update><file target=");
+    // Each says why: where the parser stopped and what it found there, or the bound.
+    struct CASE {
+        const char* name;
+        std::string bytes;
+        const char* why;
+    } const cases[] = {
+        {"cut short", "<update><file target=", "the parser stops 20 bytes in: Error parsing element attribute"},
+        {"not XML", "just some text", "the parser stops 14 bytes in: No document element found"},
+        {"an element left open", "<update><file target=\"a.txt\"/>", "the parser stops 29 bytes in: Start-end tags mismatch"},
+        {"past the bound", "<update>" + std::string(kLargestManifest, ' ') + "</update>",
+         "it is larger than the 2097152 bytes (2 MiB) the launcher loads: it has 2097169 bytes"},
+    };
     WriteBytes(app_.RestartMarker(), "1");
-    JSON json = RunJson();
-    EXPECT_EQ(json["manifest"], "does-not-load");
-    EXPECT_EQ(json["secondLaunch"], false);
+    JSON json;
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(app_.Manifest(), c.bytes);
+        json = RunJson();
+        EXPECT_EQ(json["manifest"], "does-not-load");
+        EXPECT_EQ(json["manifestReason"], c.why);
+        EXPECT_EQ(json["secondLaunch"], false);
+        EXPECT_NE(Run(false).out.find(std::string("update: does-not-load (") + c.why +
+                                      "; the manifest does not load: nothing moved"),
+                  std::string::npos);
+    }
+    WriteBytes(app_.Manifest(), ManifestOf({}));
+    EXPECT_EQ(RunJson()["manifestReason"], nullptr);
     if (kOnWindows) return;  // wine can make no links
     TEMP_FOLDER outside;
     RemoveTreeForcibly(app_.LocalStore());

@@ -64,6 +64,7 @@ struct INSPECTION {
     MARKER_VERDICT marker = MARKER_VERDICT::NONE;
     INSPECTED_RECORD lastUpdate;  // read where the marker is
     MANIFEST_VERDICT manifest = MANIFEST_VERDICT::NO_USER_STORAGE;
+    ANSI_TEXT manifestWhy;  // of one that does not load: the parser's word and where it stopped, or the bound
     std::vector<INSPECTED_ENTRY> entries;
     bool secondLaunch = false;
 };

@@ -185,6 +185,7 @@ ANSI_TEXT PlainReport(const INSPECTION& inspection) {
         if (!inspection.localStoreIsALink) report += PlainRecordReport(inspection.lastUpdate);
     }
     report += ANSI_TEXT("update: ") + ManifestVerdictName(inspection.manifest) + " (" +
+              (inspection.manifestWhy.empty() ? ANSI_TEXT() : inspection.manifestWhy + "; ") +
               ManifestReason(inspection.manifest) + ")\n";
     for (const INSPECTED_ENTRY& entry : inspection.entries) report += EntryLine(entry);
     return report + "second launch: " + (inspection.secondLaunch ? "yes" : "no") + "\n";
@@ -223,7 +224,10 @@ ANSI_TEXT JsonReport(const INSPECTION& inspection) {
         json += ANSI_TEXT(",\n  \"restartMarker\": ") +
                 (markerRead ? JsonString(MarkerVerdictName(inspection.marker)) : ANSI_TEXT("null")) +
                 ",\n  \"lastUpdate\": " + (markerRead ? JsonRecordReport(inspection.lastUpdate) : ANSI_TEXT("null")) +
-                ",\n  \"manifest\": " + JsonString(ManifestVerdictName(inspection.manifest)) + ",\n  \"entries\": [";
+                ",\n  \"manifest\": " + JsonString(ManifestVerdictName(inspection.manifest)) +
+                ",\n  \"manifestReason\": " +
+                (inspection.manifestWhy.empty() ? ANSI_TEXT("null") : JsonString(inspection.manifestWhy)) +
+                ",\n  \"entries\": [";
         for (std::size_t i = 0; i < inspection.entries.size(); ++i) {
             const INSPECTED_ENTRY& entry = inspection.entries[i];
             json += ANSI_TEXT(i == 0 ? "\n" : ",\n") + "    {" + JsonField("target", entry.target) +
