@@ -60,7 +60,7 @@ built=$(cd "$work/build/bin" && ls | sort | tr '\n' ' ')
 (cd "$shipped" && sha256sum --quiet --strict -c SHA256SUMS) || fail "SHA256SUMS does not match the shipped files"
 osslsigncode verify -in "$shipped/MyApp.exe" -CAfile "$work/cert.pem" >"$work/verify.log" 2>&1 ||
   { cat "$work/verify.log"; fail "the shipped MyApp.exe is not signed, or does not verify"; }
-osslsigncode remove-signature -in "$shipped/MyApp.exe" -out "$work/removed.exe" >/dev/null
+osslsigncode remove-signature -in "$shipped/MyApp.exe" -out "$work/removed.exe" >/dev/null 2>&1 || true
 cmp -s "$work/build/bin/MyApp.exe" "$work/removed.exe" || fail "the shipped MyApp.exe without its signature is not the build's"
 cmp -s "$work/build/bin/launcher-tool.exe" "$shipped/launcher-tool.exe" || fail "launcher-tool.exe is not the one built"
 

@@ -96,6 +96,8 @@ cp "$build/bin/sample_host.exe" "$app/data/data.run"
 "$build/wine-run" "$build/bin/launcher-tool.exe" make-update "Z:$work/releases/app/data" \
   "Z:$work/releases/app-2/data" "Z:$app/sample-update" >"$work/make-update.log" 2>&1 ||
   { cat "$work/make-update.log"; fail "launcher-tool make-update failed"; }
+# The sample's second release is a higher version: the main job shows no warning.
+! grep -q "warning:" "$work/make-update.log" || fail "make-update of the sample's releases warns: $(cat "$work/make-update.log")"
 appdata=$("$build/wine-run" cmd /c echo %AppData% 2>/dev/null | tr -d '\r')
 root=$(WINEPREFIX=$build/wineprefix winepath -u "$appdata" 2>/dev/null || true)
 [ -n "$root" ] && [ -d "$root" ] || { echo "FAIL: no AppData folder in the wine prefix ($appdata)"; exit 1; }
