@@ -59,6 +59,9 @@ protected:
             {"folder", "destination-is-a-folder", "  skip folder: destination-is-a-folder", false, false},
             {"plain.txt/x.txt", "file-in-the-way", "  skip plain.txt/x.txt: file-in-the-way", false, false},
             {"locked.txt", "move", "  move locked.txt -> ", true, false},
+            // Not there yet: in data itself, and in a folder the step makes.
+            {"fresh.txt", "move", "  move fresh.txt -> ", false, false},
+            {"new/fresh.txt", "move", "  move new/fresh.txt -> ", false, false},
             // Moved away by the first entry.
             {"version.txt", "staged-file-missing", "  skip version.txt: staged-file-missing", false, false},
         };
@@ -162,8 +165,13 @@ TEST_F(Inspect, ReportsWhatTheLauncherThenDoes) {
 
     EXPECT_EQ(app_.Run(), 0u);
 
-    for (const JSON& entry : json["entries"])
-        if (entry["verdict"] == "move") expected[entry["target"].get<std::string>()] = "new";
+    for (const JSON& entry : json["entries"]) {
+        const std::string target = entry["target"];
+        if (entry["makesFolders"] == true)
+            for (std::size_t slash = target.find('/'); slash != std::string::npos; slash = target.find('/', slash + 1))
+                expected[target.substr(0, slash)] = "<folder>";
+        if (entry["verdict"] == "move") expected[target] = "new";
+    }
     EXPECT_EQ(TreeOf(app_.Data(), {app_.Data() / "host-log.txt", app_.Data() / "host-plan.txt"}), expected);
     EXPECT_FALSE(fs::exists(app_.Install() / "outside.txt"));
     EXPECT_EQ(app_.Launches(), json["secondLaunch"] == true ? 2 : 1);
