@@ -130,11 +130,12 @@ TEST_F(Inspect, GivesEachEntrysVerdictInOrderAndChangesNothing) {
         EXPECT_EQ(line.find("read-only") != std::string::npos, cases[i].readOnly) << line;
         EXPECT_EQ(line.find("in use") != std::string::npos, cases[i].inUse) << line;
         // As the step waits: each of the four delays for this file, and the step's bound for all.
-        if (cases[i].inUse)
+        if (cases[i].inUse) {
             EXPECT_NE(line.find("(in use: the launcher retries it after 100, 200, 400 and 800 ms (1.5 s for this file; "
                                 "the whole update step waits 10 s at most), then keeps it staged for the next start)"),
                       std::string::npos)
                 << line;
+        }
         const JSON& entry = json["entries"][i];
         EXPECT_EQ(entry["target"], cases[i].target);
         EXPECT_EQ(entry["verdict"], cases[i].verdict);
