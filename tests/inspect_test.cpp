@@ -10,6 +10,7 @@
 
 #include "support/installed_app.h"
 #include "support/tool_run.h"
+#include "update/staged_update.h"
 #include "update/update_record.h"
 
 namespace {
@@ -58,6 +59,9 @@ protected:
             {"folder", "destination-is-a-folder", "  skip folder: destination-is-a-folder", false, false},
             {"plain.txt/x.txt", "file-in-the-way", "  skip plain.txt/x.txt: file-in-the-way", false, false},
             {"locked.txt", "move", "  move locked.txt -> ", true, false},
+            // Not there yet: in data itself, and in a folder the step makes.
+            {"fresh.txt", "move", "  move fresh.txt -> ", false, false},
+            {"new/fresh.txt", "move", "  move new/fresh.txt -> ", false, false},
             // Moved away by the first entry.
             {"version.txt", "staged-file-missing", "  skip version.txt: staged-file-missing", false, false},
         };
@@ -125,11 +129,21 @@ TEST_F(Inspect, GivesEachEntrysVerdictInOrderAndChangesNothing) {
         EXPECT_EQ(line.rfind(cases[i].plainLine, 0), 0u) << line;
         EXPECT_EQ(line.find("read-only") != std::string::npos, cases[i].readOnly) << line;
         EXPECT_EQ(line.find("in use") != std::string::npos, cases[i].inUse) << line;
+        // As the step waits: each of the four delays for this file, and the step's bound for all.
+        if (cases[i].inUse) {
+            EXPECT_NE(line.find("(in use: the launcher retries it after 100, 200, 400 and 800 ms (1.5 s for this file; "
+                                "the whole update step waits 10 s at most), then keeps it staged for the next start)"),
+                      std::string::npos)
+                << line;
+        }
         const JSON& entry = json["entries"][i];
         EXPECT_EQ(entry["target"], cases[i].target);
         EXPECT_EQ(entry["verdict"], cases[i].verdict);
         EXPECT_EQ(entry["readOnly"], cases[i].readOnly);
         EXPECT_EQ(entry["inUse"], cases[i].inUse);
+        // The user's own install: every destination may be replaced, read-only and held ones too.
+        EXPECT_EQ(entry["notWritable"], false);
+        EXPECT_EQ(line.find("not-writable"), std::string::npos) << line;
         if (std::string(cases[i].verdict) == "beyond-the-path-limit") {
             const std::string length = std::to_string(entry["pathLength"].get<std::size_t>());
             EXPECT_GT(entry["pathLength"].get<std::size_t>(), 300u);
@@ -152,8 +166,13 @@ TEST_F(Inspect, ReportsWhatTheLauncherThenDoes) {
 
     EXPECT_EQ(app_.Run(), 0u);
 
-    for (const JSON& entry : json["entries"])
-        if (entry["verdict"] == "move") expected[entry["target"].get<std::string>()] = "new";
+    for (const JSON& entry : json["entries"]) {
+        const std::string target = entry["target"];
+        if (entry["makesFolders"] == true)
+            for (std::size_t slash = target.find('/'); slash != std::string::npos; slash = target.find('/', slash + 1))
+                expected[target.substr(0, slash)] = "<folder>";
+        if (entry["verdict"] == "move") expected[target] = "new";
+    }
     EXPECT_EQ(TreeOf(app_.Data(), {app_.Data() / "host-log.txt", app_.Data() / "host-plan.txt"}), expected);
     EXPECT_FALSE(fs::exists(app_.Install() / "outside.txt"));
     EXPECT_EQ(app_.Launches(), json["secondLaunch"] == true ? 2 : 1);
@@ -229,11 +248,33 @@ TEST_F(Inspect, SaysWhenTheDescriptorDoesNotLoad) {
 }
 
 TEST_F(Inspect, SaysWhenTheManifestDoesNotLoadOrLiesBehindALink) {
-    WriteBytes(app_.Manifest(), "<update><file target=");
+    // Each says why: where the parser stopped and what it found there, or the bound.
+    struct CASE {
+        const char* name;
+        std::string bytes;
+        const char* why;
+    } const cases[] = {
+        {"cut short", "<update><file target=", "the parser stops 20 bytes in: Error parsing element attribute"},
+        {"not XML", "just some text", "the parser stops 14 bytes in: No document element found"},
+        {"an element left open", "<update><file target=\"a.txt\"/>", "the parser stops 29 bytes in: Start-end tags mismatch"},
+        {"past the bound", "<update>" + std::string(kLargestManifest, ' ') + "</update>",
+         "it is larger than the 2097152 bytes (2 MiB) the launcher loads: it has 2097169 bytes"},
+    };
     WriteBytes(app_.RestartMarker(), "1");
-    JSON json = RunJson();
-    EXPECT_EQ(json["manifest"], "does-not-load");
-    EXPECT_EQ(json["secondLaunch"], false);
+    JSON json;
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(app_.Manifest(), c.bytes);
+        json = RunJson();
+        EXPECT_EQ(json["manifest"], "does-not-load");
+        EXPECT_EQ(json["manifestReason"], c.why);
+        EXPECT_EQ(json["secondLaunch"], false);
+        EXPECT_NE(Run(false).out.find(std::string("update: does-not-load (") + c.why +
+                                      "; the manifest does not load: nothing moved"),
+                  std::string::npos);
+    }
+    WriteBytes(app_.Manifest(), ManifestOf({}));
+    EXPECT_EQ(RunJson()["manifestReason"], nullptr);
     if (kOnWindows) return;  // wine can make no links
     TEMP_FOLDER outside;
     RemoveTreeForcibly(app_.LocalStore());
@@ -475,6 +516,87 @@ TEST(InspectFollowsEarlierEntries, AsTheLauncherDoes) {
     }
 }
 
+// An install for all users that this user cannot write: inspect, run as that
+// user, asks each destination what the update step will ask, and the launcher
+// run as the same user then keeps or fails exactly the entries it marks
+// not-writable. The same install made the user's own takes every file.
+TEST(InspectAsAnotherUser, MarksWhatTheUserMayNotReplaceAsTheLauncherFindsIt) {
+    if (kOnWindows) GTEST_SKIP() << "natively: wine runs as one user";
+    if (std::system("test \"$(id -u)\" = 0") != 0) GTEST_SKIP() << "needs root, to run as the user nobody";
+    if (std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "needs setpriv";
+    struct CASE {
+        const char* target;
+        bool stands;        // data holds an old file there
+        bool readOnly;      // that old file is read-only
+        bool makesFolders;  // its folder is missing
+    } const cases[] = {
+        {"version.txt", true, false, false},
+        {"help/readme.txt", true, false, false},
+        {"locked.txt", true, true, false},
+        {"help/new.txt", false, false, false},
+        {"fresh/made.txt", false, false, true},
+    };
+    const std::string asNobody = "env -u XDG_RUNTIME_DIR setpriv --reuid=$(id -u nobody) --regid=$(id -g nobody) "
+                                 "--clear-groups ";
+    for (const bool writable : {false, true}) {
+        SCOPED_TRACE(writable ? "the user's own install" : "an install the user cannot write");
+        INSTALLED_APP app;
+        std::vector<std::string> targets;
+        for (const CASE& c : cases) {
+            targets.push_back(c.target);
+            WriteBytes(app.StagingFolder() / std::string(ANSI_TEXT(c.target).ReplaceAll("/", "$")), "new");
+            if (c.stands) WriteBytes(app.Data() / c.target, "old");
+            if (c.readOnly) MakeReadOnly(app.Data() / c.target, true);
+        }
+        WriteBytes(app.Manifest(), ManifestOf(targets));
+        // Root's install, readable by all; the per-user folder is nobody's.
+        for (const fs::path& folder : {app.Root(), app.AppDataRoot().parent_path()})
+            fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+        std::string chown = "chown -R nobody: '" + app.AppDataRoot().string() + "'";
+        if (writable) chown += " '" + app.Data().string() + "'";
+        ASSERT_EQ(std::system(chown.c_str()), 0);
+        const fs::path report = app.AppDataRoot().parent_path() / "report.json";
+        const std::string inspect = asNobody + "'" + (ProgramFolder() / "launcher-tool").string() + "' inspect '" +
+                                    app.Install().string() + "' --appdata '" + app.AppDataRoot().string() +
+                                    "' --json > '" + report.string() + "'";
+        ASSERT_EQ(std::system(inspect.c_str()), 0);
+        const JSON json = JSON::parse(*ReadBytes(report));
+        ASSERT_EQ(json["entries"].size(), std::size(cases)) << json.dump(2);
+        const std::string plain = asNobody + "'" + (ProgramFolder() / "launcher-tool").string() + "' inspect '" +
+                                  app.Install().string() + "' --appdata '" + app.AppDataRoot().string() + "' > '" +
+                                  report.string() + "'";
+        ASSERT_EQ(std::system(plain.c_str()), 0);
+        const std::vector<std::string> lines = Lines(*ReadBytes(report));
+
+        ASSERT_EQ(std::system((asNobody + "'" + (app.Install() / kLauncherProgram).string() + "'").c_str()), 0);
+
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const CASE& c = cases[i];
+            SCOPED_TRACE(c.target);
+            const JSON& entry = json["entries"][i];
+            EXPECT_EQ(entry["verdict"], "move");
+            EXPECT_EQ(entry["makesFolders"], c.makesFolders);
+            EXPECT_EQ(entry["notWritable"], !writable);
+            const auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+                return l.rfind(std::string("  move ") + c.target + " -> ", 0) == 0;
+            });
+            ASSERT_NE(line, lines.end());
+            EXPECT_EQ(line->find("(not-writable: this user may not ") != std::string::npos, !writable) << *line;
+            // Kept for the next start where a file could not be replaced or made in its
+            // folder; where even its folder cannot be made, the move fails and the
+            // staged file goes with the staging folder.
+            const std::optional<std::string> landed = ReadBytes(app.Data() / c.target);
+            EXPECT_EQ(landed.value_or("<none>"), writable ? "new" : c.stands ? "old" : "<none>");
+            const bool kept = !writable && !c.makesFolders;
+            EXPECT_EQ(fs::exists(app.StagingFolder() / std::string(ANSI_TEXT(c.target).ReplaceAll("/", "$"))), kept);
+            if (kept) {
+                EXPECT_NE(line->find("keeps it staged for the next start"), std::string::npos) << *line;
+            }
+        }
+    }
+}
+
 // Names from the manifest and the descriptor cannot forge or break a report:
 // one line per entry in the plain report, valid UTF-8 in --json with the raw
 // bytes of a name that is not text beside it.
@@ -572,7 +694,10 @@ TEST(InspectRefuses, AnInstallThatIsNotAFolderAndUnknownWords) {
         {{}, nullptr},
         {{"inspect"}, "inspect needs INSTALL, the install folder"},
         {{"inspect", ToolArgument(temp.Path()), "--verbose"}, "not understood: --verbose"},
-        {{"inspect", ToolArgument(temp.Path()), "--appdata"}, "not understood: --appdata"},
+        {{"inspect", ToolArgument(temp.Path()), "--appdata"}, "--appdata needs a folder: the AppData folder the launcher would read, as --appdata DIR or --appdata=DIR"},
+        {{"inspect", ToolArgument(temp.Path()), "--appdata="}, "--appdata needs a folder: the AppData folder the launcher would read, as --appdata DIR or --appdata=DIR"},
+        {{"help", "unpack"}, "not understood: unpack"},
+        {{"help", "inspect", "more"}, "not understood: inspect"},
         {{"inspect", ToolArgument(temp.Path()), "second"}, "not understood: second"},
         {{"make-update", "a", "b"}, "make-update needs three folders, OLD, NEW and OUT; 2 given"},
         {{"make-update", "a", "b", "c", "d"}, "not understood: d"},
@@ -592,6 +717,24 @@ TEST(InspectRefuses, AnInstallThatIsNotAFolderAndUnknownWords) {
     }
 }
 
+// A release's data folder given in place of its install folder: refused with
+// the install folder to give, as make-update names the data folder for the
+// opposite mistake; the install folder itself is inspected as always.
+TEST(InspectRefuses, ADataFolderInPlaceOfTheInstallFolderNamingTheInstallFolder) {
+    INSTALLED_APP app;
+    const TOOL_RUN data = RunTool({"inspect", ToolArgument(app.Data()), "--appdata", ToolArgument(app.AppDataRoot())});
+    EXPECT_EQ(data.exitCode, 1u);
+    EXPECT_EQ(data.out, "");
+    EXPECT_NE(data.err.find("launcher-tool: refused: INSTALL is a release's data folder (it holds META-INF and no "
+                            "data folder): give the install folder, the one that holds the launcher and data, " +
+                            ToolArgument(app.Install())),
+              std::string::npos)
+        << data.err;
+    const TOOL_RUN install =
+        RunTool({"inspect", ToolArgument(app.Install()), "--appdata", ToolArgument(app.AppDataRoot())});
+    EXPECT_EQ(install.exitCode, 0u) << install.err;
+}
+
 // --help and -h, alone or after a command, print that usage on standard output.
 TEST(ToolHelp, PrintsTheUsageOnStandardOutput) {
     struct CASE {
@@ -604,6 +747,9 @@ TEST(ToolHelp, PrintsTheUsageOnStandardOutput) {
         {{"inspect", "somewhere", "-h"}, "usage: launcher-tool inspect INSTALL"},
         {{"make-update", "-h"}, "usage: launcher-tool make-update OLD NEW OUT\n  OLD, NEW: the data folders"},
         {{"make-update", "a", "b", "c", "--help"}, "usage: launcher-tool make-update OLD NEW OUT\n  OLD"},
+        {{"help"}, "usage: launcher-tool make-update OLD NEW OUT\n       launcher-tool inspect"},
+        {{"help", "inspect"}, "usage: launcher-tool inspect INSTALL [--appdata DIR] [--json]\n  INSTALL"},
+        {{"help", "make-update"}, "usage: launcher-tool make-update OLD NEW OUT\n  OLD, NEW: the data folders"},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.words.back());

@@ -90,6 +90,66 @@ TEST_F(MakeUpdate, WarnsOfFilesGoneFromNewAndStagesTheRest) {
     EXPECT_EQ(ReadBytes(Out() / "config.xml"), ManifestOf({"version.txt"}));
 }
 
+// OUT given where a release is: the refusal says the order the folders go in,
+// and only then; an OUT of other files does not get the hint.
+TEST_F(MakeUpdate, AnOutThatHoldsAReleaseGetsTheOrderOfTheFolders) {
+    struct CASE {
+        const char* name;
+        std::function<void(const fs::path&)> fill;
+        bool hint;
+    } const cases[] = {
+        {"a release's data folder", [](const fs::path& out) { WriteRelease(out); }, true},
+        {"a release's install folder", [](const fs::path& out) { WriteRelease(out / "data"); }, true},
+        {"only a host", [](const fs::path& out) { WriteBytes(out / "data.run", "host"); }, true},
+        {"other files", [](const fs::path& out) { WriteBytes(out / "left.txt", "from before"); }, false},
+    };
+    WriteBytes(New() / "v.txt", "2");
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveTreeForcibly(Out());
+        c.fill(Out());
+        const TOOL_RUN run = Make();
+        EXPECT_EQ(run.exitCode, 1u);
+        EXPECT_NE(run.err.find("refused: OUT is not empty: "), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("make-update takes OLD NEW OUT, the output last") != std::string::npos, c.hint)
+            << run.err;
+    }
+}
+
+// A file renamed in case only: Windows finds OLD's file under NEW's name, the
+// update replaces its content and the name keeps OLD's case; so no warning that
+// the file stays, and a word of the case instead.
+TEST_F(MakeUpdate, ACaseOnlyRenameReplacesTheFileAndSaysTheNameKeepsItsCase) {
+    struct CASE {
+        const char* oldName;
+        const char* newName;
+        const char* newContent;
+        bool staged;
+    } const cases[] = {
+        {"help/readme.txt", "help/ReadMe.txt", "new text", true},
+        {"Help/a.txt", "help/a.txt", "new a", true},
+        {"same.txt", "SAME.txt", "old", false},  // the same content: nothing to stage
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.newName);
+        RemoveTreeForcibly(Old());
+        RemoveTreeForcibly(New());
+        RemoveTreeForcibly(Out());
+        SetUp();
+        WriteBytes(Old() / c.oldName, "old");
+        WriteBytes(New() / c.newName, c.newContent);
+        const TOOL_RUN run = Make();
+        ASSERT_EQ(run.exitCode, 0u) << run.err;
+        EXPECT_EQ(run.err.find("is in OLD but not in NEW"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(std::string("warning: ") + c.newName + " is " + c.oldName + " in OLD, in another case: "),
+                  std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find(std::string("the file keeps its name as OLD has it, ") + c.oldName), std::string::npos)
+            << run.err;
+        EXPECT_EQ(fs::exists(Out() / std::string(ANSI_TEXT(c.newName).ReplaceAll("/", "$"))), c.staged);
+    }
+}
+
 TEST_F(MakeUpdate, MarkupInNamesReadsBackThroughTheLaunchersReader) {
     // Of the markup characters only these two may stand in a Windows name.
     const std::vector<std::string> names = {"a&b.txt", "it's.txt", "a&amp;b.txt"};
@@ -258,6 +318,12 @@ TEST_F(MakeUpdate, RefusesWritingNothing) {
              WriteBytes(t.Out() / "left.txt", "from before");
          },
          "OUT is not empty"},
+        {"an OUT that is a release's data folder: the folders in another order", false,
+         [](MakeUpdate& t) {
+             WriteBytes(t.New() / "v.txt", "2");
+             WriteRelease(t.Out());
+         },
+         "OUT is not empty: " /* then the path */},
         {"an OUT that is a file", false,
          [](MakeUpdate& t) {
              WriteBytes(t.New() / "v.txt", "2");
@@ -297,6 +363,8 @@ TEST_F(MakeUpdate, RefusesWritingNothing) {
         EXPECT_EQ(run.exitCode, 1u);
         EXPECT_EQ(run.err.rfind("launcher-tool: refused: ", 0), 0u) << run.err;
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        // A refusal alone: warnings of an update that is not written would bury it.
+        EXPECT_EQ(run.err.find("warning:"), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(fs::exists(fs::symlink_status(Out())), outStood);
         if (fs::is_directory(Out())) EXPECT_EQ(TreeOf(Out()), outBefore);

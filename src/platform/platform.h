@@ -84,6 +84,7 @@ typedef HINSTANCE HMODULE;
 
 #define DELETE 0x00010000u
 #define FILE_READ_ATTRIBUTES 0x00000080u
+#define FILE_ADD_FILE 0x00000002u  // of a folder: the right to make a file in it
 #define GENERIC_READ 0x80000000u
 #define GENERIC_WRITE 0x40000000u
 #define FILE_SHARE_READ 0x00000001u

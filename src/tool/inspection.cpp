@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "tool/system_checks.h"
 #include "tool/tool_text.h"
+#include "update/replace_probe.h"
 #include "update/staged_update.h"
 #include "update/target_path.h"
 #include "util/byte_buffer.h"
@@ -18,16 +19,17 @@
 
 namespace {
 
-// Whether another program holds the file open without sharing, so that the
-// move over it would fail: the probe asks for what a move needs and shares
-// nothing, and writes nothing.
-bool HeldOpen(const ANSI_TEXT& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-        CloseHandle(file);
-        return false;
+// The nearest folder of the destination's way that stands on disk: the one the
+// step writes into, or makes the missing folders in.
+ANSI_TEXT StandingFolderOf(const ANSI_TEXT& dataFolder, const STAGED_ENTRY& entry) {
+    ANSI_TEXT folder = entry.destinationFolder;
+    while (folder.size() > dataFolder.size()) {
+        const DWORD attributes = GetFileAttributesA(folder.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) break;
+        folder.pop_back();
+        while (folder.size() > dataFolder.size() && folder.back() != '\\') folder.pop_back();
     }
-    return GetLastError() == ERROR_SHARING_VIOLATION;
+    return folder;
 }
 
 // The install folder's runtime host, as the run cycle starts it.
@@ -159,8 +161,17 @@ void InspectEntries(INSPECTION& inspection, const STAGING& staging, const XML& m
         const bool earlier = left.Holds(entry.destination);
         const bool stands = plan.destinationAttributes != INVALID_FILE_ATTRIBUTES && !earlier;
         inspected.readOnly = stands && (plan.destinationAttributes & FILE_ATTRIBUTE_READONLY) != 0;
-        inspected.inUse = stands && plan.verdict == ENTRY_VERDICT::MOVE && !inspected.readOnly &&
-                          HeldOpen(entry.destination);
+        // The step's own question of a refused move (ProbeReplacement), asked up front;
+        // a file not there yet needs the right to write the folder it goes into.
+        if (plan.verdict == ENTRY_VERDICT::MOVE && !earlier) {
+            if (stands) {
+                const REPLACE_PROBE probe = ProbeReplacement(entry.destination);
+                inspected.inUse = !inspected.readOnly && probe == REPLACE_PROBE::HELD;
+                inspected.notWritable = probe == REPLACE_PROBE::DENIED;
+            } else {
+                inspected.notWritable = !MayAddTo(StandingFolderOf(dataFolder, entry));
+            }
+        }
         if (plan.verdict == ENTRY_VERDICT::MOVE) {
             moved.insert(WideOf(entry.source));
             const bool stagedFolder = plan.stagedAttributes != INVALID_FILE_ATTRIBUTES &&
@@ -169,6 +180,27 @@ void InspectEntries(INSPECTION& inspection, const STAGING& staging, const XML& m
         }
         inspection.entries.push_back(inspected);
     }
+}
+
+// Why the launcher's load (LoadManifest) gave up: the bound it passes, or where
+// the parser stopped and what it found there.
+ANSI_TEXT WhyTheManifestDoesNotLoad(MANIFEST_LOAD load, const STAGING& staging, const XML& xml) {
+    if (load == MANIFEST_LOAD::TOO_LARGE) {
+        ANSI_TEXT why = "it is larger than the " + Number(kLargestManifest) + " bytes (2 MiB) the launcher loads";
+        const HANDLE file = CreateFileA(staging.manifest.c_str(), 0, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            DWORD high = 0;
+            const DWORD low = GetFileSize(file, &high);
+            CloseHandle(file);
+            why += ": it has " + Number((static_cast<std::size_t>(high) << 32) | low) + " bytes";
+        }
+        return why;
+    }
+    // The load before (the descriptor's) was whole: the parser never ran, as the file did not open.
+    const pugi::xml_parse_result& result = xml.Result();
+    if (result.status == pugi::status_ok) return "it cannot be opened";
+    return "the parser stops " + Number(static_cast<std::size_t>(result.offset)) + " bytes in: " + result.description();
 }
 
 }  // namespace
@@ -235,6 +267,8 @@ INSPECTION Inspect(const ANSI_TEXT& installFolder, const ANSI_TEXT& appData) {
     if (load == MANIFEST_LOAD::MISSING) inspection.manifest = MANIFEST_VERDICT::NONE;
     else if (load != MANIFEST_LOAD::LOADED) inspection.manifest = MANIFEST_VERDICT::DOES_NOT_LOAD;
     else inspection.manifest = MANIFEST_VERDICT::LOADS;
+    if (load == MANIFEST_LOAD::TOO_LARGE || load == MANIFEST_LOAD::DOES_NOT_LOAD)
+        inspection.manifestWhy = WhyTheManifestDoesNotLoad(load, staging, xml);
     if (inspection.manifest != MANIFEST_VERDICT::LOADS) return inspection;
     InspectEntries(inspection, staging, xml);
     inspection.secondLaunch = inspection.marker == MARKER_VERDICT::RESTART;

@@ -45,6 +45,7 @@ struct INSPECTED_ENTRY {
     bool makesFolders = false; // the launcher makes the destination's folders, whatever the verdict
     bool readOnly = false;     // the launcher clears the attribute and replaces it
     bool inUse = false;        // another program holds it open without sharing
+    bool notWritable = false;  // this user may not replace it (or write the folder it goes into)
     std::size_t pathLength = 0;  // the longer of the staged file's and the destination's paths
 };
 
@@ -63,6 +64,7 @@ struct INSPECTION {
     MARKER_VERDICT marker = MARKER_VERDICT::NONE;
     INSPECTED_RECORD lastUpdate;  // read where the marker is
     MANIFEST_VERDICT manifest = MANIFEST_VERDICT::NO_USER_STORAGE;
+    ANSI_TEXT manifestWhy;  // of one that does not load: the parser's word and where it stopped, or the bound
     std::vector<INSPECTED_ENTRY> entries;
     bool secondLaunch = false;
 };

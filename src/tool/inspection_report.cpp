@@ -1,6 +1,7 @@
 #include "tool/inspection_report.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "names/windows_names.h"
 #include "tool/tool_text.h"
@@ -72,6 +73,20 @@ ANSI_TEXT HostLine(const INSPECTED_HOST& host) {
     return line + ")\n";
 }
 
+// What the step gives a file another program holds: each delay, their sum, and the step's bound.
+ANSI_TEXT RetryText() {
+    ANSI_TEXT delays;
+    DWORD sum = 0;
+    for (std::size_t i = 0; i < std::size(MOVE_PATIENCE::kDelays); ++i) {
+        const bool last = i + 1 == std::size(MOVE_PATIENCE::kDelays);
+        delays += (i == 0 ? "" : last ? " and " : ", ") + Number(MOVE_PATIENCE::kDelays[i]);
+        sum += MOVE_PATIENCE::kDelays[i];
+    }
+    return "the launcher retries it after " + delays + " ms (" + Number(sum / 1000) + "." + Number(sum % 1000 / 100) +
+           " s for this file; the whole update step waits " + Number(MOVE_PATIENCE::kStepBound / 1000) +
+           " s at most)";
+}
+
 ANSI_TEXT EntryLine(const INSPECTED_ENTRY& entry) {
     const ANSI_TEXT target = Printable(entry.target);
     // A path the system cannot take: how long it is, against which limit.
@@ -87,9 +102,12 @@ ANSI_TEXT EntryLine(const INSPECTED_ENTRY& entry) {
     ANSI_TEXT line = "  move " + target + " -> " + Printable(UserPath(entry.destination));
     if (entry.makesFolders) line += " (making its folders)";
     if (entry.readOnly) line += " (read-only: the launcher clears the attribute and replaces it)";
-    if (entry.inUse)
-        line += " (in use: the launcher retries for up to " + Number(MOVE_PATIENCE::kStepBound / 1000) +
-                " s, then keeps it staged for the next start)";
+    if (entry.inUse) line += " (in use: " + RetryText() + ", then keeps it staged for the next start)";
+    if (entry.notWritable)
+        line += entry.makesFolders ? " (not-writable: this user may not make its folders: the move fails, and the "
+                                     "staged file goes with the staging folder)"
+                                   : " (not-writable: this user may not replace it: the launcher keeps it staged "
+                                     "for the next start, when a user with the right runs it)";
     return line + "\n";
 }
 
@@ -167,6 +185,7 @@ ANSI_TEXT PlainReport(const INSPECTION& inspection) {
         if (!inspection.localStoreIsALink) report += PlainRecordReport(inspection.lastUpdate);
     }
     report += ANSI_TEXT("update: ") + ManifestVerdictName(inspection.manifest) + " (" +
+              (inspection.manifestWhy.empty() ? ANSI_TEXT() : inspection.manifestWhy + "; ") +
               ManifestReason(inspection.manifest) + ")\n";
     for (const INSPECTED_ENTRY& entry : inspection.entries) report += EntryLine(entry);
     return report + "second launch: " + (inspection.secondLaunch ? "yes" : "no") + "\n";
@@ -205,7 +224,10 @@ ANSI_TEXT JsonReport(const INSPECTION& inspection) {
         json += ANSI_TEXT(",\n  \"restartMarker\": ") +
                 (markerRead ? JsonString(MarkerVerdictName(inspection.marker)) : ANSI_TEXT("null")) +
                 ",\n  \"lastUpdate\": " + (markerRead ? JsonRecordReport(inspection.lastUpdate) : ANSI_TEXT("null")) +
-                ",\n  \"manifest\": " + JsonString(ManifestVerdictName(inspection.manifest)) + ",\n  \"entries\": [";
+                ",\n  \"manifest\": " + JsonString(ManifestVerdictName(inspection.manifest)) +
+                ",\n  \"manifestReason\": " +
+                (inspection.manifestWhy.empty() ? ANSI_TEXT("null") : JsonString(inspection.manifestWhy)) +
+                ",\n  \"entries\": [";
         for (std::size_t i = 0; i < inspection.entries.size(); ++i) {
             const INSPECTED_ENTRY& entry = inspection.entries[i];
             json += ANSI_TEXT(i == 0 ? "\n" : ",\n") + "    {" + JsonField("target", entry.target) +
@@ -213,6 +235,7 @@ ANSI_TEXT JsonReport(const INSPECTION& inspection) {
                     JsonField("destination", UserPath(entry.destination)) +
                     ", \"makesFolders\": " + JsonBool(entry.makesFolders) + ", \"readOnly\": " +
                     JsonBool(entry.readOnly) + ", \"inUse\": " + JsonBool(entry.inUse) +
+                    ", \"notWritable\": " + JsonBool(entry.notWritable) +
                     ", \"pathLength\": " + Number(entry.pathLength) + "}";
         }
         json += ANSI_TEXT(inspection.entries.empty() ? "]" : "\n  ]") +

@@ -19,7 +19,7 @@ const char kUsage[] =
     "usage: launcher-tool make-update OLD NEW OUT\n"
     "       launcher-tool inspect INSTALL [--appdata DIR] [--json]\n"
     "       launcher-tool --version\n"
-    "       launcher-tool --help | -h, or COMMAND --help\n";
+    "       launcher-tool --help | -h | help, or COMMAND --help, help COMMAND\n";
 
 const char kMakeUpdateUsage[] =
     "usage: launcher-tool make-update OLD NEW OUT\n"
@@ -69,6 +69,9 @@ int InspectCommand(int count, char** arguments) {
     for (int i = 0; i < count; ++i) {
         if (std::strcmp(arguments[i], "--json") == 0) json = true;
         else if (std::strcmp(arguments[i], "--appdata") == 0 && i + 1 < count) appDataArgument = arguments[++i];
+        else if (std::strcmp(arguments[i], "--appdata") == 0 || std::strcmp(arguments[i], kAppDataIs) == 0)
+            return Usage(kInspectUsage, "--appdata needs a folder: the AppData folder the launcher would read, as "
+                                        "--appdata DIR or --appdata=DIR");
         else if (std::strncmp(arguments[i], kAppDataIs, sizeof kAppDataIs - 1) == 0)
             appDataArgument = arguments[i] + sizeof kAppDataIs - 1;
         else if (install == nullptr && arguments[i][0] != '-') install = arguments[i];
@@ -85,6 +88,18 @@ int InspectCommand(int count, char** arguments) {
                    " characters, and without long paths the system takes " + Number(kLongestShortPath) +
                    " at most)";
         Complain(why);
+        return TOOL_REFUSED;
+    }
+    // A release's data folder in place of its install folder: the launcher would look for data\data.
+    const ANSI_TEXT withSlash = installFolder.back() == '\\' ? installFolder : installFolder + "\\";
+    const DWORD inner = GetFileAttributesA((withSlash + "META-INF").c_str());
+    if (inner != INVALID_FILE_ATTRIBUTES && (inner & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+        GetFileAttributesA((withSlash + "data").c_str()) == INVALID_FILE_ATTRIBUTES) {
+        ANSI_TEXT parent = installFolder;
+        while (!parent.empty() && parent.back() == '\\') parent.pop_back();
+        while (!parent.empty() && parent.back() != '\\') parent.pop_back();
+        Complain("refused: INSTALL is a release's data folder (it holds META-INF and no data folder): give the install "
+                 "folder, the one that holds the launcher and data, " + Printable(UserPath(parent)));
         return TOOL_REFUSED;
     }
     BYTE_BUFFER buffer;
@@ -106,6 +121,13 @@ int InspectCommand(int count, char** arguments) {
 
 int main(int argc, char** argv) {
     if (argc < 2) return Usage(kUsage);
+    // "help" and "help COMMAND" as --help and COMMAND --help.
+    if (std::strcmp(argv[1], "help") == 0) {
+        if (argc == 2) return Help(kUsage);
+        if (argc == 3 && std::strcmp(argv[2], "make-update") == 0) return Help(kMakeUpdateUsage);
+        if (argc == 3 && std::strcmp(argv[2], "inspect") == 0) return Help(kInspectUsage);
+        return Usage(kUsage, NotUnderstood(argv[2]));
+    }
     if (std::strcmp(argv[1], "make-update") == 0) return MakeUpdateCommand(argc - 2, argv + 2);
     if (std::strcmp(argv[1], "inspect") == 0) return InspectCommand(argc - 2, argv + 2);
     if (argc == 2 && AsksForHelp(argv[1])) return Help(kUsage);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 #include "names/windows_names.h"
@@ -106,6 +107,12 @@ bool IsEmptyFolder(const ANSI_TEXT& folder) {
 bool IsFolder(const ANSI_TEXT& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// A release's data folder or install folder, which an OUT given in the wrong place would be.
+bool LooksLikeARelease(const ANSI_TEXT& folder) {
+    return GetFileAttributesA((folder + "\\" + kHostTarget).c_str()) != INVALID_FILE_ATTRIBUTES ||
+           IsFolder(folder + "\\META-INF") || IsFolder(folder + "\\data\\META-INF");
 }
 
 // True when path is folder or lies inside it (both full, launcher form), as the
@@ -230,9 +237,30 @@ void RefuseNamesReadAsOne(PLAN& plan, const std::vector<ANSI_TEXT>& targets) {
     }
 }
 
+// A release's files keyed as Windows tells names apart, so that a name of NEW
+// finds the file of OLD it replaces whatever the case of either.
+class NAMES_AS_WINDOWS_READS_THEM {
+public:
+    explicit NAMES_AS_WINDOWS_READS_THEM(const std::vector<ANSI_TEXT>& files) {
+        for (const ANSI_TEXT& file : files) names_.emplace(WideOf(file), file);
+    }
+    // The name under which the release holds path; null when it holds none.
+    const ANSI_TEXT* Find(const ANSI_TEXT& path) const {
+        const auto found = names_.find(WideOf(path));
+        return found == names_.end() ? nullptr : &found->second;
+    }
+
+private:
+    struct ORDER {
+        bool operator()(const WIDE_TEXT& a, const WIDE_TEXT& b) const { return CompareAsTheFileSystem(a, b) < 0; }
+    };
+    std::map<WIDE_TEXT, ANSI_TEXT, ORDER> names_;
+};
+
 PLAN PlanUpdate(const ANSI_TEXT& oldFolder, const ANSI_TEXT& newFolder, const ANSI_TEXT& outFolder,
                 const RELEASE_TREE& oldTree, const RELEASE_TREE& newTree, const DESCRIPTOR& newDescriptor) {
     PLAN plan;
+    const NAMES_AS_WINDOWS_READS_THEM oldNames(oldTree.files), newNames(newTree.files);
     RefuseAnUnstartableNew(plan, newTree, newDescriptor);
     for (const ANSI_TEXT& link : newTree.links)
         plan.refusals.push_back("NEW holds a link, " + Printable(link) +
@@ -250,9 +278,15 @@ PLAN PlanUpdate(const ANSI_TEXT& oldFolder, const ANSI_TEXT& newFolder, const AN
     DATA_WAYS ways(oldFolder + "\\");
     for (const ANSI_TEXT& target : newTree.files) {
         const STAGED_ENTRY entry = StagedEntryOf(outFolder, oldFolder + "\\", target);
-        if (std::binary_search(oldTree.files.begin(), oldTree.files.end(), target) &&
-            SameContent(entry.destination, newFolder + "\\" + entry.localPath))
-            continue;
+        const ANSI_TEXT* const oldName = oldNames.Find(target);
+        const bool same = oldName != nullptr && SameContent(entry.destination, newFolder + "\\" + entry.localPath);
+        // Windows replaces a file's content and keeps its name: no update changes a name's case.
+        if (oldName != nullptr && *oldName != target)
+            plan.warnings.push_back(Printable(target) + " is " + Printable(*oldName) + " in OLD, in another case: " +
+                                    (same ? "the content is the same, so nothing is staged for it"
+                                          : "the update replaces that file's content") +
+                                    ", and the file keeps its name as OLD has it, " + Printable(*oldName));
+        if (same) continue;
         plan.targets.push_back(target);
         // Before the launcher's judgement, which finds such a name beyond the
         // system's reach and would say no more.
@@ -288,7 +322,7 @@ PLAN PlanUpdate(const ANSI_TEXT& oldFolder, const ANSI_TEXT& newFolder, const AN
                                 " bytes, and the launcher loads none above " + Number(kLargestManifest) +
                                 ": ship the release in more than one update");
     for (const ANSI_TEXT& file : oldTree.files)
-        if (!std::binary_search(newTree.files.begin(), newTree.files.end(), file))
+        if (newNames.Find(file) == nullptr)
             plan.warnings.push_back(Printable(file) + " is in OLD but not in NEW; an update cannot remove it, so it stays");
     return plan;
 }
@@ -365,7 +399,10 @@ int MakeUpdate(const char* oldArgument, const char* newArgument, const char* out
              ((out & FILE_ATTRIBUTE_DIRECTORY) == 0 || (out & FILE_ATTRIBUTE_REPARSE_POINT) != 0))
         refuse(ANSI_TEXT("OUT is not a folder: ") + Printable(outArgument) + ": give an empty folder or a new one");
     else if (out != INVALID_FILE_ATTRIBUTES && !IsEmptyFolder(outFolder))
-        refuse(ANSI_TEXT("OUT is not empty: ") + Printable(outArgument) + ": give an empty folder or a new one");
+        refuse(ANSI_TEXT("OUT is not empty: ") + Printable(outArgument) + ": give an empty folder or a new one" +
+               (LooksLikeARelease(outFolder) ? "; it holds a release (data.run or META-INF), so the folders may be "
+                                               "in another order: make-update takes OLD NEW OUT, the output last"
+                                             : ""));
     const ANSI_TEXT fullOut = FullPathOf(ANSI_TEXT(LauncherPathOf(outArgument)));
     for (int i = 0; i < 2; ++i)
         if (Within(fullOut, FullPathOf(ANSI_TEXT(LauncherPathOf(arguments[i])))))
@@ -377,8 +414,9 @@ int MakeUpdate(const char* oldArgument, const char* newArgument, const char* out
     PLAN plan = PlanUpdate(oldFolder, newFolder, outFolder, oldTree, newTree, newDescriptor);
     WarnOfTheVersions(plan, oldDescriptor, newDescriptor);
     for (const ANSI_TEXT& why : plan.refusals) refuse(why);
-    for (const ANSI_TEXT& warning : plan.warnings) Complain("warning: " + warning);
+    // Warnings are of an update about to be written: after a refusal they would bury it.
     if (refused) return TOOL_REFUSED;
+    for (const ANSI_TEXT& warning : plan.warnings) Complain("warning: " + warning);
     if (!WriteUpdate(newFolder, outFolder, out != INVALID_FILE_ATTRIBUTES, plan)) return TOOL_REFUSED;
 
     for (const ANSI_TEXT& target : plan.targets)

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "update/replace_probe.h"
 #include "update/target_path.h"
 #include "util/read_only.h"
 
@@ -11,19 +12,10 @@ namespace {
 
 bool InUse(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
 
-// Whether another program holds path without delete sharing. Windows opens a file
-// for DELETE with full sharing unless another program holds it so (a sharing
-// violation); a user without the right gets "access denied", and a file that
-// opens is in nobody's way. Only the first of the three is worth waiting for.
-bool HeldByAnother(const ANSI_TEXT& path) {
-    const HANDLE file = CreateFileA(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-        CloseHandle(file);
-        return false;
-    }
-    return InUse(GetLastError());
-}
+// Whether another program holds path without delete sharing (ProbeReplacement):
+// a user without the right is denied, and a file that opens is in nobody's way.
+// Only the first is worth waiting for.
+bool HeldByAnother(const ANSI_TEXT& path) { return ProbeReplacement(path) == REPLACE_PROBE::HELD; }
 
 // Removes a file of the launcher's own making, keeping the error that made the move fail.
 void Discard(const ANSI_TEXT& path) {

@@ -96,6 +96,9 @@ cp "$build/bin/sample_host.exe" "$app/data/data.run"
 "$build/wine-run" "$build/bin/launcher-tool.exe" make-update "Z:$work/releases/app/data" \
   "Z:$work/releases/app-2/data" "Z:$app/sample-update" >"$work/make-update.log" 2>&1 ||
   { cat "$work/make-update.log"; fail "launcher-tool make-update failed"; }
+# The sample's second release is a higher version: the main job shows no warning of the versions.
+! grep -q "versionNumber" "$work/make-update.log" || fail "make-update of the sample's releases warns: $(cat "$work/make-update.log")"
+grep -q "staged META-INF/AIR/application.xml as" "$work/make-update.log" || fail "the new descriptor is not staged"
 appdata=$("$build/wine-run" cmd /c echo %AppData% 2>/dev/null | tr -d '\r')
 root=$(WINEPREFIX=$build/wineprefix winepath -u "$appdata" 2>/dev/null || true)
 [ -n "$root" ] && [ -d "$root" ] || { echo "FAIL: no AppData folder in the wine prefix ($appdata)"; exit 1; }
@@ -107,7 +110,7 @@ code=0
 [ "$code" = 0 ] || fail "the signed launcher exited with $code"
 log=$(tr -d '\r' <"$store/sample.log" 2>/dev/null || true)
 expected='sample host: sees data version 1.0, no extras
-sample host: staged the update (2 files and config.xml) and asked for a restart
+sample host: staged the update (3 files and config.xml) and asked for a restart
 sample host: sees data version 2.0, with extras\notes.txt: "added by the update"'
 [ "$log" = "$expected" ] || fail "the round trip under the signed launcher: the host saw
 $log"
