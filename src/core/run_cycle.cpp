@@ -23,6 +23,13 @@ namespace {
 
 const std::int32_t kMaxLaunches = 2;
 
+// Whether the update step has a manifest to apply. Only then are the fonts
+// withdrawn: Windows refuses to replace or delete a registered font file.
+bool ManifestStands(const STAGING& staging) {
+    const DWORD attributes = GetFileAttributesA(staging.manifest.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 int RunCycle() {
     bool restart = true;
     std::int32_t launches = 0;
@@ -55,12 +62,14 @@ int RunCycle() {
     }
     storage = UserStorageOf(appData, applicationId);
     const bool hasUserStorage = storage.verdict == STORAGE_VERDICT::USABLE;
-    const ANSI_TEXT localStore = StagingOf(storage.applicationDataFolder).localStore;
+    const STAGING staging = StagingOf(storage.applicationDataFolder);
+    const ANSI_TEXT& localStore = staging.localStore;
     // False while another launcher of this application runs: its host may
     // still be staging, so this one only starts the host, once.
     const bool housekeeper = housekeeping.Take(applicationId);
 
-    fonts.Load(installFolder + "data\\fonts");
+    const ANSI_TEXT fontsFolder = installFolder + "data\\fonts";
+    fonts.Load(fontsFolder);
 
     while (restart && launches < kMaxLaunches) {
         ++launches;
@@ -70,6 +79,11 @@ int RunCycle() {
         // nothing there is read, moved or deleted, and no restart follows.
         if (!hasUserStorage || !housekeeper || IsALink(localStore)) continue;
         restart = ConsumeRestartMarker(RestartMarkerPath(localStore), buffer);
+        // An update may replace a font file, which cannot be while it is
+        // registered: the fonts are withdrawn for the step, and the folder is
+        // registered again, with what the update brought, for a second launch
+        // (which follows only a step that loaded a manifest).
+        if (fonts.Chain() != nullptr && ManifestStands(staging)) fonts.Release();
         UPDATE_RECORD record;
         try {
             ApplyStagedUpdate(installFolder, storage.applicationDataFolder, xml, record);
@@ -81,6 +95,7 @@ int RunCycle() {
         }
         // The record's closing line says whether the host really starts again.
         WriteUpdateRecord(localStore, record, restart && launches < kMaxLaunches);
+        if (restart && launches < kMaxLaunches) fonts.Load(fontsFolder);
     }
 
     fonts.Release();

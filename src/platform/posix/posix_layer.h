@@ -42,6 +42,13 @@ struct FILE_HANDLE : HANDLE_OBJECT {
 // to a folder is a folder too, as a junction is).
 DWORD AttributesFrom(const struct stat& status, const std::string& path);
 
+// Files the system holds in use, as GDI holds a registered font file until it
+// is withdrawn: moving one (from or onto it), deleting it or copying over it
+// fails with ERROR_SHARING_VIOLATION. Each HoldFile is undone by one LetGoOfFile.
+void HoldFile(const struct stat& file);
+void LetGoOfFile(const struct stat& file);
+bool IsHeld(const struct stat& file);
+
 struct PROCESS_HANDLE : HANDLE_OBJECT {
     explicit PROCESS_HANDLE(pid_t pid) : pid(pid) {}
     // Reaps the child once; later calls give the stored code.
