@@ -11,6 +11,7 @@
 #include "core/exit_codes.h"
 #include "core/housekeeping_lock.h"
 #include "support/call_trace.h"
+#include "support/dll_overrides.h"
 #include "support/font_files.h"
 #include "support/installed_app.h"
 
@@ -318,6 +319,48 @@ TEST(Fonts, AFontAnUpdateBringsArrivesAndIsRegisteredForTheRestart) {
             Append(expected, Withdrawn(app, after, kScopeFlags));
         }
         EXPECT_EQ(calls, expected) << c.name << ", calls seen:" << Joined(calls);
+    }
+}
+
+// USER32 or GDI32 that cannot be loaded (no desktop heap left, a service
+// session; here wine denies them to a copy of the launcher): their delay-loaded
+// calls do nothing and return 0, so no font is registered, no notice or box
+// reaches anyone, and the run goes on. Without the delay-load failure hook the
+// first call ended the launcher with an exception (0xC06D007E) before the host
+// started.
+TEST(WindowSystemMissing, TheRunGoesOnWithoutFontsNoticesOrTheBox) {
+    if (!kOnWindows) GTEST_SKIP() << "only the Windows build delay-loads USER32 and GDI32";
+    const std::string serif = DejaVuBytes("DejaVuSerif.ttf");
+    const std::vector<std::vector<std::string>> denied = {{"gdi32"}, {"user32"}, {"user32", "gdi32"}};
+    for (const std::vector<std::string>& dlls : denied) {
+        const std::string name = dlls.size() == 2 ? "both" : dlls[0];
+        // A name of its own, so that no other program of the prefix is denied them.
+        const std::string program = UniqueName("launcher-without-" + name) + ".exe";
+        const DLLS_DENIED denial(program, dlls);
+        const auto run = [&](const INSTALLED_APP& app) {
+            WriteBytes(app.Data() / "host-plan.txt", "");
+            fs::copy_file(app.Install() / kLauncherProgram, app.Install() / program);
+            return RunProgram(app.Install() / program);
+        };
+        {
+            // Fonts, an update replacing one and a restart: two launches, the update applied.
+            INSTALLED_APP app(UniqueName("app"), "app", fs::temp_directory_path(), fs::temp_directory_path());
+            WriteBytes(app.Data() / "fonts" / "f.ttf", DejaVuBytes("DejaVuSans.ttf"));
+            WriteBytes(app.StagingFolder() / "fonts$f.ttf", serif);
+            WriteBytes(app.Manifest(), ManifestOf({"fonts/f.ttf"}));
+            WriteBytes(app.RestartMarker(), "1");
+            EXPECT_EQ(run(app), ExitStatusOf(EXIT_DONE)) << name;
+            EXPECT_EQ(app.Launches(), 2) << name;
+            EXPECT_TRUE(ReadBytes(app.Data() / "fonts" / "f.ttf") == serif) << name << ": the update did not arrive";
+        }
+        {
+            // The descriptor does not load: the box cannot be shown, the exit code stays.
+            INSTALLED_APP app;
+            WriteBytes(app.Data() / "fonts" / "f.ttf", DejaVuBytes("DejaVuSans.ttf"));
+            app.WriteDescriptor("<application><id>");
+            EXPECT_EQ(run(app), ExitStatusOf(EXIT_CORRUPT_APPLICATION)) << name;
+            EXPECT_EQ(app.Launches(), 0) << name;
+        }
     }
 }
 
