@@ -6,6 +6,7 @@
 #include "core/exit_codes.h"
 #include "core/housekeeping_lock.h"
 #include "core/locations.h"
+#include "core/own_module_path.h"
 #include "core/process_locale.h"
 #include "core/restart_marker.h"
 #include "core/runtime_host.h"
@@ -46,6 +47,10 @@ int RunCycle() {
 
     ApplyProcessLocale();
     if (!ReadModulePath(buffer, modulePath)) return EXIT_NO_MODULE_PATH;
+    // A path the code page could not hold names another folder, or none: its
+    // host, descriptor, fonts and update are not this launcher's. Nothing is
+    // started or touched, as when the host is missing.
+    if (!NamesTheExecutable(modulePath)) return EXIT_DONE;
     installFolder = InstallFolderOf(modulePath);
     const ANSI_TEXT appData = ReadEnvironmentVariable(buffer, "AppData");
 

@@ -21,6 +21,9 @@ namespace posix_layer {
 std::string ToSystemPath(const char* path);
 std::string FromSystemPath(const std::string& path);
 
+// The running executable's path in the launcher's form; empty when it has none.
+std::string ExecutablePath();
+
 // Sets the thread's last error and gives FALSE: "return Fail(ERROR_...);".
 BOOL Fail(DWORD error);
 // The same, for the error a system call left in errno.
