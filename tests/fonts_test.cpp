@@ -216,8 +216,8 @@ std::vector<std::string> WithFlags(std::vector<std::string> lines, const std::st
     return lines;
 }
 
-// With nothing staged the fonts stay registered from before the first launch
-// to after the last; a restart's update step has them withdrawn and registered again.
+// Registered before the first launch and withdrawn after it, once; a restart's
+// update step has them withdrawn and registered again for the second launch.
 TEST(Fonts, RegisteredBeforeTheFirstLaunchAndWithdrawnAfterTheLast) {
     for (const int launches : {1, 2}) {
         INSTALLED_APP app;
@@ -258,9 +258,9 @@ TEST(Fonts, TheOtherFontScopeChangesTheFlagsAndNothingElse) {
 }
 
 // A registered font file cannot be replaced (natively the layer holds it, as
-// Windows does): the fonts are withdrawn before an update step that has a
-// manifest, so an update replacing a font under its own name arrives, and the
-// folder is registered again, the new file among them, before a second launch.
+// Windows does): the fonts are withdrawn before the update step, so an update
+// replacing a font under its own name arrives, and the folder is registered
+// again, the new file among them, before a second launch.
 // Without a second launch nothing is registered again and nothing more is
 // announced; an install without fonts withdraws nothing.
 TEST(Fonts, AFontAnUpdateBringsArrivesAndIsRegisteredForTheRestart) {

@@ -24,13 +24,6 @@ namespace {
 
 const std::int32_t kMaxLaunches = 2;
 
-// Whether the update step has a manifest to apply. Only then are the fonts
-// withdrawn: Windows refuses to replace or delete a registered font file.
-bool ManifestStands(const STAGING& staging) {
-    const DWORD attributes = GetFileAttributesA(staging.manifest.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
 int RunCycle() {
     bool restart = true;
     std::int32_t launches = 0;
@@ -67,8 +60,7 @@ int RunCycle() {
     }
     storage = UserStorageOf(appData, applicationId);
     const bool hasUserStorage = storage.verdict == STORAGE_VERDICT::USABLE;
-    const STAGING staging = StagingOf(storage.applicationDataFolder);
-    const ANSI_TEXT& localStore = staging.localStore;
+    const ANSI_TEXT localStore = StagingOf(storage.applicationDataFolder).localStore;
     // False while another launcher of this application runs: its host may
     // still be staging, so this one only starts the host, once.
     const bool housekeeper = housekeeping.Take(applicationId);
@@ -85,10 +77,11 @@ int RunCycle() {
         if (!hasUserStorage || !housekeeper || IsALink(localStore)) continue;
         restart = ConsumeRestartMarker(RestartMarkerPath(localStore), buffer);
         // An update may replace a font file, which cannot be while it is
-        // registered: the fonts are withdrawn for the step, and the folder is
-        // registered again, with what the update brought, for a second launch
-        // (which follows only a step that loaded a manifest).
-        if (fonts.Chain() != nullptr && ManifestStands(staging)) fonts.Release();
+        // registered: the fonts are withdrawn before the step (with nothing
+        // staged, no second launch follows, so this is the run's one withdrawal,
+        // made early), and the folder is registered again, with what the update
+        // brought, for a second launch.
+        fonts.Release();
         UPDATE_RECORD record;
         try {
             ApplyStagedUpdate(installFolder, storage.applicationDataFolder, xml, record);
