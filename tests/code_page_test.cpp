@@ -4,6 +4,8 @@
 // give code page 1252. The UTF-8 launcher runs over the same trees beside it.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "core/exit_codes.h"
 #include "support/installed_app.h"
 
@@ -91,6 +93,68 @@ TEST(LegacyCodePage, BytesTheCodePageCannotHoldNameNothing) {
         // On the legacy code page the id has no per-user storage: the marker stays.
         EXPECT_EQ(app.Launches(), 1) << NameOf(page);
         EXPECT_EQ(fs::exists(app.RestartMarker()), page == CODE_PAGE::LEGACY) << NameOf(page);
+    }
+}
+
+// An install folder whose name the legacy code page cannot hold: its module path
+// names another folder ("Łinst" reads as "Linst", a character without a
+// look-alike as "?"), whose host, descriptor, fonts and update are not this
+// launcher's. The launcher starts nothing and touches nothing, in its own
+// folder or the other, and exits as when its host is missing. On UTF-8 it runs
+// its own. A name the code page holds runs on both.
+TEST(LegacyCodePage, AModulePathTheCodePageCannotHoldStartsNothing) {
+    struct CASE {
+        const char* name;
+        std::string install;            // the install folder's name, UTF-8
+        std::optional<std::string> other;  // a folder beside it with an application of its own
+        bool heldByTheCodePage;
+    } const cases[] = {
+        {"a letter with a look-alike, its look-alike's folder beside", "\xC5\x81inst", std::string("Linst"), false},
+        {"a letter with a look-alike alone", "\xC5\x81inst", std::nullopt, false},
+        {"letters without a look-alike", "\xE6\x97\xA5\xE6\x9C\xACinst", std::nullopt, false},
+        {"a letter the code page holds", "caf\xC3\xA9", std::string("cafe"), true},
+    };
+    for (const CASE& c : cases) {
+        for (const CODE_PAGE page : {CODE_PAGE::UTF8, CODE_PAGE::LEGACY}) {
+            // Natively the layer's names stay UTF-8 on a legacy code page, which then reads
+            // a held letter's bytes as two others: only Windows reads such a path back.
+            if (!kOnWindows && page == CODE_PAGE::LEGACY && c.heldByTheCodePage) continue;
+            const std::string what = std::string(c.name) + ", " + NameOf(page);
+            INSTALLED_APP app(UniqueName("app"), c.install);
+            WriteBytes(app.Data() / "fonts" / "f.ttf", "no font");
+            WriteBytes(app.RestartMarker(), "1");
+            WriteBytes(app.StagingFolder() / "a.txt", "new");
+            WriteBytes(app.Manifest(), ManifestOf({"a.txt"}));
+            // The other application: its host, descriptor and fonts, and an update staged for it.
+            const fs::path other = app.Root() / fs::u8path(c.other.value_or("none"));
+            const std::string otherId = UniqueName("other");
+            const fs::path otherStore = app.AppDataRoot() / otherId / "Local Store";
+            if (c.other) {
+                fs::create_directories(other / "data");
+                fs::copy_file(ProgramFolder() / (std::string("test_host") + kExeSuffix), other / "data" / "data.run");
+                WriteBytes(other / "data" / "META-INF" / "AIR" / "application.xml",
+                           "<application><id>" + otherId + "</id></application>");
+                WriteBytes(other / "data" / "fonts" / "f.ttf", "no font");
+                WriteBytes(otherStore / "restart", "1");
+                WriteBytes(otherStore / "update" / "a.txt", "new");
+                WriteBytes(otherStore / "update" / "config.xml", ManifestOf({"a.txt"}));
+            }
+            const TREE otherBefore = c.other ? TreeOf(other) : TREE{}, otherStoreBefore = c.other ? TreeOf(otherStore) : TREE{};
+            const TREE storeBefore = TreeOf(app.LocalStore());
+
+            const bool runs = page == CODE_PAGE::UTF8 || c.heldByTheCodePage;
+            EXPECT_EQ(RunOn(page, app), ExitStatusOf(EXIT_DONE)) << what;
+            EXPECT_EQ(app.Launches(), runs ? 2 : 0) << what;
+            EXPECT_EQ(ReadBytes(app.Data() / "a.txt"), runs ? std::optional<std::string>("new") : std::nullopt) << what;
+            if (!runs) {
+                EXPECT_EQ(TreeOf(app.LocalStore()), storeBefore) << what;
+            }
+            if (c.other) {
+                EXPECT_EQ(TreeOf(other), otherBefore) << what << ": the other folder's host ran";
+                EXPECT_EQ(TreeOf(otherStore), otherStoreBefore) << what << ": the other application's update was touched";
+            }
+            RemoveTreeForcibly(app.AppDataRoot() / otherId);
+        }
     }
 }
 

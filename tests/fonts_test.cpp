@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "core/exit_codes.h"
 #include "core/housekeeping_lock.h"
 #include "support/call_trace.h"
+#include "support/dll_overrides.h"
 #include "support/font_files.h"
 #include "support/installed_app.h"
 
@@ -72,6 +74,11 @@ std::vector<std::string> Lines(const std::vector<SYSTEM_CALL>& calls, const std:
             lines.push_back(f + "(" + a[0] + ", " + a[1] + ") = " + call.result);
         } else if (f == "WaitForSingleObject" && a.size() == 2) {
             lines.push_back(f + "(process, " + a[1] + ")");
+        } else if (f == "MoveFileExA" && a.size() == 3) {
+            // Only a move into the data folder, by its destination; the flags are the step's own.
+            const std::string dataFolder = fontsFolder.substr(0, fontsFolder.rfind('\\'));
+            if (a[1].rfind("\"" + dataFolder + "\\", 0) != 0) continue;
+            lines.push_back(f + "(" + a[1] + ") = " + call.result);
         } else if (f == "MessageBoxA" && a.size() == 4) {
             lines.push_back(f + "(" + a[0] + ", " + a[1] + ", " + a[2] + ", " + a[3] + ")");
         } else {
@@ -123,13 +130,15 @@ void Append(std::vector<std::string>& to, const std::vector<std::string>& lines)
     to.insert(to.end(), lines.begin(), lines.end());
 }
 
-// The file names in the order the launcher handed them to the system.
+// The file names in the order the launcher handed them to the system before the first launch.
 std::vector<std::string> HandedOver(const std::vector<std::string>& calls, const std::string& fontsFolder) {
     const std::string prefix = "AddFontResourceExA(\"" + fontsFolder + "\\";
     std::vector<std::string> names;
-    for (const std::string& line : calls)
+    for (const std::string& line : calls) {
+        if (line.rfind("CreateProcessA(", 0) == 0) break;
         if (line.rfind(prefix, 0) == 0)
             names.push_back(line.substr(prefix.size(), line.find('"', prefix.size()) - prefix.size()));
+    }
     return names;
 }
 
@@ -145,24 +154,46 @@ void PlantFonts(const INSTALLED_APP& app) {
     WriteBytes(fonts / "bad.ttf", RandomBytes(4096, 7));
 }
 
-// The whole run's calls for the planted fonts, handed over in the given order
-// with the given flags, around that many launches.
-std::vector<std::string> ExpectedCalls(const INSTALLED_APP& app, const std::vector<std::string>& order, int launches,
-                                       const std::string& flags) {
+// A registration of the fonts folder: its scan, each file (name and the fonts
+// the system counts in it) handed over in the order listed, and the notice.
+std::vector<std::string> Registered(const INSTALLED_APP& app, const std::vector<std::pair<std::string, int>>& files,
+                                    const std::string& flags) {
     const auto path = [&](const std::string& name) { return Quoted(FontsFolder(app) + "\\" + name); };
-    std::vector<std::string> expected = LockTaken(app);
-    expected.push_back("FindFirstFileA(" + path("*.ttf") + ") = search");
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        expected.push_back("AddFontResourceExA(" + path(order[i]) + ", " + flags + ", 0x0) = 0x" +
-                           std::to_string(kCounts.at(order[i])));  // all below 10
-        expected.push_back(std::string("FindNextFileA(search) = ") + (i + 1 < order.size() ? "0x1" : "0x0"));
+    std::vector<std::string> expected = {"FindFirstFileA(" + path("*.ttf") + ") = search"};
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        expected.push_back("AddFontResourceExA(" + path(files[i].first) + ", " + flags + ", 0x0) = 0x" +
+                           std::to_string(files[i].second));  // all below 10
+        expected.push_back(std::string("FindNextFileA(search) = ") + (i + 1 < files.size() ? "0x1" : "0x0"));
     }
     Append(expected, {"FindClose(search)", kNotice});
-    Append(expected, Launches(app, launches));
-    for (const std::string& name : order)
-        for (int i = 0; i < kCounts.at(name); ++i)
-            expected.push_back("RemoveFontResourceExA(" + path(name) + ", " + flags + ", 0x0)");
+    return expected;
+}
+
+// The withdrawal of what Registered handed over: one removal per font counted, then the notice.
+std::vector<std::string> Withdrawn(const INSTALLED_APP& app, const std::vector<std::pair<std::string, int>>& files,
+                                   const std::string& flags) {
+    std::vector<std::string> expected;
+    for (const auto& [name, count] : files)
+        for (int i = 0; i < count; ++i)
+            expected.push_back("RemoveFontResourceExA(" + Quoted(FontsFolder(app) + "\\" + name) + ", " + flags + ", 0x0)");
     expected.push_back(kNotice);
+    return expected;
+}
+
+// The whole run's calls for the planted fonts, handed over in the given order
+// with the given flags, around that many launches. A second launch follows an
+// update step with a manifest, which the fonts are withdrawn for and
+// registered again after.
+std::vector<std::string> ExpectedCalls(const INSTALLED_APP& app, const std::vector<std::string>& order, int launches,
+                                       const std::string& flags) {
+    std::vector<std::pair<std::string, int>> files;
+    for (const std::string& name : order) files.emplace_back(name, kCounts.at(name));
+    std::vector<std::string> expected = LockTaken(app);
+    for (int launch = 1; launch <= launches; ++launch) {
+        Append(expected, Registered(app, files, flags));
+        Append(expected, Launches(app, 1));
+        Append(expected, Withdrawn(app, files, flags));
+    }
     return expected;
 }
 
@@ -185,6 +216,8 @@ std::vector<std::string> WithFlags(std::vector<std::string> lines, const std::st
     return lines;
 }
 
+// Registered before the first launch and withdrawn after it, once; a restart's
+// update step has them withdrawn and registered again for the second launch.
 TEST(Fonts, RegisteredBeforeTheFirstLaunchAndWithdrawnAfterTheLast) {
     for (const int launches : {1, 2}) {
         INSTALLED_APP app;
@@ -222,6 +255,113 @@ TEST(Fonts, TheOtherFontScopeChangesTheFlagsAndNothingElse) {
     EXPECT_EQ(app.Launches(), 4);
     EXPECT_EQ(otherScope.calls, WithFlags(asBuilt.calls, kScopeFlags, kOtherScopeFlags))
         << "as built:" << Joined(asBuilt.calls) << "\nwith the other scope:" << Joined(otherScope.calls);
+}
+
+// A registered font file cannot be replaced (natively the layer holds it, as
+// Windows does): the fonts are withdrawn before the update step, so an update
+// replacing a font under its own name arrives, and the folder is registered
+// again, the new file among them, before a second launch.
+// Without a second launch nothing is registered again and nothing more is
+// announced; an install without fonts withdraws nothing.
+TEST(Fonts, AFontAnUpdateBringsArrivesAndIsRegisteredForTheRestart) {
+    const std::string serif = DejaVuBytes("DejaVuSerif.ttf");
+    const std::string three = TrueTypeCollection({DejaVuBytes("DejaVuSans.ttf"), DejaVuBytes("DejaVuSerif.ttf"),
+                                                  DejaVuBytes("DejaVuSansMono.ttf")});
+    struct CASE {
+        const char* name;
+        std::optional<std::string> before;  // the installed file's bytes (none: no fonts folder), and
+        int fontsBefore;                    // the fonts the system counts in them
+        bool restart;
+    } const cases[] = {
+        {"a font replaced, with a restart", DejaVuBytes("DejaVuSans.ttf"), 1, true},
+        {"a collection of three replaced by one font, with a restart", three, 3, true},
+        {"a font replaced without a restart", DejaVuBytes("DejaVuSans.ttf"), 1, false},
+        {"the first font, with a restart", std::nullopt, 0, true},
+    };
+    const std::vector<std::string> traced = [] {
+        std::vector<std::string> functions = kTraced;
+        functions.push_back("MoveFileExA");
+        return functions;
+    }();
+    for (const CASE& c : cases) {
+        // The per-user folder on the install's volume: the update is one move.
+        INSTALLED_APP app(UniqueName("app"), "app", fs::temp_directory_path(), fs::temp_directory_path());
+        if (c.before) WriteBytes(app.Data() / "fonts" / "f.ttf", *c.before);
+        WriteBytes(app.StagingFolder() / "fonts$f.ttf", serif);
+        WriteBytes(app.Manifest(), ManifestOf({"fonts/f.ttf"}));
+        if (c.restart) WriteBytes(app.RestartMarker(), "1");
+
+        CALL_TRACE trace(traced);
+        DWORD thread = 0;
+        EXPECT_EQ(app.Run(&thread), ExitStatusOf(EXIT_DONE)) << c.name;
+        const std::vector<std::string> calls = Lines(trace.CallsOf(thread), FontsFolder(app));
+        // Compared whole, not printed: a font's bytes would fill the log.
+        EXPECT_TRUE(ReadBytes(app.Data() / "fonts" / "f.ttf") == serif) << c.name << ": the update did not arrive";
+        EXPECT_FALSE(fs::exists(app.StagingFolder())) << c.name << ": something was kept";
+        const std::string record = ReadBytes(app.LocalStore() / "update.log").value_or("");
+        EXPECT_NE(record.find("\nmoved 0 fonts/f.ttf\n"), std::string::npos) << c.name << ": " << record;
+        EXPECT_EQ(app.Launches(), c.restart ? 2 : 1) << c.name;
+
+        const std::vector<std::pair<std::string, int>> before = {{"f.ttf", c.fontsBefore}}, after = {{"f.ttf", 1}};
+        std::vector<std::string> expected = LockTaken(app);
+        if (c.before) {
+            Append(expected, Registered(app, before, kScopeFlags));
+            Append(expected, Launches(app, 1));
+            Append(expected, Withdrawn(app, before, kScopeFlags));
+        } else {
+            expected.push_back("FindFirstFileA(" + Quoted(FontsFolder(app) + "\\*.ttf") + ") = INVALID_HANDLE_VALUE");
+            Append(expected, Launches(app, 1));
+        }
+        expected.push_back("MoveFileExA(" + Quoted(LauncherPath(app.Data() / "fonts" / "f.ttf")) + ") = 0x1");
+        if (c.restart) {
+            Append(expected, Registered(app, after, kScopeFlags));
+            Append(expected, Launches(app, 1));
+            Append(expected, Withdrawn(app, after, kScopeFlags));
+        }
+        EXPECT_EQ(calls, expected) << c.name << ", calls seen:" << Joined(calls);
+    }
+}
+
+// USER32 or GDI32 that cannot be loaded (no desktop heap left, a service
+// session; here wine denies them to a copy of the launcher): their delay-loaded
+// calls do nothing and return 0, so no font is registered, no notice or box
+// reaches anyone, and the run goes on. Without the delay-load failure hook the
+// first call ended the launcher with an exception (0xC06D007E) before the host
+// started.
+TEST(WindowSystemMissing, TheRunGoesOnWithoutFontsNoticesOrTheBox) {
+    if (!kOnWindows) GTEST_SKIP() << "only the Windows build delay-loads USER32 and GDI32";
+    const std::string serif = DejaVuBytes("DejaVuSerif.ttf");
+    const std::vector<std::vector<std::string>> denied = {{"gdi32"}, {"user32"}, {"user32", "gdi32"}};
+    for (const std::vector<std::string>& dlls : denied) {
+        const std::string name = dlls.size() == 2 ? "both" : dlls[0];
+        // A name of its own, so that no other program of the prefix is denied them.
+        const std::string program = UniqueName("launcher-without-" + name) + ".exe";
+        const DLLS_DENIED denial(program, dlls);
+        const auto run = [&](const INSTALLED_APP& app) {
+            WriteBytes(app.Data() / "host-plan.txt", "");
+            fs::copy_file(app.Install() / kLauncherProgram, app.Install() / program);
+            return RunProgram(app.Install() / program);
+        };
+        {
+            // Fonts, an update replacing one and a restart: two launches, the update applied.
+            INSTALLED_APP app(UniqueName("app"), "app", fs::temp_directory_path(), fs::temp_directory_path());
+            WriteBytes(app.Data() / "fonts" / "f.ttf", DejaVuBytes("DejaVuSans.ttf"));
+            WriteBytes(app.StagingFolder() / "fonts$f.ttf", serif);
+            WriteBytes(app.Manifest(), ManifestOf({"fonts/f.ttf"}));
+            WriteBytes(app.RestartMarker(), "1");
+            EXPECT_EQ(run(app), ExitStatusOf(EXIT_DONE)) << name;
+            EXPECT_EQ(app.Launches(), 2) << name;
+            EXPECT_TRUE(ReadBytes(app.Data() / "fonts" / "f.ttf") == serif) << name << ": the update did not arrive";
+        }
+        {
+            // The descriptor does not load: the box cannot be shown, the exit code stays.
+            INSTALLED_APP app;
+            WriteBytes(app.Data() / "fonts" / "f.ttf", DejaVuBytes("DejaVuSans.ttf"));
+            app.WriteDescriptor("<application><id>");
+            EXPECT_EQ(run(app), ExitStatusOf(EXIT_CORRUPT_APPLICATION)) << name;
+            EXPECT_EQ(app.Launches(), 0) << name;
+        }
+    }
 }
 
 // Nothing found, nothing announced: a run without fonts never needs the window system.

@@ -6,6 +6,7 @@
 #include "core/exit_codes.h"
 #include "core/housekeeping_lock.h"
 #include "core/locations.h"
+#include "core/own_module_path.h"
 #include "core/process_locale.h"
 #include "core/restart_marker.h"
 #include "core/runtime_host.h"
@@ -39,6 +40,10 @@ int RunCycle() {
 
     ApplyProcessLocale();
     if (!ReadModulePath(buffer, modulePath)) return EXIT_NO_MODULE_PATH;
+    // A path the code page could not hold names another folder, or none: its
+    // host, descriptor, fonts and update are not this launcher's. Nothing is
+    // started or touched, as when the host is missing.
+    if (!NamesTheExecutable(modulePath)) return EXIT_DONE;
     installFolder = InstallFolderOf(modulePath);
     const ANSI_TEXT appData = ReadEnvironmentVariable(buffer, "AppData");
 
@@ -60,7 +65,8 @@ int RunCycle() {
     // still be staging, so this one only starts the host, once.
     const bool housekeeper = housekeeping.Take(applicationId);
 
-    fonts.Load(installFolder + "data\\fonts");
+    const ANSI_TEXT fontsFolder = installFolder + "data\\fonts";
+    fonts.Load(fontsFolder);
 
     while (restart && launches < kMaxLaunches) {
         ++launches;
@@ -70,6 +76,12 @@ int RunCycle() {
         // nothing there is read, moved or deleted, and no restart follows.
         if (!hasUserStorage || !housekeeper || IsALink(localStore)) continue;
         restart = ConsumeRestartMarker(RestartMarkerPath(localStore), buffer);
+        // An update may replace a font file, which cannot be while it is
+        // registered: the fonts are withdrawn before the step (with nothing
+        // staged, no second launch follows, so this is the run's one withdrawal,
+        // made early), and the folder is registered again, with what the update
+        // brought, for a second launch.
+        fonts.Release();
         UPDATE_RECORD record;
         try {
             ApplyStagedUpdate(installFolder, storage.applicationDataFolder, xml, record);
@@ -81,6 +93,7 @@ int RunCycle() {
         }
         // The record's closing line says whether the host really starts again.
         WriteUpdateRecord(localStore, record, restart && launches < kMaxLaunches);
+        if (restart && launches < kMaxLaunches) fonts.Load(fontsFolder);
     }
 
     fonts.Release();

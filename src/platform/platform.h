@@ -214,7 +214,11 @@ struct FILE_ATTRIBUTE_TAG_INFO {
 };
 
 // kernel32
+// The executable's path in the ANSI code page: on a page other than UTF-8, a
+// character the page lacks comes out as a look-alike (best fit) or "?", as on
+// Windows. The W form gives the path itself, in UTF-16.
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
 DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size);
 BOOL SetEnvironmentVariableA(LPCSTR name, LPCSTR value);
 BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,

@@ -2,7 +2,8 @@
 // cannot be deleted or replaced, nor a read-only folder removed; a folder is never
 // replaced or merged by a move; a symbolic link is reported as a reparse point
 // and removed as a link; a move across file systems copies and then deletes,
-// and is refused without MOVEFILE_COPY_ALLOWED. What is neither a regular file, a
+// and is refused without MOVEFILE_COPY_ALLOWED. A file the system holds in use
+// (a registered font) is neither moved, replaced nor deleted. What is neither a regular file, a
 // folder nor a link (a FIFO, a socket, a device node) is a device to Windows: it
 // is never opened, moved or copied as a file, and opening it never blocks.
 #include <algorithm>
@@ -223,6 +224,7 @@ BOOL DeleteFileA(LPCSTR path) {
     struct stat status;
     if (lstat(system.c_str(), &status) != 0) return FailWithErrno(errno);
     if (S_ISDIR(status.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+    if (IsHeld(status)) return Fail(ERROR_SHARING_VIOLATION);
     // A link to a folder goes with RemoveDirectoryA, as on Windows.
     if (S_ISLNK(status.st_mode) && IsFolder(system)) return Fail(ERROR_ACCESS_DENIED);
     if (!S_ISLNK(status.st_mode) && IsReadOnly(status)) return Fail(ERROR_ACCESS_DENIED);
@@ -318,12 +320,15 @@ BOOL RemoveDirectoryA(LPCSTR path) {
     return rmdir(system.c_str()) == 0 ? TRUE : FailWithErrno(errno);
 }
 
-BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
+namespace {
+
+BOOL Move(LPCSTR from, LPCSTR to, DWORD flags) {
     const std::string source = ToSystemPath(from);
     const std::string target = ToSystemPath(to);
     struct stat sourceStatus, targetStatus;
     if (lstat(source.c_str(), &sourceStatus) != 0) return FailWithErrno(errno);
     if (!IsFileSystemObject(sourceStatus)) return Fail(ERROR_ACCESS_DENIED);
+    if (IsHeld(sourceStatus)) return Fail(ERROR_SHARING_VIOLATION);
     const bool targetExists = lstat(target.c_str(), &targetStatus) == 0;
     const bool sourceIsFolder = S_ISDIR(sourceStatus.st_mode);
     if (targetExists) {
@@ -334,6 +339,7 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
         if ((flags & MOVEFILE_REPLACE_EXISTING) == 0) return Fail(ERROR_ALREADY_EXISTS);
         if (sourceIsFolder || S_ISDIR(targetStatus.st_mode) || IsFolder(target)) return Fail(ERROR_ACCESS_DENIED);
         if (!IsFileSystemObject(targetStatus)) return Fail(ERROR_ACCESS_DENIED);
+        if (IsHeld(targetStatus)) return Fail(ERROR_SHARING_VIOLATION);
         if (!S_ISLNK(targetStatus.st_mode) && IsReadOnly(targetStatus)) return Fail(ERROR_ACCESS_DENIED);
     }
     if (rename(source.c_str(), target.c_str()) == 0) return TRUE;
@@ -343,6 +349,14 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
     if (!CopyFileContents(source, target, sourceStatus.st_mode)) return FailWithErrno(errno);
     unlink(source.c_str());
     return TRUE;
+}
+
+}  // namespace
+
+// Traced, so a test sees where a move falls among the font calls.
+BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
+    TRACED_CALL call("KERNEL32.MoveFileExA", {TRACED_CALL::Text(from), TRACED_CALL::Text(to), TRACED_CALL::Value(flags)});
+    return call.Return(Move(from, to, flags));
 }
 
 // As on Windows, the copy is written into the destination itself, and the
@@ -357,6 +371,7 @@ BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
     if (lstat(target.c_str(), &targetStatus) == 0) {
         if (failIfExists) return Fail(ERROR_FILE_EXISTS);
         if (IsFolder(target) || !IsFileSystemObject(targetStatus)) return Fail(ERROR_ACCESS_DENIED);
+        if (IsHeld(targetStatus)) return Fail(ERROR_SHARING_VIOLATION);
         if (!S_ISLNK(targetStatus.st_mode) && IsReadOnly(targetStatus)) return Fail(ERROR_ACCESS_DENIED);
     }
     const int in = OpenRegularForReading(source);

@@ -2,7 +2,9 @@
 // registrations live in this process only, one withdrawn per removal call. With
 // no session of programs to share them, a registration for the session
 // (no FR_PRIVATE) is kept like a private one; as on Windows, a removal names the
-// flags the file was added with.
+// flags the file was added with. While a file is registered the layer holds it
+// in use (HoldFile), as GDI does: it is neither moved, replaced nor deleted
+// until every font added from it is withdrawn.
 // Both calls are traced (TRACED_CALL), as wine's relay trace shows them.
 #include <dlfcn.h>
 #include <ft2build.h>
@@ -46,13 +48,19 @@ const FREETYPE* FreeType() {
     return loaded;
 }
 
-// By flags and path: the count of fonts added and not yet withdrawn.
-std::map<std::pair<DWORD, std::string>, int>& Registrations() {
-    static std::map<std::pair<DWORD, std::string>, int> registrations;
+struct REGISTRATION {
+    int count = 0;      // fonts added and not yet withdrawn
+    struct stat file;   // the file held meanwhile
+};
+
+// By flags and path.
+std::map<std::pair<DWORD, std::string>, REGISTRATION>& Registrations() {
+    static std::map<std::pair<DWORD, std::string>, REGISTRATION> registrations;
     return registrations;
 }
 
-int CountFaces(const std::string& path) {
+// The faces of the file at path, and which file that is (file).
+int CountFaces(const std::string& path, struct stat& file) {
     const FREETYPE* freeType = FreeType();
     if (freeType == nullptr) return 0;
     // Opened without blocking and held while FreeType reads it through the open
@@ -64,6 +72,7 @@ int CountFaces(const std::string& path) {
         close(fd);
         return 0;
     }
+    file = status;
     const std::string opened = "/proc/self/fd/" + std::to_string(fd);
     FT_Library library = nullptr;
     if (freeType->Init(&library) != 0) {
@@ -88,8 +97,16 @@ int AddFontResourceExA(LPCSTR path, DWORD flags, LPVOID reserved) {
     TRACED_CALL call("gdi32.AddFontResourceExA",
                      {TRACED_CALL::Text(path), TRACED_CALL::Value(flags), TRACED_CALL::Value(reserved)});
     if (path == nullptr) return call.Return(0);
-    const int faces = CountFaces(ToSystemPath(path));
-    if (faces > 0) Registrations()[{flags, path}] += faces;
+    struct stat file;
+    const int faces = CountFaces(ToSystemPath(path), file);
+    if (faces > 0) {
+        REGISTRATION& registration = Registrations()[{flags, path}];
+        if (registration.count == 0) {
+            registration.file = file;
+            HoldFile(file);
+        }
+        registration.count += faces;
+    }
     return call.Return(faces);
 }
 
@@ -99,6 +116,9 @@ BOOL RemoveFontResourceExA(LPCSTR path, DWORD flags, LPVOID reserved) {
     if (path == nullptr) return call.Return(FALSE);
     auto found = Registrations().find({flags, path});
     if (found == Registrations().end()) return call.Return(FALSE);
-    if (--found->second == 0) Registrations().erase(found);
+    if (--found->second.count == 0) {
+        LetGoOfFile(found->second.file);
+        Registrations().erase(found);
+    }
     return call.Return(TRUE);
 }

@@ -1,6 +1,10 @@
-// The layer's private fonts: FreeType's face count is the number of fonts, and
-// registrations are withdrawn one per removal call.
+// The layer's private fonts: FreeType's face count is the number of fonts,
+// registrations are withdrawn one per removal call, and a registered file is held
+// in use until then.
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <unistd.h>
 
 #include "platform/platform.h"
 #include "support/font_files.h"
@@ -75,6 +79,73 @@ TEST_F(PosixFontsTest, ARemovalWithdrawsOnlyWhatWasAddedWithItsFlags) {
         EXPECT_TRUE(RemoveFontResourceExA(sans.c_str(), added, nullptr)) << added;
         EXPECT_FALSE(RemoveFontResourceExA(sans.c_str(), added, nullptr)) << added;
     }
+}
+
+// As GDI holds a registered font file: whatever would take its name from it or
+// put other bytes under it fails with a sharing violation and changes nothing,
+// by any name the file has, until the last font added from it is withdrawn; then
+// the same call succeeds.
+TEST_F(PosixFontsTest, ARegisteredFileIsHeldUntilWithdrawn) {
+    const DWORD replace = MOVEFILE_REPLACE_EXISTING;
+    struct CASE {
+        const char* name;
+        std::function<BOOL(const std::string& font, const std::string& folder)> call;
+    } const cases[] = {
+        {"a move of it", [&](const std::string& f, const std::string& d) { return MoveFileExA(f.c_str(), (d + "\\moved.ttf").c_str(), replace); }},
+        {"a move onto it", [&](const std::string& f, const std::string& d) { return MoveFileExA((d + "\\new.ttf").c_str(), f.c_str(), replace); }},
+        {"a move onto it by another case",
+         [&](const std::string&, const std::string& d) { return MoveFileExA((d + "\\new.ttf").c_str(), (d + "\\SANS.TTF").c_str(), replace); }},
+        {"a move onto it, copying allowed",
+         [&](const std::string& f, const std::string& d) {
+             return MoveFileExA((d + "\\new.ttf").c_str(), f.c_str(), replace | MOVEFILE_COPY_ALLOWED);
+         }},
+        {"its deletion", [](const std::string& f, const std::string&) { return DeleteFileA(f.c_str()); }},
+        {"the deletion of its other name (a hard link)",
+         [](const std::string&, const std::string& d) { return DeleteFileA((d + "\\other.ttf").c_str()); }},
+        {"a copy over it", [](const std::string& f, const std::string& d) { return CopyFileA((d + "\\new.ttf").c_str(), f.c_str(), FALSE); }},
+    };
+    const std::string sans = DejaVuBytes("DejaVuSans.ttf");
+    const std::string three = TrueTypeCollection({sans, DejaVuBytes("DejaVuSerif.ttf"), DejaVuBytes("DejaVuSansMono.ttf")});
+    for (const CASE& c : cases) {
+        // Registered twice, the second time a collection of three: held until all four are withdrawn.
+        for (const bool twice : {false, true}) {
+            TEMP_FOLDER temp;
+            WriteBytes(temp.Path() / "sans.ttf", twice ? three : sans);
+            WriteBytes(temp.Path() / "new.ttf", "new");
+            ASSERT_EQ(link((temp.Path() / "sans.ttf").c_str(), (temp.Path() / "other.ttf").c_str()), 0);
+            const std::string font = LauncherPath(temp.Path() / "sans.ttf"), folder = LauncherPath(temp.Path());
+            const int added = twice ? 3 + 3 : 1;
+            ASSERT_EQ(AddFontResourceExA(font.c_str(), FR_PRIVATE, nullptr), twice ? 3 : 1) << c.name;
+            if (twice) {
+                ASSERT_EQ(AddFontResourceExA(font.c_str(), FR_PRIVATE, nullptr), 3) << c.name;
+            }
+            const TREE before = TreeOf(temp.Path());
+            for (int withdrawn = 0; withdrawn < added; ++withdrawn) {
+                SetLastError(ERROR_SUCCESS);
+                EXPECT_FALSE(c.call(font, folder)) << c.name << ", " << withdrawn << " of " << added << " withdrawn";
+                EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION) << c.name << ", " << withdrawn << " withdrawn";
+                EXPECT_EQ(TreeOf(temp.Path()), before) << c.name << ", " << withdrawn << " withdrawn";
+                ASSERT_TRUE(RemoveFontResourceExA(font.c_str(), FR_PRIVATE, nullptr)) << c.name;
+            }
+            EXPECT_TRUE(c.call(font, folder)) << c.name << ": still held after the last withdrawal";
+            EXPECT_NE(TreeOf(temp.Path()), before) << c.name;
+        }
+    }
+}
+
+// A file the system rejected as a font is not held, and a move that passes a
+// registered file by is not refused.
+TEST_F(PosixFontsTest, OnlyARegisteredFileIsHeld) {
+    const std::string sans = Make("sans.ttf", DejaVuBytes("DejaVuSans.ttf"));
+    const std::string bad = Make("bad.ttf", RandomBytes(4096, 4));
+    const std::string other = Make("other.txt", "other");
+    ASSERT_EQ(AddFontResourceExA(sans.c_str(), FR_PRIVATE, nullptr), 1);
+    ASSERT_EQ(AddFontResourceExA(bad.c_str(), FR_PRIVATE, nullptr), 0);
+    EXPECT_TRUE(MoveFileExA(other.c_str(), (other + ".moved").c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_TRUE(DeleteFileA(bad.c_str()));
+    EXPECT_FALSE(DeleteFileA(sans.c_str()));
+    EXPECT_TRUE(RemoveFontResourceExA(sans.c_str(), FR_PRIVATE, nullptr));
+    EXPECT_TRUE(DeleteFileA(sans.c_str()));
 }
 
 }  // namespace

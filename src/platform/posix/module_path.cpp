@@ -1,7 +1,6 @@
 // The module path, in a file of its own so that a test build of the launcher can
 // link a stand-in for GetModuleFileNameA in its place.
 #include <cstring>
-#include <unistd.h>
 
 #include "platform/posix/posix_layer.h"
 
@@ -18,25 +17,56 @@ DWORD CopyOut(const std::string& value, LPSTR buffer, DWORD size) {
     return value.size() < size ? static_cast<DWORD>(value.size()) : size;
 }
 
+// What Windows' best-fit table makes of U+0100 to U+017F on code page 1252: a
+// Latin letter with a mark is the letter; "?" for the rest (and for the few the
+// page holds, which never come here).
+const char kLatinExtendedBestFit[] = "AaAaAaCcCcCcCcDd?dEeEeEeEeEeGgGgGgGgHhHhIiIiIiIi"
+                                     "Ii??JjKk?LlLlLlLlLlNnNnNn???OoOoOo??RrRrRrSsSsSs"
+                                     "??TtTtTtUuUuUuUuUuUuWwYy?ZzZz???";
+
+// Whether the ANSI code page holds the character.
+bool Held(char16_t unit) {
+    static const std::u16string high = [] {
+        std::u16string units;
+        for (int byte = 0x80; byte <= 0xFF; ++byte) {
+            const char narrow = static_cast<char>(byte);
+            WCHAR wide = 0;
+            if (MultiByteToWideChar(CP_ACP, 0, &narrow, 1, &wide, 1) == 1) units += wide;
+        }
+        return units;
+    }();
+    return unit < 0x80 || high.find(unit) != std::u16string::npos;
+}
+
+// The path as a legacy code page gives it: each character the page lacks by its
+// best fit. The characters it holds keep their bytes, the layer's names being
+// UTF-8 whatever the code page.
+std::string AsTheCodePageGivesIt(const std::string& path) {
+    std::string given;
+    for (std::size_t i = 0; i < path.size();) {
+        const unsigned char lead = static_cast<unsigned char>(path[i]);
+        const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        const std::string character = path.substr(i, length);
+        i += length;
+        WCHAR wide[2] = {};
+        const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, character.data(),
+                                              static_cast<int>(character.size()), wide, 2);
+        if (units == 1 && Held(wide[0])) given += character;
+        else if (units == 1 && wide[0] >= 0x100 && wide[0] <= 0x17F) given += kLatinExtendedBestFit[wide[0] - 0x100];
+        else given += '?';
+    }
+    return given;
+}
+
 }  // namespace
 
 DWORD GetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size) {
-    std::string path(4096, '\0');
-    for (;;) {
-        const ssize_t length = readlink("/proc/self/exe", &path[0], path.size());
-        if (length < 0) return 0;
-        if (static_cast<std::size_t>(length) < path.size()) {
-            path.resize(static_cast<std::size_t>(length));
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
     // A path without a Windows form (one holding "\", one outside the drive) is
     // not reported.
-    const std::string launcher = FromSystemPath(path);
+    const std::string launcher = ExecutablePath();
     if (launcher.empty()) {
         SetLastError(ERROR_INVALID_NAME);
         return 0;
     }
-    return CopyOut(launcher, buffer, size);
+    return CopyOut(GetACP() == CP_UTF8 ? launcher : AsTheCodePageGivesIt(launcher), buffer, size);
 }

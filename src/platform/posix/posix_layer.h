@@ -21,6 +21,9 @@ namespace posix_layer {
 std::string ToSystemPath(const char* path);
 std::string FromSystemPath(const std::string& path);
 
+// The running executable's path in the launcher's form; empty when it has none.
+std::string ExecutablePath();
+
 // Sets the thread's last error and gives FALSE: "return Fail(ERROR_...);".
 BOOL Fail(DWORD error);
 // The same, for the error a system call left in errno.
@@ -41,6 +44,13 @@ struct FILE_HANDLE : HANDLE_OBJECT {
 // A file's Windows attributes from its lstat status and its system path (a link
 // to a folder is a folder too, as a junction is).
 DWORD AttributesFrom(const struct stat& status, const std::string& path);
+
+// Files the system holds in use, as GDI holds a registered font file until it
+// is withdrawn: moving one (from or onto it), deleting it or copying over it
+// fails with ERROR_SHARING_VIOLATION. Each HoldFile is undone by one LetGoOfFile.
+void HoldFile(const struct stat& file);
+void LetGoOfFile(const struct stat& file);
+bool IsHeld(const struct stat& file);
 
 struct PROCESS_HANDLE : HANDLE_OBJECT {
     explicit PROCESS_HANDLE(pid_t pid) : pid(pid) {}
