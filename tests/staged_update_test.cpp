@@ -155,27 +155,31 @@ TEST(StagedUpdateRun, TheSecondPassAppliesWhatTheSecondLaunchStaged) {
 
 // Each step that loads a manifest leaves its record beside the staging folder;
 // its closing line says whether the host then started again, as it did.
-TEST(StagedUpdateRun, TheRecordSaysWhatTheLastStepDidAndWhetherARestartFollowed) {
+TEST(StagedUpdateRun, TheRecordTellsEveryStepOfTheRunAndWhetherARestartFollowed) {
+    const std::string first = "moved 0 a.txt\nstaged-file-missing 0 missing.txt\nclimbs-to-a-parent 0 ../x\n";
     struct CASE {
         const char* name;
-        bool marker;                 // the first launch asks for a restart
-        bool secondStages;           // the second launch stages an update too, and asks again
+        bool marker;        // the first launch asks for a restart
+        bool secondStages;  // the second launch stages an update too, and asks again
         int launches;
-        std::vector<RECORD_ENTRY> entries;  // of the last record; none: no record at all
-        bool restart;
+        std::string record;  // as written, whole
     } const cases[] = {
         {"an update and a restart", true, false, 2,
-         {{"moved", 0, "a.txt"}, {"staged-file-missing", 0, "missing.txt"}, {"climbs-to-a-parent", 0, "../x"}}, true},
+         "step 1\n" + first + "end moved=1 kept=0 skipped=2 restart=yes\n"},
         {"an update and no restart", false, false, 1,
-         {{"moved", 0, "a.txt"}, {"staged-file-missing", 0, "missing.txt"}, {"climbs-to-a-parent", 0, "../x"}}, false},
-        // The second step's record replaces the first's; no third launch follows it.
-        {"the second launch stages and asks again", true, true, 2, {{"moved", 0, "second.txt"}}, false},
+         "step 1\n" + first + "end moved=1 kept=0 skipped=2 restart=no\n"},
+        // The second step's lines follow the first's; no third launch follows it.
+        {"the second launch stages and asks again", true, true, 2,
+         "step 1\n" + first + "end moved=1 kept=0 skipped=2 restart=yes\nstep 2\nmoved 0 second.txt\n"
+         "end moved=1 kept=0 skipped=0 restart=no\n"},
     };
     for (const CASE& c : cases) {
         INSTALLED_APP app;
         app.PlanWrite(1, app.StagingFolder() / "a.txt", "new a");
         app.PlanWrite(1, app.Manifest(), ManifestOf({"a.txt", "missing.txt", "../x"}));
         if (c.marker) app.PlanWrite(1, app.RestartMarker(), "1");
+        // What a launcher cut short in the second launch would leave.
+        app.PlanRead(2, RecordOf(app));
         if (c.secondStages) {
             app.PlanWrite(2, app.StagingFolder() / "second.txt", "2");
             app.PlanWrite(2, app.Manifest(), ManifestOf({"second.txt"}));
@@ -183,8 +187,21 @@ TEST(StagedUpdateRun, TheRecordSaysWhatTheLastStepDidAndWhetherARestartFollowed)
         }
         EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE)) << c.name;
         EXPECT_EQ(app.Launches(), c.launches) << c.name;
-        const std::size_t moved = 1, skipped = c.entries.size() - 1;
-        ExpectRecord(ReadBytes(RecordOf(app)), c.entries, moved, 0, skipped, c.restart, c.name);
+        EXPECT_EQ(ReadBytes(RecordOf(app)), std::string(kUpdateRecordVersion) + "\n" + c.record) << c.name;
+        if (c.launches == 2) {
+            EXPECT_EQ(app.ReadSeen(2, RecordOf(app)), std::string(kUpdateRecordVersion) + "\nstep 1\n" + first +
+                                                          "end moved=1 kept=0 skipped=2 restart=yes\n")
+                << c.name;
+        }
+        ExpectRecord(ReadBytes(RecordOf(app)),
+                     c.secondStages ? std::vector<RECORD_ENTRY>{{"moved", 0, "a.txt"},
+                                                                {"staged-file-missing", 0, "missing.txt"},
+                                                                {"climbs-to-a-parent", 0, "../x"},
+                                                                {"moved", 0, "second.txt"}}
+                                    : std::vector<RECORD_ENTRY>{{"moved", 0, "a.txt"},
+                                                                {"staged-file-missing", 0, "missing.txt"},
+                                                                {"climbs-to-a-parent", 0, "../x"}},
+                     c.secondStages ? 2 : 1, 0, 2, c.marker, c.name);
         EXPECT_FALSE(fs::exists(app.LocalStore() / "update.log.tmp")) << c.name;
     }
 }
@@ -237,8 +254,19 @@ TEST(StagedUpdateRun, AFileThatCouldNotBeReplacedArrivesAtTheNextStart) {
     EXPECT_EQ(app.Launches(), 2);
     EXPECT_EQ(app.NotSeenUpdated(2, {"a.txt", "b.txt"}), std::vector<std::string>{"a.txt"});
     EXPECT_EQ(TreeOf(app.StagingFolder()), (TREE{{"a.txt", "new a.txt"}, {"config.xml", KeptManifestOf({{"a.txt", "new a.txt"}})}}));
-    ExpectRecord(ReadBytes(RecordOf(app)), {{"kept", UNREPLACEABLE_FILE::MoveError(), "a.txt"}}, 0, 1, 0, false,
-                 "the second step");
+    // The whole run: the first step moved b.txt and kept a.txt, the restart's step kept it again.
+    const DWORD error = UNREPLACEABLE_FILE::MoveError();
+    const std::optional<std::string> text = ReadBytes(RecordOf(app));
+    ExpectRecord(text, {{"kept", error, "a.txt"}, {"moved", 0, "b.txt"}, {"kept", error, "a.txt"}}, 1, 1, 0, true,
+                 "the run");
+    const std::optional<READ_UPDATE_RECORD> run = ParseUpdateRecord(text.value_or(""));
+    ASSERT_TRUE(run.has_value());
+    ASSERT_EQ(run->steps.size(), 2u);
+    EXPECT_EQ(run->steps[0].moved, 1u);
+    EXPECT_TRUE(run->steps[0].restart);
+    EXPECT_EQ(run->steps[1].moved, 0u);
+    EXPECT_EQ(run->steps[1].kept, 1u);
+    EXPECT_FALSE(run->steps[1].restart);
 
     held.Release();
     EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));

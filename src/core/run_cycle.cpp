@@ -34,6 +34,7 @@ int RunCycle() {
     ANSI_TEXT modulePath, installFolder, applicationId;
     USER_STORAGE storage;
     BYTE_BUFFER buffer;
+    UPDATE_RECORD record;  // of every step of the run
     XML xml;
     FONT_LIST fonts;
 
@@ -70,7 +71,7 @@ int RunCycle() {
         // nothing there is read, moved or deleted, and no restart follows.
         if (!hasUserStorage || !housekeeper || IsALink(localStore)) continue;
         restart = ConsumeRestartMarker(RestartMarkerPath(localStore), buffer);
-        UPDATE_RECORD record;
+        const std::size_t steps = record.Steps();
         try {
             ApplyStagedUpdate(installFolder, storage.applicationDataFolder, xml, record);
         } catch (XML_ERROR* error) {
@@ -79,8 +80,10 @@ int RunCycle() {
         } catch (...) {
             restart = false;
         }
-        // The record's closing line says whether the host really starts again.
-        WriteUpdateRecord(localStore, record, restart && launches < kMaxLaunches);
+        // The whole run's record, written after each step that loaded a manifest
+        // (so one cut short later still tells of this one); the step's closing
+        // line says whether the host really starts again.
+        if (record.Steps() > steps) WriteUpdateRecord(localStore, record, restart && launches < kMaxLaunches);
     }
 
     fonts.Release();

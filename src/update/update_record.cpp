@@ -10,10 +10,12 @@ namespace {
 // What every version's first line begins with: a file at the temporary name
 // that does not is someone else's.
 const char kRecordName[] = "launcher-update-record ";
-// Room for the first and the closing line, whatever the counts.
-const std::size_t kFrameRoom = 256;
+// Room for the first line, and for a step's "step" and closing lines whatever
+// the counts (three of 20 digits at most).
+const std::size_t kHeadRoom = 32;
+const std::size_t kStepRoom = 128;
 
-bool Escaped(unsigned char byte) { return byte < 0x20 || byte == 0x7F || byte == '%'; }
+bool Escaped(unsigned char byte) { return EscapedInTheRecord(byte); }
 
 std::size_t EscapedLength(const ANSI_TEXT& target) {
     std::size_t length = target.size();
@@ -65,45 +67,63 @@ bool SomeoneElsesAt(const ANSI_TEXT& path) {
 ANSI_TEXT UpdateRecordPath(const ANSI_TEXT& localStore) { return localStore + "\\update.log"; }
 ANSI_TEXT UpdateRecordTemporaryPath(const ANSI_TEXT& localStore) { return localStore + "\\update.log.tmp"; }
 
-void UPDATE_RECORD::Begin() { begun_ = true; }
+void UPDATE_RECORD::Begin() {
+    // A run has two steps at most, so the frames never crowd out the bound.
+    if (steps_.empty()) length_ = kHeadRoom;
+    length_ += kStepRoom;
+    steps_.emplace_back();
+}
 
 void UPDATE_RECORD::Add(const char* word, DWORD error, const ANSI_TEXT& target) {
-    if (std::strcmp(word, "moved") == 0) ++moved_;
-    else if (std::strcmp(word, "kept") == 0) ++kept_;
-    else ++skipped_;
-    if (linesLeftOut_) return;
-    linesLength_ += std::strlen(word) + 1 + DecimalLength(error) + 1 + EscapedLength(target) + 1;
-    if (linesLength_ + kFrameRoom > kLargestUpdateRecord) {
-        // Past the bound the counts alone are given: the lines go, memory with them.
-        linesLeftOut_ = true;
-        std::vector<LINE>().swap(lines_);
+    if (steps_.empty()) return;  // no manifest loaded: nothing to tell
+    STEP& step = steps_.back();
+    if (std::strcmp(word, "moved") == 0) ++step.moved;
+    else if (std::strcmp(word, "kept") == 0) ++step.kept;
+    else ++step.skipped;
+    if (step.linesLeftOut) return;
+    const std::size_t length = std::strlen(word) + 1 + DecimalLength(error) + 1 + EscapedLength(target) + 1;
+    if (length_ + length > kLargestUpdateRecord) {
+        // Past the bound the step gives its counts alone: its lines go, memory with them.
+        length_ -= step.linesLength;
+        step.linesLength = 0;
+        step.linesLeftOut = true;
+        std::vector<LINE>().swap(step.lines);
         return;
     }
-    lines_.push_back(LINE{word, error, target});
+    length_ += length;
+    step.linesLength += length;
+    step.lines.push_back(LINE{word, error, target});
 }
 
 void UPDATE_RECORD::KeptLost() {
-    for (LINE& line : lines_)
+    if (steps_.empty()) return;
+    STEP& step = steps_.back();
+    for (LINE& line : step.lines)
         if (std::strcmp(line.word, "kept") == 0) line.word = "failed";
-    skipped_ += kept_;
-    kept_ = 0;
+    step.skipped += step.kept;
+    step.kept = 0;
 }
 
 ANSI_TEXT UPDATE_RECORD::Text(bool restartFollowed) const {
     ANSI_TEXT text;
-    text.reserve(linesLength_ + kFrameRoom);
+    text.reserve(length_);
     text += kUpdateRecordVersion;
     text += '\n';
-    for (const LINE& line : lines_) {
-        text += line.word;
-        text += ' ';
-        text += std::to_string(line.error);
-        text += ' ';
-        AppendEscaped(text, line.target);
-        text += '\n';
+    for (std::size_t i = 0; i < steps_.size(); ++i) {
+        const STEP& step = steps_[i];
+        text += "step " + std::to_string(i + 1) + "\n";
+        for (const LINE& line : step.lines) {
+            text += line.word;
+            text += ' ';
+            text += std::to_string(line.error);
+            text += ' ';
+            AppendEscaped(text, line.target);
+            text += '\n';
+        }
+        const bool restart = i + 1 < steps_.size() || restartFollowed;
+        text += "end moved=" + std::to_string(step.moved) + " kept=" + std::to_string(step.kept) +
+                " skipped=" + std::to_string(step.skipped) + " restart=" + (restart ? "yes" : "no") + "\n";
     }
-    text += "end moved=" + std::to_string(moved_) + " kept=" + std::to_string(kept_) +
-            " skipped=" + std::to_string(skipped_) + " restart=" + (restartFollowed ? "yes" : "no") + "\n";
     return text;
 }
 

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "support/test_support.h"
 
 namespace {
 
+// The record of one step.
 std::string Framed(const std::string& lines, const std::string& closing) {
-    return std::string(kUpdateRecordVersion) + "\n" + lines + closing + "\n";
+    return std::string(kUpdateRecordVersion) + "\nstep 1\n" + lines + closing + "\n";
 }
 
 TEST(UpdateRecord, OneLinePerEntryInOrderAndACountingClosingLine) {
@@ -25,6 +28,63 @@ TEST(UpdateRecord, OneLinePerEntryInOrderAndACountingClosingLine) {
                                          "end moved=1 kept=0 skipped=3 restart=no"));
 }
 
+// Each step's lines follow the step before's, each step with its counts; every
+// step but the last was followed by a restart, and the last as given.
+TEST(UpdateRecord, EveryStepOfTheRunInOrder) {
+    UPDATE_RECORD record;
+    EXPECT_FALSE(record.Begun());
+    record.Begin();
+    record.Moved("a.txt");
+    record.Kept(32, "b.txt");
+    record.Begin();
+    record.Kept(33, "b.txt");
+    record.Begin();
+    const std::string lines = std::string(kUpdateRecordVersion) +
+                              "\nstep 1\nmoved 0 a.txt\nkept 32 b.txt\nend moved=1 kept=1 skipped=0 restart=yes\n"
+                              "step 2\nkept 33 b.txt\nend moved=0 kept=1 skipped=0 restart=yes\nstep 3\n";
+    EXPECT_EQ(record.Text(false), lines + "end moved=0 kept=0 skipped=0 restart=no\n");
+    EXPECT_EQ(record.Text(true), lines + "end moved=0 kept=0 skipped=0 restart=yes\n");
+    const std::optional<READ_UPDATE_RECORD> read = ParseUpdateRecord(record.Text(false));
+    ASSERT_TRUE(read.has_value());
+    ASSERT_EQ(read->steps.size(), 3u);
+    ASSERT_EQ(read->entries.size(), 3u);
+    EXPECT_EQ(read->entries[0].step, 1u);
+    EXPECT_EQ(read->entries[1].step, 1u);
+    EXPECT_EQ(read->entries[2].step, 2u);
+    EXPECT_EQ(read->entries[2].error, 33u);
+    // The run's counts: moved in any step, kept by the last, a restart after any.
+    EXPECT_EQ(read->moved, 1u);
+    EXPECT_EQ(read->kept, 0u);
+    EXPECT_EQ(read->skipped, 0u);
+    EXPECT_TRUE(read->restart);
+    EXPECT_FALSE(read->steps[2].restart);
+}
+
+// Every byte the record escapes stands in the written text as "%" and two
+// upper-case hex digits, and never raw; every other byte stands as it is.
+TEST(UpdateRecord, EachEscapedByteIsWrittenEscapedAndNoOtherIs) {
+    for (int byte = 0; byte < 256; ++byte) {
+        const bool escaped = byte < 0x20 || byte == 0x7F || byte == '%';
+        EXPECT_EQ(EscapedInTheRecord(static_cast<unsigned char>(byte)), escaped) << byte;
+        UPDATE_RECORD record;
+        record.Begin();
+        record.Moved(std::string("a") + static_cast<char>(byte) + "b");
+        const std::string text = record.Text(false);
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned>(byte));
+        const std::string line = "\nmoved 0 a" + (escaped ? std::string(hex) : std::string(1, static_cast<char>(byte))) + "b\n";
+        EXPECT_NE(text.find(line), std::string::npos) << byte << ": " << text;
+        // The byte itself stands nowhere else: the frame holds neither it nor its
+        // escape (but for the line feeds, and letters and digits of the frame).
+        if (escaped && byte != '\n') {
+            EXPECT_EQ(text.find(static_cast<char>(byte)), byte == '%' ? text.find(hex) : std::string::npos) << byte;
+        }
+        const std::optional<READ_UPDATE_RECORD> read = ParseUpdateRecord(text);
+        ASSERT_TRUE(read.has_value()) << byte;
+        EXPECT_EQ(read->entries.at(0).target, std::string("a") + static_cast<char>(byte) + "b") << byte;
+    }
+}
+
 // No target can end its line or forge another: line ends, control characters,
 // DEL and "%" are escaped, and reading gives every byte back.
 TEST(UpdateRecord, ATargetCannotForgeALineAndReadsBackByteForByte) {
@@ -37,8 +97,9 @@ TEST(UpdateRecord, ATargetCannotForgeALineAndReadsBackByteForByte) {
     record.Begin();
     for (const std::string& target : targets) record.Moved(target);
     const std::string text = record.Text(false);
-    // One line per entry, framed; only the escapes' bytes in between.
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<std::ptrdiff_t>(targets.size() + 2)) << text;
+    // One line per entry, framed by the version, step and closing lines; only
+    // the escapes' bytes in between.
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<std::ptrdiff_t>(targets.size() + 3)) << text;
     EXPECT_EQ(text.find('\r'), std::string::npos);
     EXPECT_NE(text.find("moved 0 two%0Alines\n"), std::string::npos) << text;
     EXPECT_NE(text.find("moved 0 %2541 and %25\n"), std::string::npos) << text;
@@ -80,18 +141,101 @@ TEST(UpdateRecord, PastItsBoundTheRecordGivesTheCountsAlone) {
     }
 }
 
+// A record reads only as the launcher writes one; anything else, a text that
+// breaks the format anywhere, is no record at all.
 TEST(UpdateRecord, WhatIsNoRecordDoesNotRead) {
-    const std::string version = std::string(kUpdateRecordVersion) + "\n";
+    const std::string first = std::string(kUpdateRecordVersion1) + "\n";
+    const std::string version = std::string(kUpdateRecordVersion) + "\nstep 1\n";
     const std::string closing = "end moved=0 kept=0 skipped=0 restart=no\n";
-    for (const std::string& text :
-         {std::string(), std::string("launcher-update-record 2\n") + closing, version, version + "moved 0 a.txt\n",
-          version + closing + "moved 0 a.txt\n", version + "moved a.txt\n" + closing,
-          version + "moved x a.txt\n" + closing, version + "moved 99999999999 a.txt\n" + closing,
-          version + "moved 0 bad%4\n" + closing, version + "moved 0 bad%zz\n" + closing,
-          version + "end moved=1 kept=0 skipped=0 restart=maybe\n", version + "end moved=1 kept=0\n",
-          version + closing.substr(0, closing.size() - 1)})
+    const std::string one = "end moved=1 kept=0 skipped=0 restart=no\n";
+    const std::string again = "end moved=1 kept=0 skipped=0 restart=yes\n";
+    // An entry line in the middle of a record that is sound around it.
+    const auto around = [&](const std::string& line) { return version + line + "\n" + one; };
+    const std::pair<const char*, std::string> refused[] = {
+        {"nothing", ""},
+        {"another version", "launcher-update-record 3\nstep 1\n" + closing},
+        {"the version alone", std::string(kUpdateRecordVersion) + "\n"},
+        {"no closing line", version + "moved 0 a.txt\n"},
+        {"a line after the closing one", version + one + "moved 0 a.txt\n"},
+        {"two fields", around("moved a.txt")},
+        {"an error that is no number", around("moved x a.txt")},
+        {"an error past 32 bits", around("moved 99999999999 a.txt")},
+        {"an error with a leading zero", around("moved 05 a.txt")},
+        {"an escape cut short", around("moved 0 bad%4")},
+        {"an escape of no hex digits", around("moved 0 bad%zz")},
+        {"an escape in lower case", around("moved 0 a%0ab")},
+        {"an escape of a byte never escaped", around("moved 0 %41.txt")},
+        {"a raw CR in a target", around("moved 0 a\rb")},
+        {"a raw CR at a line's end", around("moved 0 a.txt\r")},
+        {"a raw tab", around("moved 0 a\tb")},
+        {"a raw ESC in a target", around("moved 0 a\x1b[2Jb")},
+        {"a raw DEL", around("moved 0 a\x7f")},
+        {"a raw NUL", around(std::string("moved 0 a\0b", 11))},
+        {"an ESC in the outcome word", around("mov\x1b[1med 0 a.txt")},
+        {"an outcome the launcher never writes", around("copied 0 a.txt")},
+        {"an outcome of another case", around("Moved 0 a.txt")},
+        {"the verdict word of a move", around("move 0 a.txt")},
+        {"an empty outcome", around(" 0 a.txt")},
+        {"a restart of another word", version + "end moved=0 kept=0 skipped=0 restart=maybe\n"},
+        {"a closing line cut short", version + "end moved=0 kept=0\n"},
+        {"a count with a leading zero", version + "end moved=00 kept=0 skipped=0 restart=no\n"},
+        {"a NUL after the closing line", version + closing + std::string(1, '\0')},
+        {"the last line without its end", version + closing.substr(0, closing.size() - 1)},
+    };
+    for (const auto& [name, text] : refused) EXPECT_FALSE(ParseUpdateRecord(text).has_value()) << name << ": " << text;
+    // Lines and counts that disagree, a step out of place, a byte where none belongs.
+    const std::string two = "moved 0 a.txt\nkept 32 b.txt\n";
+    for (const std::string& text : {
+             version + two + "end moved=1 kept=0 skipped=0 restart=no\n",  // more entries than the counts say
+             version + two + "end moved=3 kept=1 skipped=0 restart=no\n",  // fewer, but some
+             version + two + "end moved=0 kept=1 skipped=1 restart=no\n",  // as many, of other outcomes
+             version + two + "end moved=1 kept=1 skipped=0 restart=no\nmoved 0 c.txt\n" + one,  // a step without its line
+             version + one + "step 3\n" + one,                              // steps out of order
+             version + one + "step 2\n" + one,                              // a step after no restart
+             version + "step 1\n" + one,                                    // a step line twice
+             std::string(kUpdateRecordVersion) + "\n" + one,                 // no step line
+             std::string(kUpdateRecordVersion) + "\nstep 01\n" + one,
+             first + "step 1\n" + one,                                      // a step line in version 1
+             first + "moved 0 a.txt\n" + again + "moved 0 b.txt\n" + one,   // two steps in version 1
+         })
         EXPECT_FALSE(ParseUpdateRecord(text).has_value()) << text;
-    EXPECT_TRUE(ParseUpdateRecord(version + closing).has_value());
+
+    struct READS {
+        std::string text;
+        std::size_t steps, entries;
+        bool leftOut;
+    } const reads[] = {
+        {version + closing, 1, 0, false},
+        {first + closing, 1, 0, false},
+        {first + "moved 0 a.txt\nfailed 5 b\xff\xfe%0A\n" + "end moved=1 kept=0 skipped=1 restart=yes\n", 1, 2, false},
+        {version + "end moved=1000 kept=1 skipped=0 restart=yes\nstep 2\n" + two +
+             "end moved=1 kept=1 skipped=0 restart=no\n", 2, 2, true},
+    };
+    for (const READS& r : reads) {
+        const std::optional<READ_UPDATE_RECORD> read = ParseUpdateRecord(r.text);
+        ASSERT_TRUE(read.has_value()) << r.text;
+        EXPECT_EQ(read->steps.size(), r.steps) << r.text;
+        EXPECT_EQ(read->entries.size(), r.entries) << r.text;
+        EXPECT_EQ(read->entriesLeftOut, r.leftOut) << r.text;
+    }
+}
+
+// The errors the step records, by name; none for no error, nor for a number
+// the reader does not know.
+TEST(UpdateRecord, ErrorsHaveTheirNames) {
+    const std::pair<DWORD, const char*> named[] = {
+        {ERROR_FILE_NOT_FOUND, "file not found"}, {ERROR_PATH_NOT_FOUND, "path not found"},
+        {ERROR_ACCESS_DENIED, "access denied"},   {ERROR_NOT_SAME_DEVICE, "another volume"},
+        {ERROR_SHARING_VIOLATION, "in use"},      {ERROR_LOCK_VIOLATION, "locked"},
+        {ERROR_FILE_EXISTS, "file exists"},       {ERROR_ALREADY_EXISTS, "already exists"},
+        {ERROR_FILENAME_EXCED_RANGE, "name or path too long"}, {ERROR_DIR_NOT_EMPTY, "folder not empty"},
+        {ERROR_INVALID_NAME, "invalid name"},     {ERROR_NOT_ENOUGH_MEMORY, "not enough memory"},
+    };
+    for (const auto& [error, name] : named) {
+        ASSERT_NE(SystemErrorName(error), nullptr) << error;
+        EXPECT_STREQ(SystemErrorName(error), name) << error;
+    }
+    for (const DWORD none : {0u, 1u, 31u, 99999u}) EXPECT_EQ(SystemErrorName(none), nullptr) << none;
 }
 
 class WrittenRecord : public ::testing::Test {
@@ -112,7 +256,7 @@ TEST_F(WrittenRecord, ReplacesTheLastOneAndLeavesNoTemporary) {
         bool written;
     } const cases[] = {
         {"none before", std::nullopt, std::nullopt, true},
-        {"a record before", std::string("launcher-update-record 1\nold\n"), std::nullopt, true},
+        {"a record before", std::string("launcher-update-record 2\nold\n"), std::nullopt, true},
         {"a temporary this launcher left", std::nullopt, std::string("launcher-update-record 1\ncut sh"), true},
         {"someone else's file at the temporary name", std::nullopt, std::string("the application's"), false},
         {"an empty file at the temporary name", std::nullopt, std::string(), false},
