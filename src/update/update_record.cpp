@@ -4,6 +4,7 @@
 #include <new>
 
 #include "update/target_path.h"
+#include "util/links.h"
 
 namespace {
 
@@ -47,25 +48,49 @@ std::size_t DecimalLength(std::size_t number) {
     return length;
 }
 
-// Whether a file stands at path that this launcher did not write: anything
-// but a file beginning with the record's name.
-bool SomeoneElsesAt(const ANSI_TEXT& path) {
-    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+// The temporaries the record is written under, the first free one.
+const unsigned kTemporaryNames = 10;
+
+// Whether path is a temporary this launcher left (a run cut short between its
+// writing and its rename): a plain file of one name, reached through no link,
+// that begins with the record's name. Anything else there is someone else's.
+bool LeftoverAt(const ANSI_TEXT& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || IsALink(path) ||
+        HasOtherNames(path))
+        return false;
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return true;
+    if (file == INVALID_HANDLE_VALUE) return false;
     char head[sizeof kRecordName - 1] = {};
     DWORD read = 0;
     const bool ours = ReadFile(file, head, sizeof head, &read, nullptr) && read == sizeof head &&
                       std::memcmp(head, kRecordName, sizeof head) == 0;
     CloseHandle(file);
-    return !ours;
+    return ours;
+}
+
+// Writes text into a file made new at path, flushed to disk: false when it
+// cannot be made (something stands there) or written.
+bool WrittenNew(const ANSI_TEXT& path, const ANSI_TEXT& text) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const bool whole = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+                       written == text.size() && FlushFileBuffers(file);
+    const bool closed = CloseHandle(file) != 0;
+    if (whole && closed) return true;
+    DeleteFileA(path.c_str());
+    return false;
 }
 
 }  // namespace
 
 ANSI_TEXT UpdateRecordPath(const ANSI_TEXT& localStore) { return localStore + "\\update.log"; }
-ANSI_TEXT UpdateRecordTemporaryPath(const ANSI_TEXT& localStore) { return localStore + "\\update.log.tmp"; }
+ANSI_TEXT UpdateRecordTemporaryPath(const ANSI_TEXT& localStore, unsigned attempt) {
+    return localStore + (attempt == 0 ? ANSI_TEXT("\\update.log.tmp")
+                                      : "\\update.log." + ANSI_TEXT(std::to_string(attempt)) + ".tmp");
+}
 
 void UPDATE_RECORD::Begin() {
     // A run has two steps at most, so the frames never crowd out the bound.
@@ -130,23 +155,26 @@ ANSI_TEXT UPDATE_RECORD::Text(bool restartFollowed) const {
 bool WriteUpdateRecord(const ANSI_TEXT& localStore, const UPDATE_RECORD& record, bool restartFollowed) {
     if (!record.Begun()) return false;
     const ANSI_TEXT path = UpdateRecordPath(localStore);
-    const ANSI_TEXT temporary = UpdateRecordTemporaryPath(localStore);
-    // Through a link the record would land outside the per-user folder.
-    if (IsALink(path) || IsALink(temporary) || SomeoneElsesAt(temporary)) return false;
+    // A link there would be replaced, not written through; it is left as it is.
+    if (IsALink(path)) return false;
     ANSI_TEXT text;
     try {
         text = record.Text(restartFollowed);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    const bool whole = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-                       written == text.size();
-    const bool closed = CloseHandle(file) != 0;
-    if (whole && closed && MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-    DeleteFileA(temporary.c_str());
+    // Made new, so nothing that stands at a temporary name (a link, another
+    // name of a file elsewhere) is written through: the next name is taken.
+    for (unsigned attempt = 0; attempt < kTemporaryNames; ++attempt) {
+        const ANSI_TEXT temporary = UpdateRecordTemporaryPath(localStore, attempt);
+        if (LeftoverAt(temporary)) DeleteFileA(temporary.c_str());
+        if (!WrittenNew(temporary, text)) {
+            if (GetFileAttributesA(temporary.c_str()) != INVALID_FILE_ATTRIBUTES || IsALink(temporary)) continue;
+            return false;
+        }
+        if (MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+        DeleteFileA(temporary.c_str());
+        return false;
+    }
     return false;
 }

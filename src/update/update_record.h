@@ -38,9 +38,10 @@ inline constexpr std::size_t kLargestUpdateRecord = 64 * 1024;
 // The bytes a target holds that the record writes as "%" and two hex digits.
 inline bool EscapedInTheRecord(unsigned char byte) { return byte < 0x20 || byte == 0x7F || byte == '%'; }
 
-// The record's path and the temporary one it is written under first.
+// The record's path, and the temporary ones it is written under first:
+// "update.log.tmp", then "update.log.<attempt>.tmp" while a name is taken.
 ANSI_TEXT UpdateRecordPath(const ANSI_TEXT& localStore);
-ANSI_TEXT UpdateRecordTemporaryPath(const ANSI_TEXT& localStore);
+ANSI_TEXT UpdateRecordTemporaryPath(const ANSI_TEXT& localStore, unsigned attempt = 0);
 
 // The record of a run's update steps, built as each step goes, in memory
 // bounded by kLargestUpdateRecord whatever the number of entries.

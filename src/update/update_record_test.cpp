@@ -248,35 +248,75 @@ protected:
     UPDATE_RECORD record_;
 };
 
-// Replaced whole through a temporary name, which is left nowhere.
+// Replaced whole through a temporary made new, which is left nowhere: what
+// stands at a temporary name that is not the launcher's own leftover stays as
+// it was, and the next name is taken.
 TEST_F(WrittenRecord, ReplacesTheLastOneAndLeavesNoTemporary) {
+    const std::string leftover = "launcher-update-record 2\ncut sh";
     struct CASE {
         const char* name;
-        std::optional<std::string> record, temporary;  // standing before
+        std::optional<std::string> record;  // standing before
+        TREE temporaries;                    // standing before, by name; they stay but for the leftovers
         bool written;
     } const cases[] = {
-        {"none before", std::nullopt, std::nullopt, true},
-        {"a record before", std::string("launcher-update-record 2\nold\n"), std::nullopt, true},
-        {"a temporary this launcher left", std::nullopt, std::string("launcher-update-record 1\ncut sh"), true},
-        {"someone else's file at the temporary name", std::nullopt, std::string("the application's"), false},
-        {"an empty file at the temporary name", std::nullopt, std::string(), false},
+        {"none before", std::nullopt, {}, true},
+        {"a record before", std::string("launcher-update-record 2\nold\n"), {}, true},
+        {"a temporary this launcher left", std::nullopt, {{"update.log.tmp", leftover}}, true},
+        {"a version 1 temporary it left", std::nullopt, {{"update.log.tmp", "launcher-update-record 1\n"}}, true},
+        {"someone else's file at the temporary name", std::nullopt, {{"update.log.tmp", "the application's"}}, true},
+        {"an empty file at the temporary name", std::nullopt, {{"update.log.tmp", ""}}, true},
+        {"a folder at the temporary name", std::nullopt, {{"update.log.tmp", "<folder>"}}, true},
+        {"two names taken", std::string("old"), {{"update.log.tmp", "x"}, {"update.log.1.tmp", "<folder>"}}, true},
+        {"every name taken", std::string("old"),
+         {{"update.log.tmp", "0"}, {"update.log.1.tmp", "1"}, {"update.log.2.tmp", "2"}, {"update.log.3.tmp", "3"},
+          {"update.log.4.tmp", "4"}, {"update.log.5.tmp", "5"}, {"update.log.6.tmp", "6"}, {"update.log.7.tmp", "7"},
+          {"update.log.8.tmp", "8"}, {"update.log.9.tmp", "9"}},
+         false},
     };
     for (const CASE& c : cases) {
-        RemoveTreeForcibly(Record());
-        RemoveTreeForcibly(Temporary());
+        for (const auto& entry : fs::directory_iterator(temp_.Path())) RemoveTreeForcibly(entry.path());
         if (c.record) WriteBytes(Record(), *c.record);
-        if (c.temporary) WriteBytes(Temporary(), *c.temporary);
+        TREE after = c.record ? TREE{{"update.log", *c.record}} : TREE{};
+        for (const auto& [name, bytes] : c.temporaries) {
+            if (bytes == "<folder>") fs::create_directory(temp_.Path() / name);
+            else WriteBytes(temp_.Path() / name, bytes);
+            if (bytes.rfind("launcher-update-record ", 0) != 0) after[name] = bytes;
+        }
         EXPECT_EQ(Write(), c.written) << c.name;
-        EXPECT_EQ(ReadBytes(Record()), c.written ? std::optional<std::string>(record_.Text(false)) : c.record) << c.name;
-        EXPECT_EQ(ReadBytes(Temporary()), c.written ? std::nullopt : c.temporary) << c.name;
+        if (c.written) after["update.log"] = record_.Text(false);
+        EXPECT_EQ(TreeOf(temp_.Path()), after) << c.name;
     }
     // A folder in the record's place stays, and so does nothing else.
-    RemoveTreeForcibly(Record());
-    RemoveTreeForcibly(Temporary());
+    for (const auto& entry : fs::directory_iterator(temp_.Path())) RemoveTreeForcibly(entry.path());
     fs::create_directories(Record() / "inside");
     EXPECT_FALSE(Write());
-    EXPECT_TRUE(fs::is_directory(Record() / "inside"));
-    EXPECT_FALSE(fs::exists(Temporary()));
+    EXPECT_EQ(TreeOf(temp_.Path()), (TREE{{"update.log", "<folder>"}, {"update.log/inside", "<folder>"}}));
+}
+
+// Another name of a file elsewhere at the temporary name (another application's
+// record, a read-only file of the user's): the file is neither written through
+// nor deleted, and the record is written beside it. Only its name stays.
+TEST_F(WrittenRecord, NothingIsWrittenThroughAnotherNameOfAFile) {
+    TEMP_FOLDER outside;
+    const std::string theirs = "launcher-update-record 2\nstep 1\nend moved=5 kept=0 skipped=0 restart=no\n";
+    for (const bool readOnly : {false, true}) {
+        for (const auto& entry : fs::directory_iterator(temp_.Path())) RemoveTreeForcibly(entry.path());
+        RemoveTreeForcibly(outside.Path() / "update.log");
+        WriteBytes(outside.Path() / "update.log", theirs);
+        if (readOnly) MakeReadOnly(outside.Path() / "update.log", true);
+        fs::create_hard_link(outside.Path() / "update.log", Temporary());
+        EXPECT_TRUE(Write()) << readOnly;
+        EXPECT_EQ(ReadBytes(outside.Path() / "update.log"), theirs) << readOnly;
+        EXPECT_EQ(ReadBytes(Temporary()), theirs) << readOnly;
+        // Wine gives every file one name in its count.
+        if (!kOnWindows) {
+            EXPECT_EQ(fs::hard_link_count(outside.Path() / "update.log"), 2u) << readOnly;
+        }
+        EXPECT_EQ(ReadBytes(Record()), record_.Text(false)) << readOnly;
+        EXPECT_EQ(TreeOf(temp_.Path()), (TREE{{"update.log", record_.Text(false)}, {"update.log.tmp", theirs}}))
+            << readOnly;
+        if (readOnly) MakeReadOnly(outside.Path() / "update.log", false);
+    }
 }
 
 TEST_F(WrittenRecord, AStepThatLoadedNoManifestWritesNothing) {
@@ -291,11 +331,18 @@ TEST_F(WrittenRecord, NothingIsWrittenThroughALink) {
     WriteBytes(outside.Path() / "file", "outside");
     for (const fs::path& link : {Record(), Temporary()}) {
         fs::create_symlink(outside.Path() / "file", link);
-        EXPECT_FALSE(Write()) << link;
+        // At the record's own name a link is left alone; at the temporary's the next name is taken.
+        EXPECT_EQ(Write(), link == Temporary()) << link;
         EXPECT_EQ(ReadBytes(outside.Path() / "file"), "outside") << link;
         EXPECT_TRUE(fs::is_symlink(link)) << link;
+        EXPECT_FALSE(fs::exists(temp_.Path() / "update.log.1.tmp")) << link;
         fs::remove(link);
     }
+    // A link that leads nowhere, at the temporary name, is taken as standing too.
+    fs::create_symlink(outside.Path() / "nothing", Temporary());
+    EXPECT_TRUE(Write());
+    EXPECT_TRUE(fs::is_symlink(Temporary()));
+    EXPECT_FALSE(fs::exists(outside.Path() / "nothing"));
     EXPECT_EQ(TreeOf(outside.Path()), (TREE{{"file", "outside"}}));
 }
 

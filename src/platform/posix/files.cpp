@@ -216,6 +216,13 @@ BOOL WriteFile(HANDLE handle, const void* buffer, DWORD toWrite, LPDWORD written
     return TRUE;
 }
 
+BOOL FlushFileBuffers(HANDLE handle) {
+    TRACED_CALL call("kernel32.FlushFileBuffers", {TRACED_CALL::Value(handle)});
+    FILE_HANDLE* file = AsFile(handle);
+    if (file == nullptr) return call.Return(Fail(ERROR_INVALID_HANDLE));
+    return call.Return(fsync(file->fd) == 0 ? TRUE : FailWithErrno(errno));
+}
+
 BOOL DeleteFileA(LPCSTR path) {
     const std::string system = ToSystemPath(path);
     struct stat status;
@@ -316,7 +323,8 @@ BOOL RemoveDirectoryA(LPCSTR path) {
     return rmdir(system.c_str()) == 0 ? TRUE : FailWithErrno(errno);
 }
 
-BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
+namespace {
+BOOL MoveFileUntraced(LPCSTR from, LPCSTR to, DWORD flags) {
     const std::string source = ToSystemPath(from);
     const std::string target = ToSystemPath(to);
     struct stat sourceStatus, targetStatus;
@@ -341,6 +349,14 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
     if (!CopyFileContents(source, target, sourceStatus.st_mode)) return FailWithErrno(errno);
     unlink(source.c_str());
     return TRUE;
+}
+}  // namespace
+
+// Traced, as wine's relay trace shows it.
+BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
+    TRACED_CALL call("kernel32.MoveFileExA",
+                     {TRACED_CALL::Text(from), TRACED_CALL::Text(to), TRACED_CALL::Value(flags)});
+    return call.Return(MoveFileUntraced(from, to, flags));
 }
 
 // As on Windows, the copy is written into the destination itself, and the
