@@ -81,6 +81,12 @@ TEST(NameFaultOf, EachWayANameIsNotAWindowsOne) {
         {"a\\b", NAME_FAULT::FORBIDDEN_CHARACTER},
         {"a\tb", NAME_FAULT::CONTROL_CHARACTER},
         {"line\nend", NAME_FAULT::CONTROL_CHARACTER},
+        // Both edges of the control characters, and the first byte past them.
+        {"\x01", NAME_FAULT::CONTROL_CHARACTER},
+        {"unit\x1F" "sep", NAME_FAULT::CONTROL_CHARACTER},
+        {"a\x1F", NAME_FAULT::CONTROL_CHARACTER},
+        {"a\x20" "b", NAME_FAULT::NONE},
+        {"\x20" "a", NAME_FAULT::NONE},
         {".", NAME_FAULT::ONLY_DOTS},
         {"...", NAME_FAULT::ONLY_DOTS},
         {"trail.", NAME_FAULT::TRAILING_DOT_OR_BLANK},
