@@ -53,6 +53,15 @@ std::string ManifestOfSize(const std::vector<std::string>& targets, std::size_t 
     return manifest + "<!--" + std::string(size - manifest.size() - frame.size(), 'x') + "-->";
 }
 
+// A manifest of the one entry a.txt, filled up to the bound with unit over and
+// over in an element before it (so that the filling makes no entries).
+std::string ManifestOfMarkup(const std::string& unit) {
+    const std::string head = "<update><fill>", tail = "</fill><file target=\"a.txt\"/></update>";
+    std::string manifest = head;
+    while (manifest.size() + unit.size() + tail.size() <= kLargestManifest) manifest += unit;
+    return manifest + tail;
+}
+
 // ---- Through the launcher ----
 
 TEST(StagedUpdateRun, OneUpdateFromStagingToTheSecondLaunch) {
@@ -216,6 +225,7 @@ TEST(StagedUpdateRun, AStepWithoutAManifestThatLoadsWritesNoRecord) {
         {"nothing staged", std::nullopt},
         {"a manifest that is not well-formed", std::string("<update><file target=\"a.txt\"/>")},
         {"a manifest larger than the launcher takes", ManifestOfSize({"a.txt"}, kLargestManifest + 1)},
+        {"a manifest whose document passes its budget", ManifestOfMarkup("<a/>x")},
     };
     for (const bool recordBefore : {false, true}) {
         for (const CASE& c : cases) {
@@ -543,15 +553,26 @@ TEST_F(StagedUpdate, KeptTargetsReadBackByteForByte) {
 // past it the step raises as for one that does not load, and touches nothing.
 TEST_F(StagedUpdate, AManifestLoadsUpToTheBoundAndNotPastIt) {
     struct CASE {
-        std::size_t size;
+        const char* name;
+        std::string manifest;
         bool loads;
-    } const cases[] = {{kLargestManifest, true}, {kLargestManifest + 1, false}, {40u * 1024 * 1024, false}};
+    } const cases[] = {
+        {"as large as the bound", ManifestOfSize({"a.txt"}, kLargestManifest), true},
+        {"a byte past the bound", ManifestOfSize({"a.txt"}, kLargestManifest + 1), false},
+        {"40 MB", ManifestOfSize({"a.txt"}, 40u * 1024 * 1024), false},
+        // Within the bound, a document past its budget (a node for every two or
+        // three bytes) does not load either; the densest of elements alone does.
+        {"empty elements up to the bound", ManifestOfMarkup("<a/>"), true},
+        {"elements with text up to the bound", ManifestOfMarkup("<a>x</a>"), true},
+        {"empty elements and text up to the bound", ManifestOfMarkup("<a/>x"), false},
+        {"elements left open, with text", ManifestOfMarkup("x<a>"), false},
+    };
     for (const CASE& c : cases) {
         RemoveTreeForcibly(app_.StagingFolder());
         WriteBytes(app_.Data() / "a.txt", "old a");
         Stage("a.txt", "new a");
-        WriteManifest(ManifestOfSize({"a.txt"}, c.size));
-        ASSERT_EQ(fs::file_size(app_.Manifest()), c.size);
+        WriteManifest(c.manifest);
+        ASSERT_EQ(fs::file_size(app_.Manifest()), c.manifest.size());
         const TREE staging = TreeOf(app_.StagingFolder());
         UPDATE_RECORD record;
         bool raised = false;
@@ -562,13 +583,13 @@ TEST_F(StagedUpdate, AManifestLoadsUpToTheBoundAndNotPastIt) {
             EXPECT_EQ(error->code, XML_FILE_LOAD_ERROR);
             delete error;
         }
-        EXPECT_EQ(raised, !c.loads) << c.size;
-        EXPECT_EQ(record.Begun(), c.loads) << c.size;
-        EXPECT_EQ(ReadBytes(app_.Data() / "a.txt"), c.loads ? "new a" : "old a") << c.size;
+        EXPECT_EQ(raised, !c.loads) << c.name;
+        EXPECT_EQ(record.Begun(), c.loads) << c.name;
+        EXPECT_EQ(ReadBytes(app_.Data() / "a.txt"), c.loads ? "new a" : "old a") << c.name;
         if (c.loads) {
-            EXPECT_FALSE(fs::exists(app_.StagingFolder())) << c.size;
+            EXPECT_FALSE(fs::exists(app_.StagingFolder())) << c.name;
         } else {
-            EXPECT_EQ(TreeOf(app_.StagingFolder()), staging) << c.size;
+            EXPECT_EQ(TreeOf(app_.StagingFolder()), staging) << c.name;
         }
     }
 }
