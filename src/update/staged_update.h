@@ -16,7 +16,7 @@ inline constexpr DWORD kLargestManifest = 2 * 1024 * 1024;
 // for every few bytes of markup would take up to 32 times the manifest's size;
 // past this budget the parse stops and the manifest does not load, so the
 // launcher stays under 64 MB whatever is staged. A manifest of entries takes
-// some 7 times its size, and one of empty elements alone some 17 times.
+// 3 to 7 times its size, and one of empty elements alone some 17 times.
 inline constexpr std::size_t kManifestDocumentBudget = 40 * 1024 * 1024;
 
 // Where an application data folder keeps its staged update.

@@ -88,8 +88,10 @@ bool WrittenNew(const ANSI_TEXT& path, const ANSI_TEXT& text) {
 
 ANSI_TEXT UpdateRecordPath(const ANSI_TEXT& localStore) { return localStore + "\\update.log"; }
 ANSI_TEXT UpdateRecordTemporaryPath(const ANSI_TEXT& localStore, unsigned attempt) {
-    return localStore + (attempt == 0 ? ANSI_TEXT("\\update.log.tmp")
-                                      : "\\update.log." + ANSI_TEXT(std::to_string(attempt)) + ".tmp");
+    // "update.log.tmp", then "update.log.1.tmp" to "update.log.9.tmp".
+    char name[] = "\\update.log.0.tmp";
+    name[12] = static_cast<char>('0' + attempt % 10);
+    return localStore + (attempt == 0 ? "\\update.log.tmp" : name);
 }
 
 void UPDATE_RECORD::Begin() {
