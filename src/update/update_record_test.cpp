@@ -149,8 +149,11 @@ TEST(UpdateRecord, WhatIsNoRecordDoesNotRead) {
     const std::string closing = "end moved=0 kept=0 skipped=0 restart=no\n";
     const std::string one = "end moved=1 kept=0 skipped=0 restart=no\n";
     const std::string again = "end moved=1 kept=0 skipped=0 restart=yes\n";
-    // An entry line in the middle of a record that is sound around it.
+    // An entry line in the middle of a record that is sound around it, its
+    // counts those of a moved entry or, for another word, a skipped one.
     const auto around = [&](const std::string& line) { return version + line + "\n" + one; };
+    const std::string skippedOne = "end moved=0 kept=0 skipped=1 restart=no\n";
+    const auto skipped = [&](const std::string& line) { return version + line + "\n" + skippedOne; };
     const std::pair<const char*, std::string> refused[] = {
         {"nothing", ""},
         {"another version", "launcher-update-record 3\nstep 1\n" + closing},
@@ -172,10 +175,10 @@ TEST(UpdateRecord, WhatIsNoRecordDoesNotRead) {
         {"a raw DEL", around("moved 0 a\x7f")},
         {"a raw NUL", around(std::string("moved 0 a\0b", 11))},
         {"an ESC in the outcome word", around("mov\x1b[1med 0 a.txt")},
-        {"an outcome the launcher never writes", around("copied 0 a.txt")},
-        {"an outcome of another case", around("Moved 0 a.txt")},
-        {"the verdict word of a move", around("move 0 a.txt")},
-        {"an empty outcome", around(" 0 a.txt")},
+        {"an outcome the launcher never writes", skipped("copied 0 a.txt")},
+        {"an outcome of another case", skipped("Moved 0 a.txt")},
+        {"the verdict word of a move", skipped("move 0 a.txt")},
+        {"an empty outcome", skipped(" 0 a.txt")},
         {"a restart of another word", version + "end moved=0 kept=0 skipped=0 restart=maybe\n"},
         {"a closing line cut short", version + "end moved=0 kept=0\n"},
         {"a count with a leading zero", version + "end moved=00 kept=0 skipped=0 restart=no\n"},
@@ -208,6 +211,8 @@ TEST(UpdateRecord, WhatIsNoRecordDoesNotRead) {
         {version + closing, 1, 0, false},
         {first + closing, 1, 0, false},
         {first + "moved 0 a.txt\nfailed 5 b\xff\xfe%0A\n" + "end moved=1 kept=0 skipped=1 restart=yes\n", 1, 2, false},
+        {version + "beyond-the-path-limit 0 a\nchanged-since-kept 0 b\nend moved=0 kept=0 skipped=2 restart=no\n", 1, 2,
+         false},
         {version + "end moved=1000 kept=1 skipped=0 restart=yes\nstep 2\n" + two +
              "end moved=1 kept=1 skipped=0 restart=no\n", 2, 2, true},
     };
