@@ -1,7 +1,5 @@
 #include "tool/inspection_record.h"
 
-#include <cstdio>
-
 #include "platform/platform.h"
 #include "tool/tool_text.h"
 #include "update/target_path.h"
