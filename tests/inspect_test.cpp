@@ -304,7 +304,7 @@ TEST_F(Inspect, ShowsTheRecordOfTheLastUpdate) {
 
     const JSON& record = json["lastUpdate"];
     EXPECT_EQ(record["state"], "read");
-    EXPECT_EQ(record["version"], "launcher-update-record 1");
+    EXPECT_EQ(record["version"], "launcher-update-record 2");
     EXPECT_EQ(record["moved"], 2);
     EXPECT_EQ(record["kept"], 0);
     EXPECT_EQ(record["skipped"], 2);
@@ -335,6 +335,98 @@ TEST_F(Inspect, ShowsTheRecordOfTheLastUpdate) {
     fs::remove(app_.LocalStore() / "update.log");
     fs::create_symlink(outside.Path() / "log", app_.LocalStore() / "update.log");
     EXPECT_EQ(RunJson()["lastUpdate"]["state"], "link");
+}
+
+// A record as another program may leave one: its targets are printed as the
+// manifest's are, one line per entry, the whole report; in JSON as valid UTF-8
+// with the raw bytes beside. A text that breaks the record's format anywhere is
+// no record.
+TEST_F(Inspect, ShowsAnyRecordOnItsOwnLinesOrNotAtAll) {
+    const std::string v1 = "launcher-update-record 1\n", v2 = "launcher-update-record 2\nstep 1\n";
+    struct CASE {
+        const char* name;
+        std::string record;
+        std::vector<std::string> lines;  // of the plain report, from "last update:" on; none: not a record
+        std::string target, targetBytes;  // of the JSON's first entry; targetBytes "" when there is none
+    } const cases[] = {
+        {"a line end and a forged line", v2 + "moved 0 a%0Asecond launch: yes: staged-file-missing\n"
+                                               "end moved=1 kept=0 skipped=0 restart=no\n",
+         {"last update: moved 1, kept 0 for the next start, skipped 0; no restart followed",
+          "  moved a\\x0Asecond launch: yes: staged-file-missing"},
+         "a\nsecond launch: yes: staged-file-missing", ""},
+        {"bytes that are no UTF-8", v2 + "kept 32 b\xff\xfe.txt\nend moved=0 kept=1 skipped=0 restart=yes\n",
+         {"last update: moved 0, kept 1 for the next start, skipped 0; a restart followed",
+          "  kept b\\xFF\\xFE.txt: error 32 (in use)"},
+         "b\xEF\xBF\xBD\xEF\xBF\xBD.txt", "62fffe2e747874"},
+        {"a NUL, and version 1", v1 + "failed 5 c%00d\nend moved=0 kept=0 skipped=1 restart=no\n",
+         {"last update: moved 0, kept 0 for the next start, skipped 1; no restart followed",
+          "  skipped c\\x00d: failed, error 5 (access denied)"},
+         std::string("c\0d", 3), ""},
+        {"a quote and a backslash", v2 + "moved 0 q\"\\\"\nend moved=1 kept=0 skipped=0 restart=no\n",
+         {"last update: moved 1, kept 0 for the next start, skipped 0; no restart followed", "  moved q\"\\\""},
+         "q\"\\\"", ""},
+        {"an ESC escaped, and an error of no name", v2 + "failed 4390 e%1B[2J\nend moved=0 kept=0 skipped=1 restart=no\n",
+         {"last update: moved 0, kept 0 for the next start, skipped 1; no restart followed",
+          "  skipped e\\x1B[2J: failed, error 4390"},
+         "e\x1b[2J", ""},
+        // The update of six files with one held, and the restart's step that kept it again.
+        {"two steps", "launcher-update-record 2\nstep 1\nmoved 0 1\nmoved 0 2\nmoved 0 3\nmoved 0 4\nmoved 0 5\n"
+                      "moved 0 6\nkept 32 7\nend moved=6 kept=1 skipped=0 restart=yes\nstep 2\nkept 32 7\n"
+                      "end moved=0 kept=1 skipped=0 restart=no\n",
+         {"last update: moved 6, kept 1 for the next start, skipped 0, in 2 steps; a restart followed",
+          "  step 1: moved 6, kept 1, skipped 0; a restart followed", "    moved 1", "    moved 2", "    moved 3",
+          "    moved 4", "    moved 5", "    moved 6", "    kept 7: error 32 (in use)",
+          "  step 2: moved 0, kept 1, skipped 0; no restart followed", "    kept 7: error 32 (in use)"},
+         "1", ""},
+        {"a raw CR", v2 + "moved 0 a\r\nend moved=1 kept=0 skipped=0 restart=no\n", {}, "", ""},
+        {"an ESC in the outcome word", v2 + "moved\x1b[31m 0 a\nend moved=1 kept=0 skipped=0 restart=no\n", {}, "", ""},
+        {"more entries than the counts say", v2 + "moved 0 a\nmoved 0 b\nend moved=1 kept=0 skipped=0 restart=no\n",
+         {}, "", ""},
+        {"an outcome of no known word", v2 + "second 0 a\nend moved=0 kept=0 skipped=1 restart=no\n", {}, "", ""},
+    };
+    for (const CASE& c : cases) {
+        WriteBytes(app_.LocalStore() / "update.log", c.record);
+        const TOOL_RUN plain = Run(false);
+        EXPECT_EQ(plain.exitCode, 0u) << c.name;
+        const std::vector<std::string> lines = Lines(plain.out);
+        // The whole report, to its last line, each line of its own.
+        ASSERT_FALSE(lines.empty()) << c.name;
+        EXPECT_EQ(lines.back(), "second launch: no") << c.name << ": " << plain.out;
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("second launch:", 0) == 0; }), 1)
+            << c.name;
+        const auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("last update:", 0) == 0; });
+        ASSERT_NE(first, lines.end()) << c.name << ": " << plain.out;
+        const JSON json = RunJson();
+        if (c.lines.empty()) {
+            EXPECT_EQ(*first, "last update: update.log is not a record of this launcher's") << c.name;
+            EXPECT_EQ(json["lastUpdate"]["state"], "not-a-record") << c.name;
+            continue;
+        }
+        EXPECT_EQ(std::vector<std::string>(first, std::min(first + c.lines.size(), lines.end())), c.lines) << c.name;
+        EXPECT_EQ((first + c.lines.size())->rfind("update:", 0), 0u) << c.name << ": " << plain.out;
+        const JSON& entry = json["lastUpdate"]["entries"][0];
+        EXPECT_EQ(entry["target"], c.target) << c.name;
+        if (c.targetBytes.empty()) EXPECT_FALSE(entry.contains("targetBytes")) << c.name;
+        else EXPECT_EQ(entry["targetBytes"], c.targetBytes) << c.name;
+    }
+    const JSON json = RunJson();
+    EXPECT_EQ(json["lastUpdate"]["state"], "not-a-record");
+    WriteBytes(app_.LocalStore() / "update.log", cases[1].record);
+    const JSON held = RunJson();
+    const JSON& record = held["lastUpdate"];
+    EXPECT_EQ(record["entries"][0]["errorName"], "in use");
+    EXPECT_EQ(record["entries"][0]["error"], 32);
+    EXPECT_EQ(record["entries"][0]["step"], 1);
+    WriteBytes(app_.LocalStore() / "update.log", cases[5].record);
+    const JSON steps = RunJson();
+    const JSON& run = steps["lastUpdate"];
+    EXPECT_EQ(run["moved"], 6);
+    EXPECT_EQ(run["kept"], 1);
+    EXPECT_EQ(run["restart"], true);
+    ASSERT_EQ(run["steps"].size(), 2u);
+    EXPECT_EQ(run["steps"][1]["moved"], 0);
+    EXPECT_EQ(run["steps"][1]["restart"], false);
+    EXPECT_EQ(run["entries"][7]["step"], 2);
 }
 
 // An install whose folder's path has about 250 characters: the system reaches it

@@ -267,6 +267,8 @@ TEST_F(MakeUpdate, RefusesWritingNothing) {
          "trail /a: the name \"trail \" ends in a dot or a blank"},
         {"a control character in a name", true, [](MakeUpdate& t) { WriteBytes(t.New() / "tab\there", "x"); },
          "tab\\x09here: the name \"tab\\x09here\" holds a control character"},
+        {"the last control character in a name", true, [](MakeUpdate& t) { WriteBytes(t.New() / "unit\x1F" "sep", "x"); },
+         "unit\\x1Fsep: the name \"unit\\x1Fsep\" holds a control character"},
         {"a line end in a name", true, [](MakeUpdate& t) { WriteBytes(t.New() / "two\nlines", "x"); },
          "two\\x0Alines: the name"},
         {"the last control character in a folder's name", true,

@@ -53,6 +53,15 @@ std::string ManifestOfSize(const std::vector<std::string>& targets, std::size_t 
     return manifest + "<!--" + std::string(size - manifest.size() - frame.size(), 'x') + "-->";
 }
 
+// A manifest of the one entry a.txt, filled up to the bound with unit over and
+// over in an element before it (so that the filling makes no entries).
+std::string ManifestOfMarkup(const std::string& unit) {
+    const std::string head = "<update><fill>", tail = "</fill><file target=\"a.txt\"/></update>";
+    std::string manifest = head;
+    while (manifest.size() + unit.size() + tail.size() <= kLargestManifest) manifest += unit;
+    return manifest + tail;
+}
+
 // ---- Through the launcher ----
 
 TEST(StagedUpdateRun, OneUpdateFromStagingToTheSecondLaunch) {
@@ -155,27 +164,31 @@ TEST(StagedUpdateRun, TheSecondPassAppliesWhatTheSecondLaunchStaged) {
 
 // Each step that loads a manifest leaves its record beside the staging folder;
 // its closing line says whether the host then started again, as it did.
-TEST(StagedUpdateRun, TheRecordSaysWhatTheLastStepDidAndWhetherARestartFollowed) {
+TEST(StagedUpdateRun, TheRecordTellsEveryStepOfTheRunAndWhetherARestartFollowed) {
+    const std::string first = "moved 0 a.txt\nstaged-file-missing 0 missing.txt\nclimbs-to-a-parent 0 ../x\n";
     struct CASE {
         const char* name;
-        bool marker;                 // the first launch asks for a restart
-        bool secondStages;           // the second launch stages an update too, and asks again
+        bool marker;        // the first launch asks for a restart
+        bool secondStages;  // the second launch stages an update too, and asks again
         int launches;
-        std::vector<RECORD_ENTRY> entries;  // of the last record; none: no record at all
-        bool restart;
+        std::string record;  // as written, whole
     } const cases[] = {
         {"an update and a restart", true, false, 2,
-         {{"moved", 0, "a.txt"}, {"staged-file-missing", 0, "missing.txt"}, {"climbs-to-a-parent", 0, "../x"}}, true},
+         "step 1\n" + first + "end moved=1 kept=0 skipped=2 restart=yes\n"},
         {"an update and no restart", false, false, 1,
-         {{"moved", 0, "a.txt"}, {"staged-file-missing", 0, "missing.txt"}, {"climbs-to-a-parent", 0, "../x"}}, false},
-        // The second step's record replaces the first's; no third launch follows it.
-        {"the second launch stages and asks again", true, true, 2, {{"moved", 0, "second.txt"}}, false},
+         "step 1\n" + first + "end moved=1 kept=0 skipped=2 restart=no\n"},
+        // The second step's lines follow the first's; no third launch follows it.
+        {"the second launch stages and asks again", true, true, 2,
+         "step 1\n" + first + "end moved=1 kept=0 skipped=2 restart=yes\nstep 2\nmoved 0 second.txt\n"
+         "end moved=1 kept=0 skipped=0 restart=no\n"},
     };
     for (const CASE& c : cases) {
         INSTALLED_APP app;
         app.PlanWrite(1, app.StagingFolder() / "a.txt", "new a");
         app.PlanWrite(1, app.Manifest(), ManifestOf({"a.txt", "missing.txt", "../x"}));
         if (c.marker) app.PlanWrite(1, app.RestartMarker(), "1");
+        // What a launcher cut short in the second launch would leave.
+        app.PlanRead(2, RecordOf(app));
         if (c.secondStages) {
             app.PlanWrite(2, app.StagingFolder() / "second.txt", "2");
             app.PlanWrite(2, app.Manifest(), ManifestOf({"second.txt"}));
@@ -183,8 +196,21 @@ TEST(StagedUpdateRun, TheRecordSaysWhatTheLastStepDidAndWhetherARestartFollowed)
         }
         EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE)) << c.name;
         EXPECT_EQ(app.Launches(), c.launches) << c.name;
-        const std::size_t moved = 1, skipped = c.entries.size() - 1;
-        ExpectRecord(ReadBytes(RecordOf(app)), c.entries, moved, 0, skipped, c.restart, c.name);
+        EXPECT_EQ(ReadBytes(RecordOf(app)), std::string(kUpdateRecordVersion) + "\n" + c.record) << c.name;
+        if (c.launches == 2) {
+            EXPECT_EQ(app.ReadSeen(2, RecordOf(app)), std::string(kUpdateRecordVersion) + "\nstep 1\n" + first +
+                                                          "end moved=1 kept=0 skipped=2 restart=yes\n")
+                << c.name;
+        }
+        ExpectRecord(ReadBytes(RecordOf(app)),
+                     c.secondStages ? std::vector<RECORD_ENTRY>{{"moved", 0, "a.txt"},
+                                                                {"staged-file-missing", 0, "missing.txt"},
+                                                                {"climbs-to-a-parent", 0, "../x"},
+                                                                {"moved", 0, "second.txt"}}
+                                    : std::vector<RECORD_ENTRY>{{"moved", 0, "a.txt"},
+                                                                {"staged-file-missing", 0, "missing.txt"},
+                                                                {"climbs-to-a-parent", 0, "../x"}},
+                     c.secondStages ? 2 : 1, 0, 2, c.marker, c.name);
         EXPECT_FALSE(fs::exists(app.LocalStore() / "update.log.tmp")) << c.name;
     }
 }
@@ -199,6 +225,7 @@ TEST(StagedUpdateRun, AStepWithoutAManifestThatLoadsWritesNoRecord) {
         {"nothing staged", std::nullopt},
         {"a manifest that is not well-formed", std::string("<update><file target=\"a.txt\"/>")},
         {"a manifest larger than the launcher takes", ManifestOfSize({"a.txt"}, kLargestManifest + 1)},
+        {"a manifest whose document passes its budget", ManifestOfMarkup("<a/>x")},
     };
     for (const bool recordBefore : {false, true}) {
         for (const CASE& c : cases) {
@@ -237,8 +264,19 @@ TEST(StagedUpdateRun, AFileThatCouldNotBeReplacedArrivesAtTheNextStart) {
     EXPECT_EQ(app.Launches(), 2);
     EXPECT_EQ(app.NotSeenUpdated(2, {"a.txt", "b.txt"}), std::vector<std::string>{"a.txt"});
     EXPECT_EQ(TreeOf(app.StagingFolder()), (TREE{{"a.txt", "new a.txt"}, {"config.xml", KeptManifestOf({{"a.txt", "new a.txt"}})}}));
-    ExpectRecord(ReadBytes(RecordOf(app)), {{"kept", UNREPLACEABLE_FILE::MoveError(), "a.txt"}}, 0, 1, 0, false,
-                 "the second step");
+    // The whole run: the first step moved b.txt and kept a.txt, the restart's step kept it again.
+    const DWORD error = UNREPLACEABLE_FILE::MoveError();
+    const std::optional<std::string> text = ReadBytes(RecordOf(app));
+    ExpectRecord(text, {{"kept", error, "a.txt"}, {"moved", 0, "b.txt"}, {"kept", error, "a.txt"}}, 1, 1, 0, true,
+                 "the run");
+    const std::optional<READ_UPDATE_RECORD> run = ParseUpdateRecord(text.value_or(""));
+    ASSERT_TRUE(run.has_value());
+    ASSERT_EQ(run->steps.size(), 2u);
+    EXPECT_EQ(run->steps[0].moved, 1u);
+    EXPECT_TRUE(run->steps[0].restart);
+    EXPECT_EQ(run->steps[1].moved, 0u);
+    EXPECT_EQ(run->steps[1].kept, 1u);
+    EXPECT_FALSE(run->steps[1].restart);
 
     held.Release();
     EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));
@@ -515,15 +553,26 @@ TEST_F(StagedUpdate, KeptTargetsReadBackByteForByte) {
 // past it the step raises as for one that does not load, and touches nothing.
 TEST_F(StagedUpdate, AManifestLoadsUpToTheBoundAndNotPastIt) {
     struct CASE {
-        std::size_t size;
+        const char* name;
+        std::string manifest;
         bool loads;
-    } const cases[] = {{kLargestManifest, true}, {kLargestManifest + 1, false}, {40u * 1024 * 1024, false}};
+    } const cases[] = {
+        {"as large as the bound", ManifestOfSize({"a.txt"}, kLargestManifest), true},
+        {"a byte past the bound", ManifestOfSize({"a.txt"}, kLargestManifest + 1), false},
+        {"40 MB", ManifestOfSize({"a.txt"}, 40u * 1024 * 1024), false},
+        // Within the bound, a document past its budget (a node for every two or
+        // three bytes) does not load either; the densest of elements alone does.
+        {"empty elements up to the bound", ManifestOfMarkup("<a/>"), true},
+        {"elements with text up to the bound", ManifestOfMarkup("<a>x</a>"), true},
+        {"empty elements and text up to the bound", ManifestOfMarkup("<a/>x"), false},
+        {"elements left open, with text", ManifestOfMarkup("x<a>"), false},
+    };
     for (const CASE& c : cases) {
         RemoveTreeForcibly(app_.StagingFolder());
         WriteBytes(app_.Data() / "a.txt", "old a");
         Stage("a.txt", "new a");
-        WriteManifest(ManifestOfSize({"a.txt"}, c.size));
-        ASSERT_EQ(fs::file_size(app_.Manifest()), c.size);
+        WriteManifest(c.manifest);
+        ASSERT_EQ(fs::file_size(app_.Manifest()), c.manifest.size());
         const TREE staging = TreeOf(app_.StagingFolder());
         UPDATE_RECORD record;
         bool raised = false;
@@ -534,13 +583,13 @@ TEST_F(StagedUpdate, AManifestLoadsUpToTheBoundAndNotPastIt) {
             EXPECT_EQ(error->code, XML_FILE_LOAD_ERROR);
             delete error;
         }
-        EXPECT_EQ(raised, !c.loads) << c.size;
-        EXPECT_EQ(record.Begun(), c.loads) << c.size;
-        EXPECT_EQ(ReadBytes(app_.Data() / "a.txt"), c.loads ? "new a" : "old a") << c.size;
+        EXPECT_EQ(raised, !c.loads) << c.name;
+        EXPECT_EQ(record.Begun(), c.loads) << c.name;
+        EXPECT_EQ(ReadBytes(app_.Data() / "a.txt"), c.loads ? "new a" : "old a") << c.name;
         if (c.loads) {
-            EXPECT_FALSE(fs::exists(app_.StagingFolder())) << c.size;
+            EXPECT_FALSE(fs::exists(app_.StagingFolder())) << c.name;
         } else {
-            EXPECT_EQ(TreeOf(app_.StagingFolder()), staging) << c.size;
+            EXPECT_EQ(TreeOf(app_.StagingFolder()), staging) << c.name;
         }
     }
 }

@@ -35,6 +35,7 @@ int RunCycle() {
     ANSI_TEXT modulePath, installFolder, applicationId;
     USER_STORAGE storage;
     BYTE_BUFFER buffer;
+    UPDATE_RECORD record;  // of every step of the run
     XML xml;
     FONT_LIST fonts;
 
@@ -82,7 +83,7 @@ int RunCycle() {
         // made early), and the folder is registered again, with what the update
         // brought, for a second launch.
         fonts.Release();
-        UPDATE_RECORD record;
+        const std::size_t steps = record.Steps();
         try {
             ApplyStagedUpdate(installFolder, storage.applicationDataFolder, xml, record);
         } catch (XML_ERROR* error) {
@@ -91,8 +92,10 @@ int RunCycle() {
         } catch (...) {
             restart = false;
         }
-        // The record's closing line says whether the host really starts again.
-        WriteUpdateRecord(localStore, record, restart && launches < kMaxLaunches);
+        // The whole run's record, written after each step that loaded a manifest
+        // (so one cut short later still tells of this one); the step's closing
+        // line says whether the host really starts again.
+        if (record.Steps() > steps) WriteUpdateRecord(localStore, record, restart && launches < kMaxLaunches);
         if (restart && launches < kMaxLaunches) fonts.Load(fontsFolder);
     }
 

@@ -1,34 +1,29 @@
 #include "tool/inspection_record.h"
 
-#include <cstdio>
-
 #include "platform/platform.h"
+#include "tool/tool_text.h"
 #include "update/target_path.h"
 
 namespace {
 
-ANSI_TEXT JsonText(const ANSI_TEXT& text) {
-    ANSI_TEXT json = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            json += '\\';
-            json += c;
-        } else if (byte < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(byte));
-            json += escape;
-        } else {
-            json += c;
-        }
-    }
-    return json + "\"";
-}
-
-ANSI_TEXT Number(std::size_t number) { return ANSI_TEXT(std::to_string(number)); }
-
 bool Kept(const RECORDED_ENTRY& entry) { return entry.outcome == "kept"; }
 bool Moved(const RECORDED_ENTRY& entry) { return entry.outcome == "moved"; }
+
+ANSI_TEXT Counts(std::size_t moved, std::size_t kept, std::size_t skipped, const char* keptFor) {
+    return "moved " + Number(moved) + ", kept " + Number(kept) + keptFor + ", skipped " + Number(skipped);
+}
+
+const char* Restart(bool restart) { return restart ? "a restart followed" : "no restart followed"; }
+
+// One line, the target as the report prints every name: its control characters
+// and bytes that are no UTF-8 as \xNN.
+ANSI_TEXT EntryLine(const char* indent, const RECORDED_ENTRY& entry) {
+    ANSI_TEXT line = ANSI_TEXT(indent) + (Moved(entry) || Kept(entry) ? entry.outcome + " " + Printable(entry.target)
+                                                                      : "skipped " + Printable(entry.target) + ": " +
+                                                                            entry.outcome);
+    if (entry.error != 0) line += (Moved(entry) || Kept(entry) ? ": " : ", ") + ErrorText(entry.error);
+    return line + "\n";
+}
 
 }  // namespace
 
@@ -70,6 +65,11 @@ INSPECTED_RECORD InspectUpdateRecord(const ANSI_TEXT& localStore) {
     return inspected;
 }
 
+ANSI_TEXT ErrorText(DWORD error) {
+    const char* name = SystemErrorName(error);
+    return "error " + Number(error) + (name ? " (" + ANSI_TEXT(name) + ")" : ANSI_TEXT());
+}
+
 ANSI_TEXT PlainRecordReport(const INSPECTED_RECORD& inspected) {
     switch (inspected.state) {
     case RECORD_STATE::NONE: return "last update: none (no record of an update step)\n";
@@ -79,31 +79,21 @@ ANSI_TEXT PlainRecordReport(const INSPECTED_RECORD& inspected) {
     case RECORD_STATE::READ: break;
     }
     const READ_UPDATE_RECORD& record = inspected.record;
-    ANSI_TEXT report = "last update: moved " + Number(record.moved) + ", kept " + Number(record.kept) +
-                       " for the next start, skipped " + Number(record.skipped) + "; " +
-                       (record.restart ? "a restart followed" : "no restart followed") + "\n";
-    if (record.entriesLeftOut) report += "  (the entries are left out: the record gives the counts alone)\n";
-    for (const RECORDED_ENTRY& entry : record.entries) {
-        const ANSI_TEXT error = entry.error == 0 ? ANSI_TEXT() : " (error " + Number(entry.error) + ")";
-        if (Moved(entry) || Kept(entry)) report += "  " + entry.outcome + " " + entry.target + error + "\n";
-        else report += "  skipped " + entry.target + ": " + entry.outcome + error + "\n";
+    const bool oneStep = record.steps.size() == 1;
+    ANSI_TEXT report = "last update: " + Counts(record.moved, record.kept, record.skipped, " for the next start") +
+                       (oneStep ? "" : ", in " + Number(record.steps.size()) + " steps") + "; " +
+                       Restart(record.restart) + "\n";
+    std::size_t entry = 0;
+    for (std::size_t i = 0; i < record.steps.size(); ++i) {
+        const RECORDED_STEP& step = record.steps[i];
+        if (!oneStep)
+            report += "  step " + Number(i + 1) + ": " + Counts(step.moved, step.kept, step.skipped, "") + "; " +
+                      Restart(step.restart) + "\n";
+        const char* indent = oneStep ? "  " : "    ";
+        if (step.entriesLeftOut)
+            report += ANSI_TEXT(indent) + "(the entries are left out: the record gives the counts alone)\n";
+        for (; entry < record.entries.size() && record.entries[entry].step == i + 1; ++entry)
+            report += EntryLine(indent, record.entries[entry]);
     }
     return report;
-}
-
-ANSI_TEXT JsonRecordReport(const INSPECTED_RECORD& inspected) {
-    if (inspected.state == RECORD_STATE::NONE) return "null";
-    ANSI_TEXT json = ANSI_TEXT("{\"state\": ") + JsonText(RecordStateName(inspected.state));
-    if (inspected.state != RECORD_STATE::READ) return json + "}";
-    const READ_UPDATE_RECORD& record = inspected.record;
-    json += ", \"version\": " + JsonText(record.version) + ", \"moved\": " + Number(record.moved) +
-            ", \"kept\": " + Number(record.kept) + ", \"skipped\": " + Number(record.skipped) +
-            ", \"restart\": " + (record.restart ? "true" : "false") +
-            ", \"entriesLeftOut\": " + (record.entriesLeftOut ? "true" : "false") + ", \"entries\": [";
-    for (std::size_t i = 0; i < record.entries.size(); ++i) {
-        const RECORDED_ENTRY& entry = record.entries[i];
-        json += ANSI_TEXT(i == 0 ? "\n" : ",\n") + "    {\"outcome\": " + JsonText(entry.outcome) +
-                ", \"error\": " + Number(entry.error) + ", \"target\": " + JsonText(entry.target) + "}";
-    }
-    return json + (record.entries.empty() ? "]}" : "\n  ]}");
 }

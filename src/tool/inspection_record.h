@@ -22,7 +22,9 @@ struct INSPECTED_RECORD {
 // Reads the record in localStore (the launcher form), changing nothing.
 INSPECTED_RECORD InspectUpdateRecord(const ANSI_TEXT& localStore);
 
-// "last update: ..." and a line per entry, for the plain report.
+// "last update: ..." and a line per entry (and per step, when there are more),
+// for the plain report.
 ANSI_TEXT PlainRecordReport(const INSPECTED_RECORD& inspected);
-// The JSON value of the report's "lastUpdate": null when there is no record.
-ANSI_TEXT JsonRecordReport(const INSPECTED_RECORD& inspected);
+
+// "error 32 (in use)": a recorded error number and its name, where it has one.
+ANSI_TEXT ErrorText(DWORD error);

@@ -156,6 +156,35 @@ ANSI_TEXT JsonField(const char* name, const ANSI_TEXT& text) {
 
 const char* JsonBool(bool value) { return value ? "true" : "false"; }
 
+// The value of "lastUpdate": null when there is no record. Its targets are
+// given as the manifest's are (JsonField), its counts the run's, then each step's.
+ANSI_TEXT JsonRecordReport(const INSPECTED_RECORD& inspected) {
+    if (inspected.state == RECORD_STATE::NONE) return "null";
+    ANSI_TEXT json = ANSI_TEXT("{\"state\": ") + JsonString(RecordStateName(inspected.state));
+    if (inspected.state != RECORD_STATE::READ) return json + "}";
+    const READ_UPDATE_RECORD& record = inspected.record;
+    json += ", \"version\": " + JsonString(record.version) + ", \"moved\": " + Number(record.moved) +
+            ", \"kept\": " + Number(record.kept) + ", \"skipped\": " + Number(record.skipped) +
+            ", \"restart\": " + JsonBool(record.restart) + ", \"entriesLeftOut\": " + JsonBool(record.entriesLeftOut) +
+            ", \"steps\": [";
+    for (std::size_t i = 0; i < record.steps.size(); ++i) {
+        const RECORDED_STEP& step = record.steps[i];
+        json += ANSI_TEXT(i == 0 ? "" : ", ") + "{\"moved\": " + Number(step.moved) + ", \"kept\": " +
+                Number(step.kept) + ", \"skipped\": " + Number(step.skipped) + ", \"restart\": " +
+                JsonBool(step.restart) + ", \"entriesLeftOut\": " + JsonBool(step.entriesLeftOut) + "}";
+    }
+    json += "], \"entries\": [";
+    for (std::size_t i = 0; i < record.entries.size(); ++i) {
+        const RECORDED_ENTRY& entry = record.entries[i];
+        const char* errorName = SystemErrorName(entry.error);
+        json += ANSI_TEXT(i == 0 ? "\n" : ",\n") + "    {\"step\": " + Number(entry.step) +
+                ", \"outcome\": " + JsonString(entry.outcome) + ", \"error\": " + Number(entry.error) +
+                ", \"errorName\": " + (errorName ? JsonString(errorName) : ANSI_TEXT("null")) + ", " +
+                JsonField("target", entry.target) + "}";
+    }
+    return json + (record.entries.empty() ? "]}" : "\n  ]}");
+}
+
 }  // namespace
 
 ANSI_TEXT PlainReport(const INSPECTION& inspection) {

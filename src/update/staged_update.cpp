@@ -176,7 +176,8 @@ MANIFEST_LOAD LoadManifest(XML& xml, const STAGING& staging) {
     CloseHandle(file);
     if (low == INVALID_FILE_SIZE && error != ERROR_SUCCESS) return MANIFEST_LOAD::DOES_NOT_LOAD;
     if (high != 0 || low > kLargestManifest) return MANIFEST_LOAD::TOO_LARGE;
-    return xml.Load(staging.manifest).status == pugi::status_ok ? MANIFEST_LOAD::LOADED : MANIFEST_LOAD::DOES_NOT_LOAD;
+    return xml.Load(staging.manifest, kManifestDocumentBudget).status == pugi::status_ok ? MANIFEST_LOAD::LOADED
+                                                                                         : MANIFEST_LOAD::DOES_NOT_LOAD;
 }
 
 pugi::xml_node FirstManifestEntry(const XML& manifest) { return manifest.FindNode("file"); }

@@ -1,17 +1,23 @@
 // Applying the update the application staged in its per-user storage.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/platform.h"
 #include "update/update_record.h"
 #include "util/text.h"
 #include "xml/xml.h"
 
-// The largest manifest the step loads, in bytes. The document of a loaded
-// manifest takes up to 27 times its size (a node for every few bytes of
-// markup), so this keeps the launcher under 64 MB whatever is staged; a
-// manifest of typical entries holds some 60,000 of them. A larger one is
-// treated as one that does not load, and make-update writes none.
+// The largest manifest the step loads, in bytes; a manifest of typical entries
+// holds some 60,000 of them. A larger one is treated as one that does not
+// load, and make-update writes none.
 inline constexpr DWORD kLargestManifest = 2 * 1024 * 1024;
+// The most the manifest's bytes and document may take while it loads. A node
+// for every few bytes of markup would take up to 32 times the manifest's size;
+// past this budget the parse stops and the manifest does not load, so the
+// launcher stays under 64 MB whatever is staged. A manifest of entries takes
+// 3 to 7 times its size, and one of empty elements alone some 17 times.
+inline constexpr std::size_t kManifestDocumentBudget = 40 * 1024 * 1024;
 
 // Where an application data folder keeps its staged update.
 struct STAGING {
@@ -33,7 +39,7 @@ enum class MANIFEST_LOAD {
     DOES_NOT_LOAD,  // cannot be opened, or is not a document pugixml loads
 };
 // Loads the manifest into xml when it is a file of at most kLargestManifest
-// bytes, asking its size without reading it. Links are the caller's to refuse
+// bytes, asking its size without reading it, within kManifestDocumentBudget. Links are the caller's to refuse
 // (StagingThroughALink).
 MANIFEST_LOAD LoadManifest(XML& xml, const STAGING& staging);
 

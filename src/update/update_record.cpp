@@ -4,16 +4,19 @@
 #include <new>
 
 #include "update/target_path.h"
+#include "util/links.h"
 
 namespace {
 
 // What every version's first line begins with: a file at the temporary name
 // that does not is someone else's.
 const char kRecordName[] = "launcher-update-record ";
-// Room for the first and the closing line, whatever the counts.
-const std::size_t kFrameRoom = 256;
+// Room for the first line, and for a step's "step" and closing lines whatever
+// the counts (three of 20 digits at most).
+const std::size_t kHeadRoom = 32;
+const std::size_t kStepRoom = 128;
 
-bool Escaped(unsigned char byte) { return byte < 0x20 || byte == 0x7F || byte == '%'; }
+bool Escaped(unsigned char byte) { return EscapedInTheRecord(byte); }
 
 std::size_t EscapedLength(const ANSI_TEXT& target) {
     std::size_t length = target.size();
@@ -45,88 +48,135 @@ std::size_t DecimalLength(std::size_t number) {
     return length;
 }
 
-// Whether a file stands at path that this launcher did not write: anything
-// but a file beginning with the record's name.
-bool SomeoneElsesAt(const ANSI_TEXT& path) {
-    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+// The temporaries the record is written under, the first free one.
+const unsigned kTemporaryNames = 10;
+
+// Whether path is a temporary this launcher left (a run cut short between its
+// writing and its rename): a plain file of one name, reached through no link,
+// that begins with the record's name. Anything else there is someone else's.
+bool LeftoverAt(const ANSI_TEXT& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || IsALink(path) ||
+        HasOtherNames(path))
+        return false;
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return true;
+    if (file == INVALID_HANDLE_VALUE) return false;
     char head[sizeof kRecordName - 1] = {};
     DWORD read = 0;
     const bool ours = ReadFile(file, head, sizeof head, &read, nullptr) && read == sizeof head &&
                       std::memcmp(head, kRecordName, sizeof head) == 0;
     CloseHandle(file);
-    return !ours;
+    return ours;
+}
+
+// Writes text into a file made new at path, flushed to disk: false when it
+// cannot be made (something stands there) or written.
+bool WrittenNew(const ANSI_TEXT& path, const ANSI_TEXT& text) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const bool whole = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+                       written == text.size() && FlushFileBuffers(file);
+    const bool closed = CloseHandle(file) != 0;
+    if (whole && closed) return true;
+    DeleteFileA(path.c_str());
+    return false;
 }
 
 }  // namespace
 
 ANSI_TEXT UpdateRecordPath(const ANSI_TEXT& localStore) { return localStore + "\\update.log"; }
-ANSI_TEXT UpdateRecordTemporaryPath(const ANSI_TEXT& localStore) { return localStore + "\\update.log.tmp"; }
+ANSI_TEXT UpdateRecordTemporaryPath(const ANSI_TEXT& localStore, unsigned attempt) {
+    // "update.log.tmp", then "update.log.1.tmp" to "update.log.9.tmp".
+    char name[] = "\\update.log.0.tmp";
+    name[12] = static_cast<char>('0' + attempt % 10);
+    return localStore + (attempt == 0 ? "\\update.log.tmp" : name);
+}
 
-void UPDATE_RECORD::Begin() { begun_ = true; }
+void UPDATE_RECORD::Begin() {
+    // A run has two steps at most, so the frames never crowd out the bound.
+    if (steps_.empty()) length_ = kHeadRoom;
+    length_ += kStepRoom;
+    steps_.emplace_back();
+}
 
 void UPDATE_RECORD::Add(const char* word, DWORD error, const ANSI_TEXT& target) {
-    if (std::strcmp(word, "moved") == 0) ++moved_;
-    else if (std::strcmp(word, "kept") == 0) ++kept_;
-    else ++skipped_;
-    if (linesLeftOut_) return;
-    linesLength_ += std::strlen(word) + 1 + DecimalLength(error) + 1 + EscapedLength(target) + 1;
-    if (linesLength_ + kFrameRoom > kLargestUpdateRecord) {
-        // Past the bound the counts alone are given: the lines go, memory with them.
-        linesLeftOut_ = true;
-        std::vector<LINE>().swap(lines_);
+    if (steps_.empty()) return;  // no manifest loaded: nothing to tell
+    STEP& step = steps_.back();
+    if (std::strcmp(word, "moved") == 0) ++step.moved;
+    else if (std::strcmp(word, "kept") == 0) ++step.kept;
+    else ++step.skipped;
+    if (step.linesLeftOut) return;
+    const std::size_t length = std::strlen(word) + 1 + DecimalLength(error) + 1 + EscapedLength(target) + 1;
+    if (length_ + length > kLargestUpdateRecord) {
+        // Past the bound the step gives its counts alone: its lines go, memory with them.
+        length_ -= step.linesLength;
+        step.linesLength = 0;
+        step.linesLeftOut = true;
+        std::vector<LINE>().swap(step.lines);
         return;
     }
-    lines_.push_back(LINE{word, error, target});
+    length_ += length;
+    step.linesLength += length;
+    step.lines.push_back(LINE{word, error, target});
 }
 
 void UPDATE_RECORD::KeptLost() {
-    for (LINE& line : lines_)
+    if (steps_.empty()) return;
+    STEP& step = steps_.back();
+    for (LINE& line : step.lines)
         if (std::strcmp(line.word, "kept") == 0) line.word = "failed";
-    skipped_ += kept_;
-    kept_ = 0;
+    step.skipped += step.kept;
+    step.kept = 0;
 }
 
 ANSI_TEXT UPDATE_RECORD::Text(bool restartFollowed) const {
     ANSI_TEXT text;
-    text.reserve(linesLength_ + kFrameRoom);
+    text.reserve(length_);
     text += kUpdateRecordVersion;
     text += '\n';
-    for (const LINE& line : lines_) {
-        text += line.word;
-        text += ' ';
-        text += std::to_string(line.error);
-        text += ' ';
-        AppendEscaped(text, line.target);
-        text += '\n';
+    for (std::size_t i = 0; i < steps_.size(); ++i) {
+        const STEP& step = steps_[i];
+        text += "step " + std::to_string(i + 1) + "\n";
+        for (const LINE& line : step.lines) {
+            text += line.word;
+            text += ' ';
+            text += std::to_string(line.error);
+            text += ' ';
+            AppendEscaped(text, line.target);
+            text += '\n';
+        }
+        const bool restart = i + 1 < steps_.size() || restartFollowed;
+        text += "end moved=" + std::to_string(step.moved) + " kept=" + std::to_string(step.kept) +
+                " skipped=" + std::to_string(step.skipped) + " restart=" + (restart ? "yes" : "no") + "\n";
     }
-    text += "end moved=" + std::to_string(moved_) + " kept=" + std::to_string(kept_) +
-            " skipped=" + std::to_string(skipped_) + " restart=" + (restartFollowed ? "yes" : "no") + "\n";
     return text;
 }
 
 bool WriteUpdateRecord(const ANSI_TEXT& localStore, const UPDATE_RECORD& record, bool restartFollowed) {
     if (!record.Begun()) return false;
     const ANSI_TEXT path = UpdateRecordPath(localStore);
-    const ANSI_TEXT temporary = UpdateRecordTemporaryPath(localStore);
-    // Through a link the record would land outside the per-user folder.
-    if (IsALink(path) || IsALink(temporary) || SomeoneElsesAt(temporary)) return false;
+    // A link there would be replaced, not written through; it is left as it is.
+    if (IsALink(path)) return false;
     ANSI_TEXT text;
     try {
         text = record.Text(restartFollowed);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    const bool whole = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-                       written == text.size();
-    const bool closed = CloseHandle(file) != 0;
-    if (whole && closed && MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-    DeleteFileA(temporary.c_str());
+    // Made new, so nothing that stands at a temporary name (a link, another
+    // name of a file elsewhere) is written through: the next name is taken.
+    for (unsigned attempt = 0; attempt < kTemporaryNames; ++attempt) {
+        const ANSI_TEXT temporary = UpdateRecordTemporaryPath(localStore, attempt);
+        if (LeftoverAt(temporary)) DeleteFileA(temporary.c_str());
+        if (!WrittenNew(temporary, text)) {
+            if (GetFileAttributesA(temporary.c_str()) != INVALID_FILE_ATTRIBUTES || IsALink(temporary)) continue;
+            return false;
+        }
+        if (MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+        DeleteFileA(temporary.c_str());
+        return false;
+    }
     return false;
 }

@@ -1,19 +1,23 @@
-// The record of the last update step, "Local Store\update.log": what happened
-// to each entry of the manifest, so that the application (at its next start) and
-// the people who ship its updates can see why a file did not arrive. Its format
-// is part of the on-disk contract (README.md):
+// The record of the update steps of one run of the launcher, "Local Store\update.log":
+// what happened to each entry of each manifest, so that the application (at its
+// next start) and the people who ship its updates can see why a file did not
+// arrive. Its format is part of the on-disk contract (README.md):
 //
-//   launcher-update-record 1
+//   launcher-update-record 2
+//   step <n>                          before each step's lines: 1, then 2 after a restart
 //   <outcome> <error> <target>        one line per entry, in manifest order
-//   end moved=<n> kept=<n> skipped=<n> restart=<yes|no>
+//   end moved=<n> kept=<n> skipped=<n> restart=<yes|no>     the step's counts
 //
 // outcome is "moved", "kept" (left staged for the next start), "failed" (a move
 // that failed for a reason the update itself brings), "changed-since-kept" (a
 // kept entry whose staged file was replaced since) or the word of the verdict
 // the entry was skipped with (VerdictName). error is the system's error number
 // in decimal, 0 where no call failed. The target runs to the line's end, with
-// "%", control characters and DEL written as "%" and two hex digits, so no
-// target can end a line or forge one. Lines end in "\n".
+// "%", control characters and DEL written as "%" and two upper-case hex digits,
+// so no target can end a line or forge one. Lines end in "\n". restart says
+// whether the host was started again after the step, so every step but the
+// last says yes. Version 1, which the launcher wrote before, held the lines of
+// one step without its "step" line; the reader takes both.
 #pragma once
 
 #include <cstddef>
@@ -24,37 +28,47 @@
 #include "platform/platform.h"
 #include "util/text.h"
 
-// The first line: the format's name and its version.
-inline constexpr const char* kUpdateRecordVersion = "launcher-update-record 1";
-// The most a record holds. When the entry lines would make it longer, they are
-// all left out and the record gives the counts alone.
+// The first line: the format's name and its version; and the version before.
+inline constexpr const char* kUpdateRecordVersion = "launcher-update-record 2";
+inline constexpr const char* kUpdateRecordVersion1 = "launcher-update-record 1";
+// The most a record holds. When a step's entry lines would make it longer, they
+// are all left out and the step gives its counts alone.
 inline constexpr std::size_t kLargestUpdateRecord = 64 * 1024;
 
-// The record's path and the temporary one it is written under first.
-ANSI_TEXT UpdateRecordPath(const ANSI_TEXT& localStore);
-ANSI_TEXT UpdateRecordTemporaryPath(const ANSI_TEXT& localStore);
+// The bytes a target holds that the record writes as "%" and two hex digits.
+inline bool EscapedInTheRecord(unsigned char byte) { return byte < 0x20 || byte == 0x7F || byte == '%'; }
 
-// The record of one update step, built as the step goes, in memory bounded by
-// kLargestUpdateRecord whatever the number of entries.
+// The record's path, and the temporary ones it is written under first:
+// "update.log.tmp", then "update.log.<attempt>.tmp" while a name is taken.
+ANSI_TEXT UpdateRecordPath(const ANSI_TEXT& localStore);
+ANSI_TEXT UpdateRecordTemporaryPath(const ANSI_TEXT& localStore, unsigned attempt = 0);
+
+// The record of a run's update steps, built as each step goes, in memory
+// bounded by kLargestUpdateRecord whatever the number of entries.
 class UPDATE_RECORD {
 public:
-    // The step has loaded a manifest: this step's record is to be written.
+    // A step has loaded a manifest: the entries that follow are its own, after
+    // those of the steps before, and the record is to be written.
     void Begin();
-    bool Begun() const { return begun_; }
+    bool Begun() const { return !steps_.empty(); }
+    std::size_t Steps() const { return steps_.size(); }
 
     void Moved(const ANSI_TEXT& target) { Add("moved", ERROR_SUCCESS, target); }
     void Kept(DWORD error, const ANSI_TEXT& target) { Add("kept", error, target); }
     // word: a verdict's (VerdictName) or "failed"; word lives as long as the record.
     void Skipped(const char* word, DWORD error, const ANSI_TEXT& target) { Add(word, error, target); }
-    // The kept entries could not be kept after all (the manifest listing them was
-    // not written): they are recorded as failed, with the error each had.
+    // The kept entries of this step could not be kept after all (the manifest
+    // listing them was not written): they are recorded as failed, with the error
+    // each had.
     void KeptLost();
 
-    std::size_t MovedCount() const { return moved_; }
-    std::size_t KeptCount() const { return kept_; }
-    std::size_t SkippedCount() const { return skipped_; }
+    // Of this step.
+    std::size_t MovedCount() const { return Begun() ? steps_.back().moved : 0; }
+    std::size_t KeptCount() const { return Begun() ? steps_.back().kept : 0; }
+    std::size_t SkippedCount() const { return Begun() ? steps_.back().skipped : 0; }
 
-    // The whole record, with its closing line.
+    // The whole record, each step with its closing line. restartFollowed is the
+    // last step's: a step after it ran only because the host started again.
     ANSI_TEXT Text(bool restartFollowed) const;
 
 private:
@@ -63,36 +77,56 @@ private:
         DWORD error;
         ANSI_TEXT target;
     };
+    struct STEP {
+        std::vector<LINE> lines;
+        std::size_t linesLength = 0;  // of lines as written
+        bool linesLeftOut = false;
+        std::size_t moved = 0, kept = 0, skipped = 0;
+    };
     void Add(const char* word, DWORD error, const ANSI_TEXT& target);
 
-    bool begun_ = false;
-    std::vector<LINE> lines_;
-    std::size_t linesLength_ = 0;  // of lines_ as written
-    bool linesLeftOut_ = false;
-    std::size_t moved_ = 0, kept_ = 0, skipped_ = 0;
+    std::vector<STEP> steps_;
+    std::size_t length_ = 0;  // of the whole text, at most
 };
 
-// Writes the record of a step that has begun into localStore, replacing the
-// last one: under the temporary name, then renamed over it. Nothing is written
-// through a link at either name, nor over a file at the temporary name that
-// this launcher did not write (one that does not begin with the version's
-// name). False when the record was not written (memory for its text lacking
-// too: it never raises); the last one then stays.
+// Writes a record that has begun into localStore, replacing the last one: into
+// a temporary made new (UpdateRecordTemporaryPath, or the next free name beside
+// it when something stands there), flushed, then renamed over it. Nothing is
+// written through a link or a file that stands; a leftover temporary of this
+// launcher's own (a plain file of one name that begins with the record's name)
+// is deleted first. False when the record was not written (memory for its
+// text lacking too: it never raises); the last one then stays.
 bool WriteUpdateRecord(const ANSI_TEXT& localStore, const UPDATE_RECORD& record, bool restartFollowed);
 
 // A record as read back: for launcher-tool inspect, and for the application.
 struct RECORDED_ENTRY {
     ANSI_TEXT outcome;
     DWORD error = 0;
-    ANSI_TEXT target;  // escapes undone
+    ANSI_TEXT target;      // escapes undone
+    std::size_t step = 1;  // the step it belongs to, from 1
+};
+struct RECORDED_STEP {
+    std::size_t moved = 0, kept = 0, skipped = 0;
+    bool restart = false;
+    bool entriesLeftOut = false;  // the counts name entries that are not listed
 };
 struct READ_UPDATE_RECORD {
     ANSI_TEXT version;  // the first line
-    std::vector<RECORDED_ENTRY> entries;
+    std::vector<RECORDED_STEP> steps;     // one for version 1
+    std::vector<RECORDED_ENTRY> entries;  // every step's, in order
+    // The run's: moved and skipped in every step, kept by the last (what stays
+    // staged), restart after any step, entries left out of any step.
     std::size_t moved = 0, kept = 0, skipped = 0;
     bool restart = false;
-    bool entriesLeftOut = false;  // the counts name more entries than are listed
+    bool entriesLeftOut = false;
 };
-// The record in text, or nothing when it is not one (a first line of another
-// format, a line out of form, no closing line).
+// The record in text, or nothing when it is not one exactly as the launcher
+// writes it: a first line of another format, a byte below 0x20 but the line
+// feeds or DEL anywhere, a line out of form, an outcome word the launcher does
+// not write, an escape it would not write, a step whose lines and counts
+// disagree, a step but the last without a restart, no closing line.
 std::optional<READ_UPDATE_RECORD> ParseUpdateRecord(std::string_view text);
+
+// The short name of a system error number the step records ("access denied"
+// for 5, "in use" for 32); nullptr for 0 and for a number it does not know.
+const char* SystemErrorName(DWORD error);

@@ -1,21 +1,25 @@
 // Reading a record back: for launcher-tool inspect and the tests; the launcher
 // itself only writes records, so this stays out of its build.
+#include <cstdint>
 #include <cstring>
+#include <string>
 
+#include "update/staged_entry.h"
 #include "update/update_record.h"
 
 namespace {
 
+// An upper-case hex digit's value, as the record writes them; -1 for any other byte.
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
 
-// A decimal number of at most 19 digits (so it cannot overflow), or nothing.
+// A decimal number as the record writes one: at most 19 digits (so it cannot
+// overflow), no leading zero; or nothing.
 std::optional<unsigned long long> NumberOf(std::string_view text) {
-    if (text.empty() || text.size() > 19) return std::nullopt;
+    if (text.empty() || text.size() > 19 || (text.size() > 1 && text[0] == '0')) return std::nullopt;
     unsigned long long value = 0;
     for (const char c : text) {
         if (c < '0' || c > '9') return std::nullopt;
@@ -24,63 +28,152 @@ std::optional<unsigned long long> NumberOf(std::string_view text) {
     return value;
 }
 
+// The words the launcher writes as an entry's outcome.
+bool KnownOutcome(std::string_view word) {
+    if (word == "moved" || word == "kept" || word == "failed" || word == "changed-since-kept") return true;
+    // Every verdict but MOVE, which follows it first; the verdicts run on without gaps.
+    for (int verdict = static_cast<int>(ENTRY_VERDICT::MOVE) + 1;; ++verdict) {
+        const char* name = VerdictName(static_cast<ENTRY_VERDICT>(verdict));
+        if (std::strcmp(name, "unknown") == 0) return false;
+        if (word == name) return true;
+    }
+}
+
+// "<outcome> <error> <target>", the target's escapes undone.
+bool ReadEntry(std::string_view line, RECORDED_ENTRY& entry) {
+    const std::size_t firstBlank = line.find(' ');
+    if (firstBlank == std::string_view::npos) return false;
+    const std::size_t secondBlank = line.find(' ', firstBlank + 1);
+    if (secondBlank == std::string_view::npos || !KnownOutcome(line.substr(0, firstBlank))) return false;
+    const std::optional<unsigned long long> error = NumberOf(line.substr(firstBlank + 1, secondBlank - firstBlank - 1));
+    if (!error || *error > 0xFFFFFFFFull) return false;
+    entry.outcome = ANSI_TEXT(line.substr(0, firstBlank));
+    entry.error = static_cast<DWORD>(*error);
+    for (std::size_t i = secondBlank + 1; i < line.size(); ++i) {
+        if (line[i] != '%') {
+            entry.target += line[i];
+            continue;
+        }
+        const int high = i + 2 < line.size() ? HexValue(line[i + 1]) : -1;
+        const int low = high < 0 ? -1 : HexValue(line[i + 2]);
+        // Only the bytes the record escapes come escaped.
+        if (low < 0 || !EscapedInTheRecord(static_cast<unsigned char>(high * 16 + low))) return false;
+        entry.target += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return true;
+}
+
+// "end moved=<n> kept=<n> skipped=<n> restart=<yes|no>", exactly.
+bool ReadClosing(std::string_view line, RECORDED_STEP& step) {
+    if (line.rfind("end ", 0) != 0) return false;
+    std::string_view rest = line.substr(4);
+    std::size_t* const counts[] = {&step.moved, &step.kept, &step.skipped};
+    const char* const names[] = {"moved=", "kept=", "skipped="};
+    for (int i = 0; i < 3; ++i) {
+        const std::size_t blank = rest.find(' ');
+        if (rest.rfind(names[i], 0) != 0 || blank == std::string_view::npos) return false;
+        const std::optional<unsigned long long> count =
+            NumberOf(rest.substr(std::strlen(names[i]), blank - std::strlen(names[i])));
+        if (!count || *count > SIZE_MAX) return false;
+        *counts[i] = static_cast<std::size_t>(*count);
+        rest = rest.substr(blank + 1);
+    }
+    if (rest != "restart=yes" && rest != "restart=no") return false;
+    step.restart = rest == "restart=yes";
+    return true;
+}
+
+// Whether a step's listed entries are the ones its counts name: every one, by
+// outcome, or none at all (the counts alone, past the bound).
+bool CountsAgree(const RECORDED_STEP& step, const RECORDED_ENTRY* first, const RECORDED_ENTRY* last) {
+    if (first == last) return true;
+    std::size_t moved = 0, kept = 0, skipped = 0;
+    for (const RECORDED_ENTRY* entry = first; entry != last; ++entry) {
+        if (entry->outcome == "moved") ++moved;
+        else if (entry->outcome == "kept") ++kept;
+        else ++skipped;
+    }
+    return moved == step.moved && kept == step.kept && skipped == step.skipped;
+}
+
 }  // namespace
 
 std::optional<READ_UPDATE_RECORD> ParseUpdateRecord(std::string_view text) {
-    READ_UPDATE_RECORD record;
-    bool closed = false;
+    // No byte of a record is a control character but its line feeds, nor DEL:
+    // the targets carry theirs escaped.
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\n') || byte == 0x7F) return std::nullopt;
+    }
+    if (text.empty() || text.back() != '\n') return std::nullopt;  // every line ends
+    std::vector<std::string_view> lines;
     for (std::size_t start = 0; start < text.size();) {
         const std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos || closed) return std::nullopt;  // every line ends, the closing one last
-        const std::string_view line = text.substr(start, end - start);
+        lines.push_back(text.substr(start, end - start));
         start = end + 1;
-        if (record.version.empty()) {
-            if (line != kUpdateRecordVersion) return std::nullopt;
-            record.version = ANSI_TEXT(line);
-            continue;
-        }
-        if (line.rfind("end ", 0) == 0) {
-            // "end moved=<n> kept=<n> skipped=<n> restart=<yes|no>", exactly.
-            std::string_view rest = line.substr(4);
-            std::optional<unsigned long long> counts[3];
-            const char* const names[] = {"moved=", "kept=", "skipped="};
-            for (int i = 0; i < 3; ++i) {
-                const std::size_t blank = rest.find(' ');
-                if (rest.rfind(names[i], 0) != 0 || blank == std::string_view::npos) return std::nullopt;
-                counts[i] = NumberOf(rest.substr(std::strlen(names[i]), blank - std::strlen(names[i])));
-                if (!counts[i]) return std::nullopt;
-                rest = rest.substr(blank + 1);
-            }
-            if (rest != "restart=yes" && rest != "restart=no") return std::nullopt;
-            record.moved = *counts[0];
-            record.kept = *counts[1];
-            record.skipped = *counts[2];
-            record.restart = rest == "restart=yes";
-            closed = true;
-            continue;
-        }
-        const std::size_t firstBlank = line.find(' ');
-        const std::size_t secondBlank = firstBlank == std::string_view::npos ? firstBlank : line.find(' ', firstBlank + 1);
-        if (firstBlank == 0 || secondBlank == std::string_view::npos) return std::nullopt;
-        const std::optional<unsigned long long> error = NumberOf(line.substr(firstBlank + 1, secondBlank - firstBlank - 1));
-        if (!error || *error > 0xFFFFFFFFull) return std::nullopt;
-        RECORDED_ENTRY entry;
-        entry.outcome = ANSI_TEXT(line.substr(0, firstBlank));
-        entry.error = static_cast<DWORD>(*error);
-        for (std::size_t i = secondBlank + 1; i < line.size(); ++i) {
-            if (line[i] != '%') {
-                entry.target += line[i];
-                continue;
-            }
-            const int high = i + 2 < line.size() ? HexValue(line[i + 1]) : -1;
-            const int low = high < 0 ? -1 : HexValue(line[i + 2]);
-            if (low < 0) return std::nullopt;
-            entry.target += static_cast<char>(high * 16 + low);
-            i += 2;
-        }
-        record.entries.push_back(std::move(entry));
     }
-    if (!closed) return std::nullopt;
-    record.entriesLeftOut = record.entries.size() < record.moved + record.kept + record.skipped;
+    READ_UPDATE_RECORD record;
+    const bool second = lines[0] == kUpdateRecordVersion;
+    if (!second && lines[0] != kUpdateRecordVersion1) return std::nullopt;
+    record.version = ANSI_TEXT(lines[0]);
+    for (std::size_t i = 1; i < lines.size();) {
+        // Version 1 holds one step, without its "step" line.
+        if (!second && !record.steps.empty()) return std::nullopt;
+        if (second && lines[i++] != "step " + std::to_string(record.steps.size() + 1)) return std::nullopt;
+        // A step follows another only when the host was started again.
+        if (!record.steps.empty() && !record.steps.back().restart) return std::nullopt;
+        const std::size_t firstEntry = record.entries.size();
+        for (; i < lines.size() && lines[i].rfind("end ", 0) != 0; ++i) {
+            RECORDED_ENTRY entry;
+            if (!ReadEntry(lines[i], entry)) return std::nullopt;
+            entry.step = record.steps.size() + 1;
+            record.entries.push_back(std::move(entry));
+        }
+        RECORDED_STEP step;
+        if (i == lines.size() || !ReadClosing(lines[i++], step)) return std::nullopt;
+        const RECORDED_ENTRY* entries = record.entries.data();
+        if (!CountsAgree(step, entries + firstEntry, entries + record.entries.size())) return std::nullopt;
+        step.entriesLeftOut = firstEntry == record.entries.size() && step.moved + step.kept + step.skipped > 0;
+        record.steps.push_back(step);
+    }
+    if (record.steps.empty()) return std::nullopt;
+    for (const RECORDED_STEP& step : record.steps) {
+        record.moved += step.moved;
+        record.skipped += step.skipped;
+        record.restart = record.restart || step.restart;
+        record.entriesLeftOut = record.entriesLeftOut || step.entriesLeftOut;
+    }
+    record.kept = record.steps.back().kept;
     return record;
+}
+
+const char* SystemErrorName(DWORD error) {
+    switch (error) {
+    case 2: return "file not found";
+    case 3: return "path not found";
+    case 5: return "access denied";
+    case 8: return "not enough memory";
+    case 14: return "out of memory";
+    case 17: return "another volume";
+    case 19: return "write-protected";
+    case 21: return "device not ready";
+    case 32: return "in use";
+    case 33: return "locked";
+    case 39: return "disk full";
+    case 80: return "file exists";
+    case 87: return "invalid parameter";
+    case 112: return "disk full";
+    case 123: return "invalid name";
+    case 145: return "folder not empty";
+    case 161: return "bad path";
+    case 183: return "already exists";
+    case 206: return "name or path too long";
+    case 267: return "not a folder";
+    case 1224: return "mapped into memory";
+    case 1314: return "privilege not held";
+    case 1920: return "file cannot be accessed";
+    case 1921: return "name cannot be resolved";
+    }
+    return nullptr;
 }

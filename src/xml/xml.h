@@ -4,6 +4,9 @@
 // and raises an XML_ERROR naming its file (see RaiseXmlError).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include <pugixml.hpp>
 
 #include "util/text.h"
@@ -17,7 +20,9 @@ public:
 
     // Parses the file with the library's default options and automatic encoding
     // detection, replacing the former tree; the result is kept and returned.
-    pugi::xml_parse_result Load(const ANSI_TEXT& path);
+    // The file's bytes and the tree may take budget bytes at most: past it the
+    // parse stops with status_out_of_memory, and the document does not load.
+    pugi::xml_parse_result Load(const ANSI_TEXT& path, std::size_t budget = SIZE_MAX);
     // The first node of the document, in document order, named exactly name.
     // Only for a loaded document; a null node when none matches.
     pugi::xml_node FindNode(const ANSI_TEXT& name) const;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "support/test_support.h"
 #include "xml/application_id.h"
 
@@ -10,10 +12,10 @@ namespace {
 class XmlTest : public ::testing::Test {
 protected:
     // Writes a fixture file and loads it into xml_.
-    pugi::xml_parse_result Load(const std::string& bytes) {
+    pugi::xml_parse_result Load(const std::string& bytes, std::size_t budget = SIZE_MAX) {
         const fs::path file = temp_.Path() / UniqueName("doc");
         WriteBytes(file, bytes);
-        return xml_.Load(LauncherPath(file));
+        return xml_.Load(LauncherPath(file), budget);
     }
     TEMP_FOLDER temp_;
     XML xml_;
@@ -111,6 +113,48 @@ TEST_F(XmlTest, SecondLoadReplacesTheFirstTree) {
     EXPECT_EQ(xml_.GetValue("only"), "");
     EXPECT_NE(Load("<broken>").status, pugi::status_ok);
     EXPECT_EQ(xml_.GetValue("id"), "");
+}
+
+// A load within its budget loads; one past it stops as out of memory and
+// loads nothing. The budget is the load's own: a load after it is not held to
+// it, and neither another document alive beside it nor the loads before it
+// count against it.
+TEST_F(XmlTest, ALoadPastItsBudgetDoesNotLoad) {
+    std::string many = "<r>";
+    for (int i = 0; i < 20000; ++i) many += "<a/>";
+    many += "<id>many</id></r>";
+    struct CASE {
+        std::string document;
+        std::size_t budget;
+        pugi::xml_parse_status status;
+    } const cases[] = {
+        {many, SIZE_MAX, pugi::status_ok},
+        {many, 4 * 1024 * 1024, pugi::status_ok},
+        {many, 64 * 1024, pugi::status_out_of_memory},
+        {many, 0, pugi::status_out_of_memory},
+        // The file's bytes count too: nothing is read past the budget.
+        {"<r><id>" + std::string(100000, 'x') + "</id></r>", 50000, pugi::status_out_of_memory},
+        {"<r><id>small</id></r>", 64 * 1024, pugi::status_ok},
+    };
+    XML beside;  // a document that stays loaded
+    const fs::path besideFile = temp_.Path() / "beside.xml";
+    WriteBytes(besideFile, many);
+    ASSERT_EQ(beside.Load(LauncherPath(besideFile)).status, pugi::status_ok);
+    for (int round = 0; round < 2; ++round) {
+        for (const CASE& c : cases) {
+            EXPECT_EQ(Load(c.document, c.budget).status, c.status) << c.budget << ", round " << round;
+            EXPECT_EQ(xml_.IsLoaded(), c.status == pugi::status_ok);
+            // No budget holds after the load: the next load without one takes what it needs.
+            ASSERT_EQ(Load(many).status, pugi::status_ok);
+            EXPECT_EQ(xml_.GetValue("id"), "many");
+        }
+        for (int i = 0; i < 100; ++i) ASSERT_EQ(Load(many, 4 * 1024 * 1024).status, pugi::status_ok);
+    }
+    // Nor is the tree held to it once loaded.
+    ASSERT_EQ(Load("<r><id>small</id></r>", 64 * 1024).status, pugi::status_ok);
+    pugi::xml_node grown = xml_.FindNode("r");
+    for (int i = 0; i < 20000; ++i) ASSERT_TRUE(grown.append_child("a")) << i;
+    EXPECT_EQ(beside.GetValue("id"), "many");
 }
 
 TEST_F(XmlTest, FindNodeSearchesElementsByExactName) {

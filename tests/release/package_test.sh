@@ -60,7 +60,7 @@ grep -q "MIT License" "$shipped/LICENSE-pugixml.txt" || fail "LICENSE-pugixml.tx
 grep -q "^Files: mingw-w64-libraries/winpthreads/\*" "$shipped/LICENSE-mingw-w64.txt" ||
   fail "LICENSE-mingw-w64.txt does not cover the threads library"
 for needed in "${name%.exe} $version" "$name" 'data\data.run' 'data\META-INF\AIR\application.xml' 'data\fonts\*.ttf' \
-  'Local Store\restart' 'Local Store\update\config.xml' 'Local Store\update.log' 'launcher-update-record 1' \
+  'Local Store\restart' 'Local Store\update\config.xml' 'Local Store\update.log' 'launcher-update-record 2' 'update.log.tmp' \
   'launcher-tool make-update' 'launcher-tool inspect' \
   'scripts/sign.sh'; do
   grep -qF "$needed" "$shipped/README.txt" || fail "README.txt does not mention $needed"

@@ -219,6 +219,13 @@ BOOL WriteFile(HANDLE handle, const void* buffer, DWORD toWrite, LPDWORD written
     return TRUE;
 }
 
+BOOL FlushFileBuffers(HANDLE handle) {
+    TRACED_CALL call("kernel32.FlushFileBuffers", {TRACED_CALL::Value(handle)});
+    FILE_HANDLE* file = AsFile(handle);
+    if (file == nullptr) return call.Return(Fail(ERROR_INVALID_HANDLE));
+    return call.Return(fsync(file->fd) == 0 ? TRUE : FailWithErrno(errno));
+}
+
 BOOL DeleteFileA(LPCSTR path) {
     const std::string system = ToSystemPath(path);
     struct stat status;
@@ -321,8 +328,7 @@ BOOL RemoveDirectoryA(LPCSTR path) {
 }
 
 namespace {
-
-BOOL Move(LPCSTR from, LPCSTR to, DWORD flags) {
+BOOL MoveFileUntraced(LPCSTR from, LPCSTR to, DWORD flags) {
     const std::string source = ToSystemPath(from);
     const std::string target = ToSystemPath(to);
     struct stat sourceStatus, targetStatus;
@@ -350,13 +356,13 @@ BOOL Move(LPCSTR from, LPCSTR to, DWORD flags) {
     unlink(source.c_str());
     return TRUE;
 }
-
 }  // namespace
 
-// Traced, so a test sees where a move falls among the font calls.
+// Traced, as wine's relay trace shows it, so a test sees where a move falls among the font calls.
 BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
-    TRACED_CALL call("KERNEL32.MoveFileExA", {TRACED_CALL::Text(from), TRACED_CALL::Text(to), TRACED_CALL::Value(flags)});
-    return call.Return(Move(from, to, flags));
+    TRACED_CALL call("kernel32.MoveFileExA",
+                     {TRACED_CALL::Text(from), TRACED_CALL::Text(to), TRACED_CALL::Value(flags)});
+    return call.Return(MoveFileUntraced(from, to, flags));
 }
 
 // As on Windows, the copy is written into the destination itself, and the
