@@ -81,7 +81,6 @@ TEST(NameFaultOf, EachWayANameIsNotAWindowsOne) {
         {"a\\b", NAME_FAULT::FORBIDDEN_CHARACTER},
         {"a\tb", NAME_FAULT::CONTROL_CHARACTER},
         {"line\nend", NAME_FAULT::CONTROL_CHARACTER},
-<<<<<<< HEAD
         // Both edges of the range of control characters, and what lies beside them.
         {"\x01start", NAME_FAULT::CONTROL_CHARACTER},
         {"unit\x1Fsep", NAME_FAULT::CONTROL_CHARACTER},
@@ -91,14 +90,6 @@ TEST(NameFaultOf, EachWayANameIsNotAWindowsOne) {
         {"del\x7F", NAME_FAULT::NONE},
         {"caf\xC3\xA9", NAME_FAULT::NONE},
         {"\xE2\x80\x80", NAME_FAULT::NONE},
-=======
-        // Both edges of the control characters, and the first byte past them.
-        {"\x01", NAME_FAULT::CONTROL_CHARACTER},
-        {"unit\x1F" "sep", NAME_FAULT::CONTROL_CHARACTER},
-        {"a\x1F", NAME_FAULT::CONTROL_CHARACTER},
-        {"a\x20" "b", NAME_FAULT::NONE},
-        {"\x20" "a", NAME_FAULT::NONE},
->>>>>>> record
         {".", NAME_FAULT::ONLY_DOTS},
         {"...", NAME_FAULT::ONLY_DOTS},
         {"trail.", NAME_FAULT::TRAILING_DOT_OR_BLANK},
