@@ -1,7 +1,6 @@
 #include "core/restart_marker.h"
 
 #include <cstdint>
-#include <cstring>
 
 #include "platform/platform.h"
 #include "update/target_path.h"
@@ -10,7 +9,6 @@
 namespace {
 
 const std::uint32_t kPiece = 16384;
-const char kZeros[kPiece] = {};
 
 // Closes the marker on every way out, an out-of-memory one included, and, when
 // it consumes the marker, deletes it, clearing a read-only attribute first.
@@ -60,7 +58,10 @@ bool HoldsExactlyOne(HANDLE file, BYTE_BUFFER& buffer) {
         for (DWORD i = read; i < wanted; ++i) buffer.Data()[i] = '\0';
         const char* piece = buffer.Data();
         if (first && *piece++ != '1') return false;
-        if (std::memcmp(piece, kZeros, static_cast<std::size_t>(buffer.Data() + wanted - piece)) != 0) return false;
+        // Compared byte by byte, not against a block of zeros: such a block would
+        // weigh its whole size in the executable.
+        for (const char* end = buffer.Data() + wanted; piece < end; ++piece)
+            if (*piece != '\0') return false;
         first = false;
         left -= wanted;
         if (read < wanted) break;
