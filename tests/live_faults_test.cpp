@@ -518,23 +518,35 @@ TEST(LiveFaults, AFailedCopyLeavesNoTemporary) {
 // ---- A copy cut short, and the record that tells the next run of it ----
 
 // A copy that a crash cut short stays under its temporary name, with the record
-// naming it and the staged file; the next step removes exactly that file and
-// applies the entry again.
-TEST(LiveFaults, ACopyCutShortIsRemovedAndRedoneByTheNextRun) {
-    INSTALLED_APP app = AcrossVolumes();
-    XML xml;
-    UPDATE_RECORD record;
-    WriteBytes(app.Data() / "img" / "b.png", "old b");
-    const fs::path cut = app.Data() / "img" / ExpectedTemporaryName("b.png", 0);
-    WriteBytes(cut, "new");  // the front of "new b"
-    MakeReadOnly(cut, true);
-    WriteBytes(app.StagingFolder() / "~copying", LauncherPath(cut));
-    WriteBytes(app.StagingFolder() / "img$b.png", "new b");
-    WriteBytes(app.Manifest(), ManifestOf({"img/b.png"}));
-    ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml, record);
-    EXPECT_EQ(ReadBytes(app.Data() / "img" / "b.png"), "new b");
-    EXPECT_EQ(TemporariesIn(TreeOf(app.Data())), std::vector<std::string>());
-    EXPECT_FALSE(fs::exists(app.StagingFolder()));
+// naming it and the staged file; the next step removes exactly that file before
+// any entry, whatever the entries then do: it applies the entry again, moves
+// nothing at all, or skips every entry.
+TEST(LiveFaults, ACopyCutShortIsRemovedByTheNextStepWhateverItMoves) {
+    struct CASE {
+        const char* name;
+        std::string manifest;
+        const char* after;  // what img/b.png then holds
+    } const cases[] = {
+        {"the entry applied again", ManifestOf({"img/b.png"}), "new b"},
+        {"an empty manifest", "<update/>", "old b"},
+        {"only skipped entries", ManifestOf({"../x", "missing/../../y"}), "old b"},
+    };
+    for (const CASE& c : cases) {
+        INSTALLED_APP app = AcrossVolumes();
+        XML xml;
+        UPDATE_RECORD record;
+        WriteBytes(app.Data() / "img" / "b.png", "old b");
+        const fs::path cut = app.Data() / "img" / ExpectedTemporaryName("b.png", 0);
+        WriteBytes(cut, "new");  // the front of "new b"
+        MakeReadOnly(cut, true);
+        WriteBytes(app.StagingFolder() / "~copying", LauncherPath(cut));
+        WriteBytes(app.StagingFolder() / "img$b.png", "new b");
+        WriteBytes(app.Manifest(), c.manifest);
+        ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml, record);
+        EXPECT_EQ(ReadBytes(app.Data() / "img" / "b.png"), c.after) << c.name;
+        EXPECT_EQ(TemporariesIn(TreeOf(app.Data())), std::vector<std::string>()) << c.name;
+        EXPECT_FALSE(fs::exists(app.StagingFolder())) << c.name;
+    }
 }
 
 // A record leads to a deletion only of a plain file under a temporary's name,

@@ -747,6 +747,56 @@ TEST(StagedUpdateLinks, AStagedFileWithOtherNamesIsNeitherMovedNorChanged) {
     }
 }
 
+// Clearing the read-only attribute changes the file, not the name: a read-only
+// file in data that is another name of a file outside keeps the attribute,
+// whichever way the step meets it. Only its name is replaced or dropped, and
+// where nothing but a change of the file would let it go, it stays.
+TEST(StagedUpdateLinks, AReadOnlyFileWithOtherNamesKeepsItsAttribute) {
+    struct CASE {
+        const char* name;
+        const char* linked;  // below data: the other name of the outside file
+        bool asCopyRecord;   // the copy record names it, else the manifest does
+    } const cases[] = {
+        {"a destination", "a.txt", false},
+        {"a destination in a folder", "img/b.png", false},
+        {"a torn copy the record names", "~upd00000000.tmp", true},
+    };
+    for (const CASE& c : cases) {
+        INSTALLED_APP app;
+        XML xml;
+        UPDATE_RECORD record;
+        TEMP_FOLDER outside;
+        WriteBytes(outside.Path() / "file", "outside");
+        MakeReadOnly(outside.Path() / "file", true);
+        fs::create_directories((app.Data() / c.linked).parent_path());
+        fs::create_hard_link(outside.Path() / "file", app.Data() / c.linked);
+        if (c.asCopyRecord) {
+            WriteBytes(app.StagingFolder() / "~copying", LauncherPath(app.Data() / c.linked));
+            WriteBytes(app.Manifest(), "<update/>");
+        } else {
+            WriteBytes(app.StagingFolder() / StagedNameOf(c.linked), "new");
+            WriteBytes(app.Manifest(), ManifestOf({c.linked}));
+        }
+        ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml, record);
+        EXPECT_EQ(ReadBytes(outside.Path() / "file"), "outside") << c.name;
+        const fs::perms perms = fs::status(outside.Path() / "file").permissions();
+        EXPECT_EQ(perms & fs::perms::owner_write, fs::perms::none) << c.name;
+        if (!c.asCopyRecord) {
+            // Wine replaces a read-only name where Windows and the POSIX layer
+            // refuse to: there it lands, here it waits for the next start.
+            const std::optional<std::string> landed = ReadBytes(app.Data() / c.linked);
+            if (landed == std::optional<std::string>("new")) {
+                EXPECT_TRUE(kOnWindows) << c.name;
+            } else {
+                EXPECT_EQ(landed, "outside") << c.name;
+                ExpectRecord(record.Text(false), {{"kept", ERROR_ACCESS_DENIED, c.linked}}, 0, 1, 0, false, c.name);
+                EXPECT_EQ(ReadBytes(app.StagingFolder() / StagedNameOf(c.linked)), "new") << c.name;
+            }
+        }
+        MakeReadOnly(outside.Path() / "file", false);
+    }
+}
+
 TEST(StagedUpdateLinks, AStagedLinkToAFileIsNotMovedIn) {
     if (kOnWindows) GTEST_SKIP() << "links are checked on the native build";
     INSTALLED_APP app;

@@ -174,11 +174,6 @@ void ClearTornCopy(const ANSI_TEXT& stagingFolder, const ANSI_TEXT& dataFolder) 
 }
 
 MOVE_RESULT FILE_MOVER::Move(const STAGED_ENTRY& entry, ENTRY_PLAN plan) {
-    if (!tornCopyCleared_) {
-        tornCopyCleared_ = true;
-        ClearTornCopy(entry.source.Mid(0, static_cast<std::int32_t>(entry.source.size() - entry.stagedName.size() - 1)),
-                      entry.destination.Mid(0, static_cast<std::int32_t>(entry.destination.size() - entry.localPath.size())));
-    }
     bool readOnlyCleared = false;
     for (std::size_t retry = 0;;) {
         if (MoveOnce(entry)) return MOVE_RESULT{MOVE_OUTCOME::MOVED, ERROR_SUCCESS};
@@ -188,10 +183,13 @@ MOVE_RESULT FILE_MOVER::Move(const STAGED_ENTRY& entry, ENTRY_PLAN plan) {
                 return MOVE_RESULT{MOVE_OUTCOME::FAILED, error};
             // Files copied from read-only media keep the attribute, which would
             // stop the new file from replacing the old one.
+            // One with other names keeps it (ClearReadOnly): only a change of the
+            // file outside would let the move replace this name, so it waits.
             if (!readOnlyCleared && plan.destinationAttributes != INVALID_FILE_ATTRIBUTES &&
                 (plan.destinationAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
                 readOnlyCleared = true;
                 if (ClearReadOnly(entry.destination, plan.destinationAttributes)) continue;
+                return MOVE_RESULT{MOVE_OUTCOME::DENIED, error};
             }
             // A lasting want of a right: waiting would change nothing.
             if (!HeldByAnother(entry.destination) && !HeldByAnother(entry.source))

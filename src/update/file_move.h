@@ -44,15 +44,13 @@ public:
     // final. Across volumes the file is copied whole under a temporary name
     // beside the destination (TemporaryNameFor) and renamed over it, so the
     // destination holds its old or its new content at every instant; the
-    // temporary's path is written to the copy record first (CopyRecordOf), and
-    // the first move of a step removes a temporary that a run cut short left.
+    // temporary's path is written to the copy record first (CopyRecordOf).
     MOVE_RESULT Move(const STAGED_ENTRY& entry, ENTRY_PLAN plan);
 
     DWORD Waited() const { return waited_; }
 
 private:
     DWORD waited_ = 0;
-    bool tornCopyCleared_ = false;
 };
 
 // How many temporary names a copy across volumes tries, one after the other,
@@ -79,5 +77,6 @@ ANSI_TEXT CopyRecordOf(const ANSI_TEXT& stagingFolder);
 // is deleted when it is a plain file below dataFolder, under a temporary name,
 // with no parent-folder component and no link on its way (as DATA_WAYS::Judge
 // sees a target); then the record goes. A record that is a link or a folder is
-// neither read nor removed.
+// neither read nor removed. The step calls it once, before its first entry,
+// whatever the entries then do.
 void ClearTornCopy(const ANSI_TEXT& stagingFolder, const ANSI_TEXT& dataFolder);

@@ -191,6 +191,9 @@ void ApplyStagedUpdate(const ANSI_TEXT& installFolder, const ANSI_TEXT& applicat
     record.Begin();
 
     const ANSI_TEXT dataFolder = DataFolderOf(installFolder);
+    // A copy a run cut short is removed before anything else, so that no step,
+    // one that moves nothing included, deletes its record and leaves it in data.
+    ClearTornCopy(staging.folder, dataFolder);
     DATA_WAYS ways(dataFolder);
     FILE_MOVER mover;
     // The entries whose staged files stay for the next start, and the names

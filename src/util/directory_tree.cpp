@@ -30,9 +30,9 @@ bool IsDotsEntry(const char* name, std::size_t length) {
 }
 
 // Deletes one file of the tree. Its read-only attribute is cleared first, unless
-// the file has other names: attributes belong to the file, not to this name.
+// the file has other names (ClearReadOnly): then only a writable name goes.
 void DeleteTreeFile(const ANSI_TEXT& path, DWORD attributes) {
-    if ((attributes & FILE_ATTRIBUTE_READONLY) == 0 || !HasOtherNames(path)) ClearReadOnly(path, attributes);
+    ClearReadOnly(path, attributes);
     DeleteFileA(path.c_str());
 }
 
