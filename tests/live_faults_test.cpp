@@ -641,6 +641,149 @@ TEST(LiveFaults, ACopyRecordDeletesNothingElse) {
     }
 }
 
+// ---- The manifest that keeps entries for the next start ----
+
+// The outcomes a record gives its entries, in order; empty when it is no record.
+std::string ReplacedAmpersands(const std::string& text) {
+    std::string replaced;
+    for (const char c : text) replaced += c == '&' ? std::string("&amp;") : std::string(1, c);
+    return replaced;
+}
+
+std::vector<std::string> OutcomesOf(const UPDATE_RECORD& record) {
+    std::vector<std::string> outcomes;
+    const std::optional<READ_UPDATE_RECORD> read = ParseUpdateRecord(record.Text(false));
+    if (!read) return outcomes;
+    for (const RECORDED_ENTRY& entry : read->entries) outcomes.push_back(entry.outcome + " " + entry.target);
+    return outcomes;
+}
+
+// The kept manifest is made new under a free temporary name and renamed over
+// the old one, which stands until then: what stands at a temporary name (a
+// kept file, a file with other names, a link) is neither written through nor
+// taken, and a rewrite that fails says so in the record.
+TEST(KeptManifest, IsWrittenNewAndRenamedOverTheOldOne) {
+    struct CASE {
+        const char* name;
+        bool nativeOnly;    // links
+        std::string held;   // the kept target
+        const char* match;  // the moves that fail as in use: the held file's, and the rewrite's rename where it holds "config"
+        // Plants what stands beside the staged files; outside is another place.
+        std::function<void(const INSTALLED_APP&, const fs::path& outside)> plant;
+        const char* renamedFrom;  // the temporary's name the rewrite used; nullptr: the rewrite fails
+    } const cases[] = {
+        {"a kept target named like the temporary", false, "~config.tmp", "~config.tmp",
+         [](const INSTALLED_APP&, const fs::path&) {}, "~config1.tmp"},
+        {"a read-only file with other names at the temporary's name", false, "a.txt", "a.txt",
+         [](const INSTALLED_APP& app, const fs::path& outside) {
+             WriteBytes(outside / "file", "outside");
+             MakeReadOnly(outside / "file", true);
+             fs::create_hard_link(outside / "file", app.StagingFolder() / "~config.tmp");
+         },
+         "~config1.tmp"},
+        {"a link at the temporary's name", true, "a.txt", "a.txt",
+         [](const INSTALLED_APP& app, const fs::path& outside) {
+             WriteBytes(outside / "file", "outside");
+             fs::create_symlink(outside / "file", app.StagingFolder() / "~config.tmp");
+         },
+         "~config.tmp"},
+        {"a read-only manifest", false, "a.txt", "a.txt",
+         [](const INSTALLED_APP& app, const fs::path&) { MakeReadOnly(app.Manifest(), true); }, "~config.tmp"},
+        {"the rename over the manifest refused", false, "config-a.txt", "config",
+         [](const INSTALLED_APP&, const fs::path&) {}, nullptr},
+    };
+    for (const CASE& c : cases) {
+        if (c.nativeOnly && kOnWindows) continue;
+        INSTALLED_APP app = OnOneVolume();
+        TEMP_FOLDER outside;
+        XML xml;
+        UPDATE_RECORD record;
+        const std::vector<std::string> targets = {c.held, "b.txt"};
+        for (const std::string& target : targets) {
+            WriteBytes(app.Data() / target, "old " + target);
+            WriteBytes(app.StagingFolder() / target, "new " + target);
+        }
+        const std::string manifest = ManifestOf(targets);
+        WriteBytes(app.Manifest(), manifest);
+        c.plant(app, outside.Path());
+        const TREE there = TreeOf(outside.Path());
+        std::vector<MOVE_CALL> moves;
+        {
+            MOVE_STAND_IN standIn(ERROR_SHARING_VIOLATION, kEveryMove, c.match);
+            standIn.Watch(LauncherPath(app.Manifest()));
+            ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml, record);
+            moves = standIn.Moves();
+        }
+        ASSERT_FALSE(moves.empty()) << c.name;
+        // The old manifest stood at every move, the rename over it included.
+        for (const MOVE_CALL& call : moves)
+            EXPECT_EQ(call.watched, std::optional<std::string>(manifest)) << c.name << ": " << call.from;
+        EXPECT_EQ(moves.back().to, std::string(LauncherPath(app.Manifest()))) << c.name;
+        EXPECT_EQ(ReadBytes(app.Data() / c.held), "old " + c.held) << c.name;
+        EXPECT_EQ(ReadBytes(app.Data() / "b.txt"), "new b.txt") << c.name;
+        if (c.renamedFrom != nullptr) {
+            EXPECT_EQ(moves.back().from, std::string(LauncherPath(app.StagingFolder() / c.renamedFrom))) << c.name;
+            EXPECT_EQ(ReadBytes(app.Manifest()), KeptManifestOf({{c.held, "new " + c.held}})) << c.name;
+            EXPECT_EQ(ReadBytes(app.StagingFolder() / c.held), "new " + c.held) << c.name;
+            EXPECT_EQ(OutcomesOf(record), (std::vector<std::string>{"kept " + c.held, "moved b.txt"})) << c.name;
+            EXPECT_FALSE(fs::exists(app.StagingFolder() / c.renamedFrom)) << c.name;
+        } else {
+            EXPECT_EQ(OutcomesOf(record), (std::vector<std::string>{"failed " + c.held, "moved b.txt"})) << c.name;
+            EXPECT_FALSE(fs::exists(app.StagingFolder())) << c.name;
+        }
+        // Nothing written through, no attribute changed.
+        EXPECT_EQ(TreeOf(outside.Path()), there) << c.name;
+        if (fs::exists(outside.Path() / "file")) {
+            const bool readOnly = (fs::status(outside.Path() / "file").permissions() & fs::perms::owner_write) == fs::perms::none;
+            EXPECT_EQ(readOnly, !c.nativeOnly) << c.name;
+            MakeReadOnly(outside.Path() / "file", false);
+        }
+        if (fs::exists(app.Manifest())) MakeReadOnly(app.Manifest(), false);
+    }
+}
+
+// The kept manifest is bounded as a staged one is: at the bound it is written,
+// one byte past it the rewrite fails, the record says so, and the folder goes.
+TEST(KeptManifest, IsWrittenUpToTheBoundAndNotPastIt) {
+    if (kOnWindows) GTEST_SKIP() << "natively: some two thousand long names; the bound is the same code on both builds";
+    const std::string name0 = ReplacedAmpersands(std::string(200, '&')) + "100000";
+    const std::size_t frame = KeptManifestOf({}).size();
+    const std::size_t names = (kLargestManifest - frame) / (KeptManifestOf({{name0, "n"}}).size() - frame);
+    for (const std::size_t past : {std::size_t{0}, std::size_t{1}}) {
+        INSTALLED_APP app = OnOneVolume();
+        XML xml;
+        UPDATE_RECORD record;
+        // Each "&" takes five bytes in the manifest; "x"s make up the rest exactly.
+        std::vector<std::string> targets(names);
+        const auto expectedOf = [&targets] {
+            std::vector<std::pair<std::string, std::string>> kept;
+            for (const std::string& target : targets) kept.push_back({ReplacedAmpersands(target), "n"});
+            return KeptManifestOf(kept);
+        };
+        for (std::size_t i = 0; i < names; ++i) targets[i] = std::string(200, '&') + std::to_string(100000 + i);
+        const std::size_t missing = kLargestManifest + past - expectedOf().size();
+        ASSERT_LT(missing, names) << past;
+        for (std::size_t i = 0; i < missing; ++i) targets[i] += 'x';
+        const std::string expected = expectedOf();
+        ASSERT_EQ(expected.size(), kLargestManifest + past);
+        for (const std::string& target : targets) WriteBytes(app.StagingFolder() / target, "n");
+        std::string manifest = "<update>";
+        for (const std::string& target : targets) manifest += "<file target=\"" + std::string(ReplacedAmpersands(target)) + "\"/>";
+        WriteBytes(app.Manifest(), manifest + "</update>");
+        {
+            MOVE_STAND_IN standIn(ERROR_SHARING_VIOLATION, kEveryMove, "&&&");
+            ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml, record);
+        }
+        EXPECT_EQ(record.KeptCount(), past == 0 ? names : 0) << past;
+        if (past == 0) {
+            EXPECT_EQ(ReadBytes(app.Manifest()), expected);
+        } else {
+            EXPECT_EQ(record.SkippedCount(), names);  // each recorded as failed
+            EXPECT_FALSE(fs::exists(app.StagingFolder()));
+        }
+    }
+}
+
 // ---- Files held open without sharing: under wine, which enforces sharing modes ----
 
 class HeldFiles : public ::testing::Test {
@@ -689,6 +832,31 @@ TEST_F(HeldFiles, AFileHeldLongerThanTheBoundKeepsItsOldContent) {
     EXPECT_EQ(ReadBytes(app_.Data() / "a.txt"), "old a.txt");
     EXPECT_EQ(ReadBytes(app_.Data() / "b.txt"), "new b.txt");
     EXPECT_EQ(TreeOf(app_.StagingFolder()), (TREE{{"a.txt", "new a.txt"}, {"config.xml", KeptManifestOf({{"a.txt", "new a.txt"}})}}));
+}
+
+// A staged file held without sharing past the bound cannot be moved nor read:
+// it is kept all the same, listed without a fingerprint it could not take, and
+// arrives at the next start once released.
+TEST_F(HeldFiles, AStagedFileHeldLongerThanTheBoundArrivesOnceReleased) {
+    for (const char* name : {"a.txt", "b.txt"}) {
+        WriteBytes(app_.Data() / name, std::string("old ") + name);
+        WriteBytes(app_.StagingFolder() / name, std::string("new ") + name);
+    }
+    WriteBytes(app_.Manifest(), ManifestOf({"a.txt", "b.txt"}));
+    const HANDLE held = Hold(app_.StagingFolder() / "a.txt");
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_NO_THROW(Apply());
+    CloseHandle(held);
+    EXPECT_EQ(OutcomesOf(record_), (std::vector<std::string>{"kept a.txt", "moved b.txt"}));
+    EXPECT_EQ(ReadBytes(app_.Data() / "a.txt"), "old a.txt");
+    EXPECT_EQ(ReadBytes(app_.StagingFolder() / "a.txt"), "new a.txt");
+    EXPECT_EQ(ReadBytes(app_.Manifest()), ManifestOf({"a.txt"}));
+
+    UPDATE_RECORD next;
+    ApplyStagedUpdate(LauncherPath(app_.Install()) + "\\", LauncherPath(app_.AppDataFolder()), xml_, next);
+    EXPECT_EQ(OutcomesOf(next), (std::vector<std::string>{"moved a.txt"}));
+    EXPECT_EQ(ReadBytes(app_.Data() / "a.txt"), "new a.txt");
+    EXPECT_FALSE(fs::exists(app_.StagingFolder()));
 }
 
 // A marker that is read but cannot be deleted (held without delete sharing)

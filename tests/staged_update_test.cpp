@@ -774,7 +774,7 @@ TEST(StagedUpdateLinks, AReadOnlyFileWithOtherNamesKeepsItsAttribute) {
             WriteBytes(app.StagingFolder() / "~copying", LauncherPath(app.Data() / c.linked));
             WriteBytes(app.Manifest(), "<update/>");
         } else {
-            WriteBytes(app.StagingFolder() / StagedNameOf(c.linked), "new");
+            WriteBytes(app.StagingFolder() / std::string(StagedNameOf(c.linked)), "new");
             WriteBytes(app.Manifest(), ManifestOf({c.linked}));
         }
         ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml, record);
@@ -790,7 +790,7 @@ TEST(StagedUpdateLinks, AReadOnlyFileWithOtherNamesKeepsItsAttribute) {
             } else {
                 EXPECT_EQ(landed, "outside") << c.name;
                 ExpectRecord(record.Text(false), {{"kept", ERROR_ACCESS_DENIED, c.linked}}, 0, 1, 0, false, c.name);
-                EXPECT_EQ(ReadBytes(app.StagingFolder() / StagedNameOf(c.linked)), "new") << c.name;
+                EXPECT_EQ(ReadBytes(app.StagingFolder() / std::string(StagedNameOf(c.linked))), "new") << c.name;
             }
         }
         MakeReadOnly(outside.Path() / "file", false);

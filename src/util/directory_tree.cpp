@@ -2,9 +2,9 @@
 
 #include <cstring>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
+#include "names/folded_names.h"
 #include "names/windows_names.h"
 #include "platform/platform.h"
 #include "util/full_path.h"
@@ -61,13 +61,6 @@ struct LEVELS : std::vector<LEVEL> {
         return true;
     }
 };
-
-std::string LowerAscii(const char* name, std::size_t length) {
-    std::string lower(name, length);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lower;
-}
 
 }  // namespace
 
@@ -131,8 +124,8 @@ void RemoveDirectoryTree(const ANSI_TEXT& path, const std::vector<ANSI_TEXT>& ke
     // A read-only file cannot be deleted, nor a read-only folder removed: what the
     // removal deletes loses the attribute first.
     ClearReadOnly(root, attributes);
-    std::unordered_set<std::string> kept;
-    for (const ANSI_TEXT& name : keep) kept.insert(LowerAscii(name.data(), name.size()));
+    FOLDED_NAMES kept;
+    for (const ANSI_TEXT& name : keep) kept.Add(name);
 
     LEVELS levels;
     ANSI_TEXT way = !root.empty() && root.back() == '\\' ? root : root + "\\";
@@ -152,7 +145,7 @@ void RemoveDirectoryTree(const ANSI_TEXT& path, const std::vector<ANSI_TEXT>& ke
         }
         const std::size_t nameLength = strnlen(entry.cFileName, sizeof entry.cFileName);
         const std::string_view name(entry.cFileName, nameLength);
-        const bool keeps = levels.size() == 1 && !kept.empty() && kept.count(LowerAscii(entry.cFileName, nameLength)) != 0;
+        const bool keeps = levels.size() == 1 && !kept.Empty() && kept.Holds(name);
         if (!IsDotsEntry(entry.cFileName, nameLength) && !IsImpossibleListedName(name) && !keeps) {
             way.resize(level.length);
             way.append(entry.cFileName, nameLength);

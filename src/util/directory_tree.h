@@ -24,8 +24,8 @@ bool MakeDirectoryTree(const ANSI_TEXT& path);
 // code page's reading of another name) is never acted on. A name the system's
 // rules would read as another (a trailing dot or blank, a device's name) is
 // reached by its verbatim form ("\\?\" and the full path) where there is one.
-// Entries directly in the folder named in keep (compared ignoring ASCII case, as
-// Windows takes such names for one) stay, whole, and so does the folder itself
+// Entries directly in the folder named in keep (compared as Windows compares
+// names, FOLDED_NAMES) stay, whole, and so does the folder itself
 // when any stands.
 void RemoveDirectoryTree(const ANSI_TEXT& path, const std::vector<ANSI_TEXT>& keep = {});
 

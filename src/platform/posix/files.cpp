@@ -216,6 +216,12 @@ BOOL WriteFile(HANDLE handle, const void* buffer, DWORD toWrite, LPDWORD written
     return TRUE;
 }
 
+BOOL FlushFileBuffers(HANDLE handle) {
+    FILE_HANDLE* file = AsFile(handle);
+    if (file == nullptr) return Fail(ERROR_INVALID_HANDLE);
+    return fsync(file->fd) == 0 ? TRUE : FailWithErrno(errno);
+}
+
 BOOL DeleteFileA(LPCSTR path) {
     const std::string system = ToSystemPath(path);
     struct stat status;
