@@ -58,6 +58,8 @@ protected:
             {"folder", "destination-is-a-folder", "  skip folder: destination-is-a-folder", false, false},
             {"plain.txt/x.txt", "file-in-the-way", "  skip plain.txt/x.txt: file-in-the-way", false, false},
             {"locked.txt", "move", "  move locked.txt -> ", true, false},
+            // data\\img stands, and "img " inside a path is another folder.
+            {"img /b.png", "ambiguous-folder-name", "  skip img /b.png: ambiguous-folder-name", false, false},
             // Moved away by the first entry.
             {"version.txt", "staged-file-missing", "  skip version.txt: staged-file-missing", false, false},
         };
@@ -74,6 +76,7 @@ protected:
         WriteBytes(app_.Data() / "version.txt", "1.0");
         WriteBytes(app_.Data() / "folder" / "inside.txt", "kept");
         WriteBytes(app_.Data() / "plain.txt", "a file");
+        fs::create_directories(app_.Data() / "img");
         WriteBytes(app_.Data() / "locked.txt", "old");
         MakeReadOnly(app_.Data() / "locked.txt", true);
         WriteBytes(app_.Data() / "held.txt", "old");

@@ -406,6 +406,49 @@ TEST_F(StagedUpdate, EachEntryIsMovedOrFailsAlone) {
     }
 }
 
+// A folder of the way whose name ends in a blank, or in dots beyond one, is
+// read as one folder inside a path and as another at its end: the step would
+// judge "img" and move into "img ". It is skipped before anything moves, as
+// inspect says, whether "img" stands or not; a single final dot is read the
+// same both ways and moves.
+TEST_F(StagedUpdate, AFolderNameWindowsReadsTwoWaysIsSkippedBeforeAnyMove) {
+    struct CASE {
+        const char* target;
+        bool imgStands;
+        const char* outcome;
+        const char* lands;  // below data, where it moved; nullptr: nowhere
+    } const cases[] = {
+        {"img /b.png", true, "ambiguous-folder-name", nullptr},
+        {"img /b.png", false, "ambiguous-folder-name", nullptr},
+        {"img../b.png", true, "ambiguous-folder-name", nullptr},
+        {"img. /b.png", true, "ambiguous-folder-name", nullptr},
+        {"img/sub /b.png", true, "ambiguous-folder-name", nullptr},
+        {"img\\ \\b.png", true, "ambiguous-folder-name", nullptr},
+        {"img./b.png", true, "moved", "img/b.png"},
+        {"img/b.png ", true, "moved", "img/b.png"},
+    };
+    for (const CASE& c : cases) {
+        RemoveTreeForcibly(app_.Data());
+        RemoveTreeForcibly(app_.StagingFolder());
+        fs::create_directories(app_.Data());
+        if (c.imgStands) fs::create_directories(app_.Data() / "img");
+        const std::string staged = WindowsNormalisedPath(std::string(StagedNameOf(c.target)));
+        Stage(staged, "new b");
+        WriteManifest(ManifestOf({c.target}));
+        const TREE data = TreeOf(app_.Data());
+        UPDATE_RECORD record;
+        ApplyStagedUpdate(LauncherPath(app_.Install()) + "\\", LauncherPath(app_.AppDataFolder()), xml_, record);
+        const std::optional<READ_UPDATE_RECORD> read = ParseUpdateRecord(record.Text(false));
+        ASSERT_TRUE(read && read->entries.size() == 1) << c.target;
+        EXPECT_EQ(read->entries[0].outcome, c.outcome) << c.target;
+        if (c.lands == nullptr) {
+            EXPECT_EQ(TreeOf(app_.Data()), data) << c.target;
+        } else {
+            EXPECT_EQ(ReadBytes(app_.Data() / c.lands), "new b") << c.target;
+        }
+    }
+}
+
 // A staged name of 255 bytes, the most a name may hold. Natively it moves. Wine's
 // ANSI calls take no path past 259 characters, as Windows with long paths off:
 // the file stands but cannot be reached, so the entry is skipped as such, not as
