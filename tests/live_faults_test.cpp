@@ -388,6 +388,20 @@ TEST(LiveFaults, TheExpectedTemporaryNamesFollowThePublishedHash) {
     EXPECT_EQ(std::string(TemporaryNameFor("x\\y\\foobar")), "x\\y\\~updbf9cf968.tmp");
 }
 
+std::string ReplacedAmpersands(const std::string& text) {
+    std::string replaced;
+    for (const char c : text) replaced += c == '&' ? std::string("&amp;") : std::string(1, c);
+    return replaced;
+}
+
+std::vector<std::string> OutcomesOf(const UPDATE_RECORD& record) {
+    std::vector<std::string> outcomes;
+    const std::optional<READ_UPDATE_RECORD> read = ParseUpdateRecord(record.Text(false));
+    if (!read) return outcomes;
+    for (const RECORDED_ENTRY& entry : read->entries) outcomes.push_back(entry.outcome + " " + entry.target);
+    return outcomes;
+}
+
 INSTALLED_APP AcrossVolumes() { return INSTALLED_APP(UniqueName("app"), "app", OtherVolume()); }
 
 // The copy is made beside its destination under the first free name, and the
@@ -549,6 +563,57 @@ TEST(LiveFaults, ACopyCutShortIsRemovedByTheNextStepWhateverItMoves) {
     }
 }
 
+// No copy runs without its record: where a folder or a link stands at the
+// record's name, nothing is written through it and nothing is copied. The
+// entry waits for the next start (the reason is not the update's), the staging
+// removal takes the folder or the link itself away, and the next step copies.
+TEST(LiveFaults, SomethingAtTheCopyRecordsNameKeepsTheEntry) {
+    struct CASE {
+        const char* name;
+        bool nativeOnly;  // links
+        std::function<void(const fs::path& record, const fs::path& outside)> plant;
+    } const cases[] = {
+        {"a folder", false, [](const fs::path& record, const fs::path&) { WriteBytes(record / "inside", "inside"); }},
+        {"a link to a file", true,
+         [](const fs::path& record, const fs::path& outside) {
+             WriteBytes(outside / "file", "outside");
+             fs::create_symlink(outside / "file", record);
+         }},
+        {"a link to a folder", true,
+         [](const fs::path& record, const fs::path& outside) {
+             WriteBytes(outside / "folder" / "file", "outside");
+             fs::create_directory_symlink(outside / "folder", record);
+         }},
+        {"a link to nothing", true,
+         [](const fs::path& record, const fs::path& outside) { fs::create_symlink(outside / "none", record); }},
+    };
+    for (const CASE& c : cases) {
+        if (c.nativeOnly && kOnWindows) continue;
+        INSTALLED_APP app = AcrossVolumes();
+        TEMP_FOLDER outside;
+        XML xml;
+        WriteBytes(app.Data() / "a.txt", "old a");
+        WriteBytes(app.StagingFolder() / "a.txt", "new a");
+        WriteBytes(app.Manifest(), ManifestOf({"a.txt"}));
+        c.plant(app.StagingFolder() / "~copying", outside.Path());
+        const TREE there = TreeOf(outside.Path());
+        UPDATE_RECORD first;
+        ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml, first);
+        EXPECT_EQ(OutcomesOf(first), std::vector<std::string>{"kept a.txt"}) << c.name;
+        EXPECT_EQ(ReadBytes(app.Data() / "a.txt"), "old a") << c.name;
+        EXPECT_EQ(TemporariesIn(TreeOf(app.Data())), std::vector<std::string>()) << c.name;
+        EXPECT_EQ(TreeOf(outside.Path()), there) << c.name;
+        EXPECT_EQ(TreeOf(app.StagingFolder()), (TREE{{"a.txt", "new a"}, {"config.xml", KeptManifestOf({{"a.txt", "new a"}})}}))
+            << c.name;
+        UPDATE_RECORD next;
+        ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml, next);
+        EXPECT_EQ(OutcomesOf(next), std::vector<std::string>{"moved a.txt"}) << c.name;
+        EXPECT_EQ(ReadBytes(app.Data() / "a.txt"), "new a") << c.name;
+        EXPECT_FALSE(fs::exists(app.StagingFolder())) << c.name;
+        EXPECT_EQ(TreeOf(outside.Path()), there) << c.name;
+    }
+}
+
 // A record leads to a deletion only of a plain file under a temporary's name,
 // where a temporary of a target below data can lie, reached through no link; a
 // record that is a link or a folder is not read. What it names otherwise stays.
@@ -644,20 +709,6 @@ TEST(LiveFaults, ACopyRecordDeletesNothingElse) {
 // ---- The manifest that keeps entries for the next start ----
 
 // The outcomes a record gives its entries, in order; empty when it is no record.
-std::string ReplacedAmpersands(const std::string& text) {
-    std::string replaced;
-    for (const char c : text) replaced += c == '&' ? std::string("&amp;") : std::string(1, c);
-    return replaced;
-}
-
-std::vector<std::string> OutcomesOf(const UPDATE_RECORD& record) {
-    std::vector<std::string> outcomes;
-    const std::optional<READ_UPDATE_RECORD> read = ParseUpdateRecord(record.Text(false));
-    if (!read) return outcomes;
-    for (const RECORDED_ENTRY& entry : read->entries) outcomes.push_back(entry.outcome + " " + entry.target);
-    return outcomes;
-}
-
 // The kept manifest is made new under a free temporary name and renamed over
 // the old one, which stands until then: what stands at a temporary name (a
 // kept file, a file with other names, a link) is neither written through nor

@@ -55,7 +55,7 @@ bool WriteCopyRecord(const ANSI_TEXT& record, const ANSI_TEXT& temporary) {
 // free temporary name. The staged file stays until its copy has replaced the
 // destination: a crash at any point leaves it for the next run to apply again,
 // and the record names the temporary that run is to remove.
-bool CopyAcross(const ANSI_TEXT& source, const ANSI_TEXT& destination, const ANSI_TEXT& record) {
+bool CopyAcross(const ANSI_TEXT& source, const ANSI_TEXT& destination, const ANSI_TEXT& record, bool& recordInTheWay) {
     for (unsigned attempt = 0; attempt < kTemporaryNames; ++attempt) {
         const ANSI_TEXT temporary = TemporaryNameFor(destination, attempt);
         // Whatever stands there is not the launcher's: it is left alone.
@@ -64,7 +64,12 @@ bool CopyAcross(const ANSI_TEXT& source, const ANSI_TEXT& destination, const ANS
             SetLastError(ERROR_FILENAME_EXCED_RANGE);
             return false;
         }
-        if (!WriteCopyRecord(record, temporary)) return false;
+        // No copy runs without its record. Something standing at the record's
+        // name (a folder, a link: the step cleared any file there) is left alone.
+        if (!WriteCopyRecord(record, temporary)) {
+            recordInTheWay = GetFileAttributesA(record.c_str()) != INVALID_FILE_ATTRIBUTES;
+            return false;
+        }
         if (!CopyFileA(source.c_str(), temporary.c_str(), TRUE)) {
             const DWORD error = GetLastError();
             // Taken since it was asked: another program's, so another name.
@@ -88,12 +93,12 @@ bool CopyAcross(const ANSI_TEXT& source, const ANSI_TEXT& destination, const ANS
     return false;
 }
 
-bool MoveOnce(const STAGED_ENTRY& entry) {
+bool MoveOnce(const STAGED_ENTRY& entry, bool& recordInTheWay) {
     if (MoveFileExA(entry.source.c_str(), entry.destination.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
     if (GetLastError() != ERROR_NOT_SAME_DEVICE) return false;
     const ANSI_TEXT stagingFolder =
         entry.source.Mid(0, static_cast<std::int32_t>(entry.source.size() - entry.stagedName.size() - 1));
-    return CopyAcross(entry.source, entry.destination, CopyRecordOf(stagingFolder));
+    return CopyAcross(entry.source, entry.destination, CopyRecordOf(stagingFolder), recordInTheWay);
 }
 
 // The copy record's text: the whole file when it is a plain one and no longer
@@ -176,8 +181,12 @@ void ClearTornCopy(const ANSI_TEXT& stagingFolder, const ANSI_TEXT& dataFolder) 
 MOVE_RESULT FILE_MOVER::Move(const STAGED_ENTRY& entry, ENTRY_PLAN plan) {
     bool readOnlyCleared = false;
     for (std::size_t retry = 0;;) {
-        if (MoveOnce(entry)) return MOVE_RESULT{MOVE_OUTCOME::MOVED, ERROR_SUCCESS};
+        bool recordInTheWay = false;
+        if (MoveOnce(entry, recordInTheWay)) return MOVE_RESULT{MOVE_OUTCOME::MOVED, ERROR_SUCCESS};
         const DWORD error = GetLastError();
+        // What stands at the copy record's name is not the update's: the file
+        // waits for the next start, whose staging folder no longer holds it.
+        if (recordInTheWay) return MOVE_RESULT{MOVE_OUTCOME::DENIED, ERROR_FILE_EXISTS};
         if (error == ERROR_ACCESS_DENIED) {
             if (JudgeDestination(plan, GetFileAttributesA(entry.destination.c_str())) != ENTRY_VERDICT::MOVE)
                 return MOVE_RESULT{MOVE_OUTCOME::FAILED, error};
