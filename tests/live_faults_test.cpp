@@ -102,28 +102,40 @@ HANDLE Hold(const fs::path& path) {
 }
 
 // Only a file in use is worth waiting for: a sharing or a lock violation, or
-// "access denied" for a file another program holds. Denied for want of a right,
-// and every other error (the path errors among them) ends the move at once.
+// "access denied" unless the probe for deletion (of the destination and of the
+// staged file alike) is refused with "access denied" too, for want of a right.
+// A probe that opens means in use: Windows opens for deletion a file a scanner
+// holds with full sharing, a running program, a mapped file, and still refuses
+// to replace it. Every other error (the path errors among them) ends the move
+// at once. No platform here gives these answers, so the probe's are planted.
 TEST(MoveSeam, EachErrorIsRetriedOrEndsTheMoveAtOnce) {
     const std::vector<DWORD> all = {100, 200, 400, 800};
+    const DWORD real = static_cast<DWORD>(-1);  // the probe asks the system
     struct CASE {
         const char* name;
-        DWORD error;      // of every move call
+        DWORD error;       // of every move call
+        DWORD probe;       // the probe's answer: ERROR_SUCCESS opens, else refused so; real: the system's
         const char* held;  // nothing, or which file another program holds without sharing (under wine)
         MOVE_OUTCOME outcome;
         std::vector<DWORD> delays;
     } const cases[] = {
-        {"a sharing violation", ERROR_SHARING_VIOLATION, nullptr, MOVE_OUTCOME::HELD, all},
-        {"a lock violation", ERROR_LOCK_VIOLATION, nullptr, MOVE_OUTCOME::HELD, all},
-        {"access denied, nobody holding the file", ERROR_ACCESS_DENIED, nullptr, MOVE_OUTCOME::DENIED, {}},
-        {"access denied, the destination held", ERROR_ACCESS_DENIED, "destination", MOVE_OUTCOME::HELD, all},
-        {"access denied, the staged file held", ERROR_ACCESS_DENIED, "staged", MOVE_OUTCOME::HELD, all},
-        {"file not found", ERROR_FILE_NOT_FOUND, nullptr, MOVE_OUTCOME::FAILED, {}},
-        {"path not found", ERROR_PATH_NOT_FOUND, nullptr, MOVE_OUTCOME::FAILED, {}},
-        {"an invalid name", ERROR_INVALID_NAME, nullptr, MOVE_OUTCOME::FAILED, {}},
-        {"a name too long", ERROR_FILENAME_EXCED_RANGE, nullptr, MOVE_OUTCOME::FAILED, {}},
-        {"an invalid parameter", ERROR_INVALID_PARAMETER, nullptr, MOVE_OUTCOME::FAILED, {}},
-        {"out of memory", ERROR_NOT_ENOUGH_MEMORY, nullptr, MOVE_OUTCOME::FAILED, {}},
+        {"a sharing violation", ERROR_SHARING_VIOLATION, real, nullptr, MOVE_OUTCOME::HELD, all},
+        {"a lock violation", ERROR_LOCK_VIOLATION, real, nullptr, MOVE_OUTCOME::HELD, all},
+        {"access denied, the probe opens", ERROR_ACCESS_DENIED, ERROR_SUCCESS, nullptr, MOVE_OUTCOME::HELD, all},
+        {"access denied, the probe meets a sharing violation", ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION, nullptr,
+         MOVE_OUTCOME::HELD, all},
+        {"access denied, the probe meets a lock violation", ERROR_ACCESS_DENIED, ERROR_LOCK_VIOLATION, nullptr,
+         MOVE_OUTCOME::HELD, all},
+        {"access denied, the probe denied too", ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED, nullptr, MOVE_OUTCOME::DENIED, {}},
+        {"access denied, nobody holding the file", ERROR_ACCESS_DENIED, real, nullptr, MOVE_OUTCOME::HELD, all},
+        {"access denied, the destination held", ERROR_ACCESS_DENIED, real, "destination", MOVE_OUTCOME::HELD, all},
+        {"access denied, the staged file held", ERROR_ACCESS_DENIED, real, "staged", MOVE_OUTCOME::HELD, all},
+        {"file not found", ERROR_FILE_NOT_FOUND, real, nullptr, MOVE_OUTCOME::FAILED, {}},
+        {"path not found", ERROR_PATH_NOT_FOUND, real, nullptr, MOVE_OUTCOME::FAILED, {}},
+        {"an invalid name", ERROR_INVALID_NAME, real, nullptr, MOVE_OUTCOME::FAILED, {}},
+        {"a name too long", ERROR_FILENAME_EXCED_RANGE, real, nullptr, MOVE_OUTCOME::FAILED, {}},
+        {"an invalid parameter", ERROR_INVALID_PARAMETER, real, nullptr, MOVE_OUTCOME::FAILED, {}},
+        {"out of memory", ERROR_NOT_ENOUGH_MEMORY, real, nullptr, MOVE_OUTCOME::FAILED, {}},
     };
     for (const CASE& c : cases) {
         if (c.held != nullptr && !kOnWindows) continue;  // sharing modes exist on the Windows build
@@ -139,17 +151,27 @@ TEST(MoveSeam, EachErrorIsRetriedOrEndsTheMoveAtOnce) {
         MOVE_RESULT result;
         std::size_t calls = 0;
         std::vector<DWORD> delays;
+        std::vector<std::string> probes;
         {
             MOVE_STAND_IN standIn(c.error, kEveryMove);
+            if (c.probe != real) standIn.ProbeAnswers(c.probe);
             result = MoveEntry(mover, app, "a.txt");
             calls = standIn.Moves().size();
             delays = standIn.Sleeps();
+            probes = standIn.Probes();
         }
         if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
         EXPECT_EQ(Describe(result), Describe(MOVE_RESULT{c.outcome, c.error})) << c.name;
         EXPECT_EQ(delays, c.delays) << c.name;
         EXPECT_EQ(calls, c.delays.size() + 1) << c.name;  // one try, then one after each delay
         EXPECT_EQ(mover.Waited(), Sum(c.delays)) << c.name;
+        // After each refusal with "access denied", the destination and the staged file, in that order.
+        std::vector<std::string> expectedProbes;
+        if (c.error == ERROR_ACCESS_DENIED)
+            for (std::size_t i = 0; i < calls; ++i)
+                expectedProbes.insert(expectedProbes.end(), {LauncherPath(app.Data() / "a.txt"),
+                                                             LauncherPath(app.StagingFolder() / "a.txt")});
+        EXPECT_EQ(probes, expectedProbes) << c.name;
         EXPECT_EQ(ReadBytes(app.Data() / "a.txt"), "old a") << c.name;
         EXPECT_EQ(ReadBytes(app.StagingFolder() / "a.txt"), "new a") << c.name;
     }
@@ -508,6 +530,7 @@ TEST(LiveFaults, AFailedCopyLeavesNoTemporary) {
     } const cases[] = {
         {"denied", ERROR_ACCESS_DENIED, MOVE_OUTCOME::DENIED, 2},
         {"held", ERROR_SHARING_VIOLATION, MOVE_OUTCOME::HELD, 10},
+        {"access denied to a file in use", ERROR_ACCESS_DENIED, MOVE_OUTCOME::HELD, 10},
     };
     for (const CASE& c : cases) {
         INSTALLED_APP app = AcrossVolumes();
@@ -515,6 +538,8 @@ TEST(LiveFaults, AFailedCopyLeavesNoTemporary) {
         WriteBytes(app.StagingFolder() / "a.txt", "new a");
         FILE_MOVER mover;
         MOVE_STAND_IN standIn(c.error, kEveryMove, "~upd");
+        // For want of a right, the probe is refused as the rename was; in use, it opens.
+        if (std::string(c.name) == "denied") standIn.ProbeAnswers(ERROR_ACCESS_DENIED);
         EXPECT_EQ(Describe(MoveEntry(mover, app, "a.txt")), Describe(MOVE_RESULT{c.outcome, c.error})) << c.name;
         EXPECT_EQ(standIn.Moves().size(), c.calls) << c.name;
         for (const MOVE_CALL& call : standIn.Moves())

@@ -11,18 +11,22 @@ namespace {
 
 bool InUse(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
 
-// Whether another program holds path without delete sharing. Windows opens a file
-// for DELETE with full sharing unless another program holds it so (a sharing
-// violation); a user without the right gets "access denied", and a file that
-// opens is in nobody's way. Only the first of the three is worth waiting for.
-bool HeldByAnother(const ANSI_TEXT& path) {
+// What opening path for DELETE with full sharing tells after a move was refused
+// with "access denied". Refused with a sharing violation, another program holds
+// it without delete sharing; refused with "access denied", the user lacks the
+// right. One that opens is in use all the same: a scanner or an indexer holding
+// it with full sharing, a running program or a loaded library, a mapped file
+// (each of which Windows will not replace while in use, though it opens so).
+enum class PROBE { IN_USE, NO_RIGHT, UNKNOWN };
+PROBE ProbeForDeletion(const ANSI_TEXT& path) {
     const HANDLE file = CreateFileA(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
         CloseHandle(file);
-        return false;
+        return PROBE::IN_USE;
     }
-    return InUse(GetLastError());
+    const DWORD error = GetLastError();
+    return InUse(error) ? PROBE::IN_USE : error == ERROR_ACCESS_DENIED ? PROBE::NO_RIGHT : PROBE::UNKNOWN;
 }
 
 // Removes a file of the launcher's own making, keeping the error that made the move fail.
@@ -200,9 +204,11 @@ MOVE_RESULT FILE_MOVER::Move(const STAGED_ENTRY& entry, ENTRY_PLAN plan) {
                 if (ClearReadOnly(entry.destination, plan.destinationAttributes)) continue;
                 return MOVE_RESULT{MOVE_OUTCOME::DENIED, error};
             }
-            // A lasting want of a right: waiting would change nothing.
-            if (!HeldByAnother(entry.destination) && !HeldByAnother(entry.source))
-                return MOVE_RESULT{MOVE_OUTCOME::DENIED, error};
+            // The staged file is probed as the destination is: a move takes both.
+            // Only a want of a right on either lasts: waiting would change nothing.
+            const PROBE destination = ProbeForDeletion(entry.destination);
+            const PROBE staged = ProbeForDeletion(entry.source);
+            if (destination == PROBE::NO_RIGHT || staged == PROBE::NO_RIGHT) return MOVE_RESULT{MOVE_OUTCOME::DENIED, error};
         } else if (!InUse(error)) {
             return MOVE_RESULT{MOVE_OUTCOME::FAILED, error};
         }

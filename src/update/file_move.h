@@ -36,11 +36,12 @@ public:
     // stands there), as plan (from DATA_WAYS::Judge) allows. When a move is
     // refused, what stands at the destination is judged (JudgeDestination): a
     // folder ends it, a read-only file loses the attribute and the move is tried
-    // again at once. Only a file in use is retried, after the delays above and
-    // within the step's bound: a sharing or lock violation, or "access denied"
-    // where the destination or the staged file cannot be opened for deletion
-    // because another program holds it (else the refusal is the user's want of
-    // a right: DENIED at once). Any other failure, a path error among them, is
+    // again at once (a file with other names keeps it: DENIED). Only a file in
+    // use is retried, after the delays above and within the step's bound: a
+    // sharing or lock violation, or "access denied" unless opening the
+    // destination or the staged file for deletion is refused with "access
+    // denied" too (the user's want of a right: DENIED at once); a probe that
+    // opens or meets a sharing violation means in use. Any other failure, a path error among them, is
     // final. Across volumes the file is copied whole under a temporary name
     // beside the destination (TemporaryNameFor) and renamed over it, so the
     // destination holds its old or its new content at every instant; the
