@@ -432,8 +432,10 @@ TEST_F(StagedUpdate, AFolderNameWindowsReadsTwoWaysIsSkippedBeforeAnyMove) {
         RemoveTreeForcibly(app_.StagingFolder());
         fs::create_directories(app_.Data());
         if (c.imgStands) fs::create_directories(app_.Data() / "img");
+        // A staged folder "img " cannot be made through the system's calls; the
+        // verdict comes before the staged side is asked in any case.
         const std::string staged = WindowsNormalisedPath(std::string(StagedNameOf(c.target)));
-        Stage(staged, "new b");
+        if (staged.find('\\') == std::string::npos) Stage(staged, "new b");
         WriteManifest(ManifestOf({c.target}));
         const TREE data = TreeOf(app_.Data());
         UPDATE_RECORD record;
@@ -624,6 +626,26 @@ TEST_F(StagedUpdate, NamesTheSystemReadsAsOthersGoWithTheStagingFolder) {
         Apply();
         EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES) << name;
         EXPECT_FALSE(fs::exists(app_.StagingFolder())) << name;
+        RemoveTreeForcibly(app_.StagingFolder());
+    }
+}
+
+// The removal reaches a leftover by its plain path while that is within the
+// ANSI calls' limit of 259 characters (long paths off, as under wine): the
+// verbatim prefix would add 4 and push a path of 256 to 259 past it. Natively
+// no limit applies and every case goes.
+TEST_F(StagedUpdate, ALeftoverUpToTheANSILimitGoesWithTheStagingFolder) {
+    const std::size_t folder = LauncherPath(app_.StagingFolder()).size() + 1;  // and its "\\"
+    for (const std::size_t length : {std::size_t{250}, std::size_t{255}, std::size_t{256}, std::size_t{257},
+                                     std::size_t{259}}) {
+        ASSERT_LT(folder, length);
+        const std::string name(length - folder, 'n');
+        Stage(name, "left");
+        Stage("sub/" + name.substr(0, name.size() - 4), "left in a folder");
+        ASSERT_EQ(LauncherPath(app_.StagingFolder() / name).size(), length);
+        WriteManifest("<update/>");
+        Apply();
+        EXPECT_FALSE(fs::exists(app_.StagingFolder())) << length;
         RemoveTreeForcibly(app_.StagingFolder());
     }
 }

@@ -22,8 +22,11 @@ bool MakeDirectoryTree(const ANSI_TEXT& path);
 // other names keeps its attributes (they are the other names' too): only its
 // name here goes, when it can. A listed name no Windows file can have (a legacy
 // code page's reading of another name) is never acted on. A name the system's
-// rules would read as another (a trailing dot or blank, a device's name) is
-// reached by its verbatim form ("\\?\" and the full path) where there is one.
+// rules would read as another (a trailing dot or blank, a device's name), and
+// what lies below it, is reached by its verbatim form ("\\?\" and the full path)
+// where there is one; every other name by its plain path while that is within
+// the ANSI calls' limit (the prefix would push a path of 256 to 259 characters
+// past it), by the verbatim form beyond it.
 // Entries directly in the folder named in keep (compared as Windows compares
 // names, FOLDED_NAMES) stay, whole, and so does the folder itself
 // when any stands.
