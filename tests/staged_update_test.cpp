@@ -770,23 +770,28 @@ TEST(StagedUpdateLinks, NoMovePassesThroughALink) {
     }
 }
 
-// A file's attributes belong to the file, not to one of its names: a staged file
-// that is another name of a file outside is never moved in nor changed, and
-// only its name in the staging folder goes, where its attribute allows.
-TEST(StagedUpdateLinks, AStagedFileWithOtherNamesIsNeitherMovedNorChanged) {
+// A move changes names, never a file: a staged file that is another name of a
+// file outside moves as any other, and the file keeps its content and its
+// attributes. Across volumes it is copied; its read-only name in the staging
+// folder then stays, since only a change of the file would let it go.
+TEST(StagedUpdateLinks, AStagedFileWithOtherNamesMovesAndIsNeverChanged) {
     struct CASE {
         const char* name;
         const char* target;
         const char* linkedName;  // the staged name that is another name of the outside file
         bool readOnly;           // the outside file
+        bool acrossVolumes;
+        const char* lands;       // below data, the outside file's bytes
     } const cases[] = {
-        {"a staged file", "a.txt", "a.txt", false},
-        {"a read-only staged file", "a.txt", "a.txt", true},
-        {"inside a staged folder", "pack", "pack/x", false},
-        {"read-only inside a staged folder", "pack", "pack/x", true},
+        {"a staged file", "a.txt", "a.txt", false, false, "a.txt"},
+        {"a read-only staged file", "a.txt", "a.txt", true, false, "a.txt"},
+        {"inside a staged folder", "pack", "pack/x", false, false, "pack/x"},
+        {"read-only inside a staged folder", "pack", "pack/x", true, false, "pack/x"},
+        {"a staged file copied across volumes", "a.txt", "a.txt", false, true, "a.txt"},
+        {"a read-only staged file copied across volumes", "a.txt", "a.txt", true, true, "a.txt"},
     };
     for (const CASE& c : cases) {
-        INSTALLED_APP app;
+        INSTALLED_APP app = c.acrossVolumes ? INSTALLED_APP(UniqueName("app"), "app", OtherVolume()) : INSTALLED_APP();
         XML xml;
         TEMP_FOLDER outside;
         WriteBytes(outside.Path() / "file", "outside");
@@ -795,18 +800,17 @@ TEST(StagedUpdateLinks, AStagedFileWithOtherNamesIsNeitherMovedNorChanged) {
         WriteBytes(app.StagingFolder() / "pack" / "plain", "p");
         fs::create_hard_link(outside.Path() / "file", app.StagingFolder() / c.linkedName);
         WriteBytes(app.Manifest(), ManifestOf({c.target}));
-        const TREE data = TreeOf(app.Data());
 
         UPDATE_RECORD record;
         ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml, record);
 
-        EXPECT_EQ(TreeOf(app.Data()), data) << c.name;
+        EXPECT_EQ(ReadBytes(app.Data() / c.lands), "outside") << c.name;
         EXPECT_EQ(ReadBytes(outside.Path() / "file"), "outside") << c.name;
         const fs::perms perms = fs::status(outside.Path() / "file").permissions();
         EXPECT_EQ((perms & fs::perms::owner_write) == fs::perms::none, c.readOnly) << c.name;
-        // The name is deleted where its attribute lets it go; a read-only one stays.
-        EXPECT_EQ(fs::exists(app.StagingFolder() / c.linkedName), c.readOnly) << c.name;
-        EXPECT_EQ(fs::exists(app.StagingFolder()), c.readOnly) << c.name;
+        // Copied, the staged name goes where its attribute lets it; a read-only one stays.
+        const bool stays = c.acrossVolumes && c.readOnly;
+        EXPECT_EQ(fs::exists(app.StagingFolder() / c.linkedName), stays) << c.name;
         if (c.readOnly) MakeReadOnly(outside.Path() / "file", false);
         RemoveTreeForcibly(app.StagingFolder());
     }

@@ -193,7 +193,7 @@ MOVE_RESULT FILE_MOVER::Move(const STAGED_ENTRY& entry, ENTRY_PLAN plan) {
         if (recordInTheWay) return MOVE_RESULT{MOVE_OUTCOME::DENIED, ERROR_FILE_EXISTS};
         if (error == ERROR_ACCESS_DENIED) {
             if (JudgeDestination(plan, GetFileAttributesA(entry.destination.c_str())) != ENTRY_VERDICT::MOVE)
-                return MOVE_RESULT{MOVE_OUTCOME::FAILED, error};
+                return MOVE_RESULT{MOVE_OUTCOME::FAILED, error, true, plan.destinationAttributes};
             // Files copied from read-only media keep the attribute, which would
             // stop the new file from replacing the old one.
             // One with other names keeps it (ClearReadOnly): only a change of the

@@ -27,6 +27,10 @@ enum class MOVE_OUTCOME {
 struct MOVE_RESULT {
     MOVE_OUTCOME outcome = MOVE_OUTCOME::FAILED;
     DWORD error = ERROR_SUCCESS;  // the system's error where the move failed
+    // What stood at the destination when the move last asked (after a refusal
+    // with "access denied"), so the caller need not ask again; else not asked.
+    bool destinationAsked = false;
+    DWORD destinationAttributes = INVALID_FILE_ATTRIBUTES;
 };
 
 // Moves files for one update step, keeping count of the time it has waited.

@@ -115,10 +115,11 @@ ENTRY_PLAN DATA_WAYS::Judge(const STAGED_ENTRY& entry) {
         plan.verdict = ENTRY_VERDICT::BEYOND_THE_PATH_LIMIT;
         return plan;
     }
-    // A file with another name outside, or a folder holding a link, would tie
-    // data to a place outside it: treated as a link.
-    if (staged != INVALID_FILE_ATTRIBUTES &&
-        ((staged & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FolderHoldsALink(entry.source) : HasOtherNames(entry.source))) {
+    // A folder holding a link would put a way out of data into it: treated as a
+    // link. A file with other names moves as any other: a move changes no file,
+    // only names, and the launcher never changes a file with other names.
+    if (staged != INVALID_FILE_ATTRIBUTES && (staged & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+        FolderHoldsALink(entry.source)) {
         plan.verdict = ENTRY_VERDICT::LINK_ON_THE_WAY;
         return plan;
     }

@@ -123,7 +123,8 @@ void ApplyStagedUpdate(const ANSI_TEXT& installFolder, const ANSI_TEXT& applicat
         case MOVE_OUTCOME::FAILED: {
             // Which rule the failure met, where what stands at the destination tells.
             ENTRY_PLAN judged = plan;
-            const ENTRY_VERDICT verdict = JudgeDestination(judged, GetFileAttributesA(entry.destination.c_str()));
+            const ENTRY_VERDICT verdict = JudgeDestination(
+                judged, result.destinationAsked ? result.destinationAttributes : GetFileAttributesA(entry.destination.c_str()));
             record.Skipped(verdict == ENTRY_VERDICT::MOVE ? "failed" : VerdictName(verdict), result.error, entry.target);
             break;
         }

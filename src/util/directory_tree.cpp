@@ -230,7 +230,6 @@ bool FolderHoldsALink(const ANSI_TEXT& path) {
                 more = true;
                 continue;
             }
-            if (HasOtherNames(way)) return true;
         }
         more = FindNextFileA(levels.back().listing, &entry) != 0;
     }

@@ -32,7 +32,9 @@ bool MakeDirectoryTree(const ANSI_TEXT& path);
 // when any stands.
 void RemoveDirectoryTree(const ANSI_TEXT& path, const std::vector<ANSI_TEXT>& keep = {});
 
-// True when something below the folder at path is a link or a file with more
-// than one name, or a folder below it cannot be listed: moved into place, it
-// would tie the install to somewhere else. Works without recursion.
+// True when something below the folder at path is a link, or a folder below it
+// cannot be listed: moved into place, it would lead from the install to
+// somewhere else. A file with other names is no way out (a move changes no
+// file, and the launcher never changes one with other names). Works without
+// recursion.
 bool FolderHoldsALink(const ANSI_TEXT& path);
