@@ -659,6 +659,12 @@ TEST(LiveFaults, ACopyRecordDeletesNothingElse) {
              WriteBytes(app.Install() / "~upd00000000.tmp", "kept");
              return std::string(LauncherPath(app.Data()) + "\\img\\..\\..\\~upd00000000.tmp");
          }},
+        {"a parent-folder component through a folder that stands", false,
+         [](const INSTALLED_APP& app, const fs::path&) {
+             fs::create_directories(app.Data() / "img");
+             WriteBytes(app.Install() / "~upd00000000.tmp", "kept");
+             return std::string(LauncherPath(app.Data()) + "\\img\\..\\..\\~upd00000000.tmp");
+         }},
         {"a file of data under another name", false,
          [](const INSTALLED_APP& app, const fs::path&) { return std::string(LauncherPath(app.Data() / "a.txt")); }},
         {"a name near a temporary's", false,

@@ -470,6 +470,29 @@ TEST_F(StagedUpdate, AStagedNameAtTheSystemsLimit) {
     }
 }
 
+// A folder of the way past the ANSI limit on the data side while the staged
+// name is short (the install lies deeper than the per-user folder): the entry
+// is skipped as beyond-the-path-limit before any folder is made. Natively no
+// such limit applies and it moves.
+TEST(StagedUpdatePathLimit, AFolderOfTheWayPastTheLimitMakesNoFolders) {
+    INSTALLED_APP app(UniqueName("app"), std::string(120, 'i'));
+    XML xml;
+    UPDATE_RECORD record;
+    const std::size_t data = LauncherPath(app.Data()).size();
+    const std::string target = std::string(kLongestShortPath + 20 - data, 'd') + "/e/f.txt";
+    ASSERT_LT(LauncherPath(app.StagingFolder() / std::string(StagedNameOf(target))).size(), kLongestShortPath);
+    WriteBytes(app.StagingFolder() / std::string(StagedNameOf(target)), "f");
+    WriteBytes(app.Manifest(), ManifestOf({target}));
+    const TREE before = TreeOf(app.Data());
+    ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml, record);
+    if (kOnWindows) {
+        EXPECT_EQ(TreeOf(app.Data()), before);
+        ExpectRecord(record.Text(false), {{"beyond-the-path-limit", 0, target}}, 0, 0, 1, false, "past the limit");
+    } else {
+        EXPECT_EQ(ReadBytes(app.Data() / target), "f");
+    }
+}
+
 // What could not be moved for a reason outside the update stays staged, under a
 // manifest that lists only it, in order; everything else goes as before. The
 // next step applies it.
@@ -673,6 +696,51 @@ TEST_F(StagedUpdate, LackOfMemoryMidwayLeavesTheRestForTheNextRun) {
     EXPECT_EQ(ReadBytes(app_.Data() / "first.txt"), "1");
     EXPECT_EQ(ReadBytes(app_.Data() / "third.txt"), "3");
     EXPECT_FALSE(fs::exists(app_.StagingFolder()));
+}
+
+// The way cache learns each folder under a number of its own: two folders
+// learned one after the other, a folder under one learned before, and the data
+// folder itself never share one, so what stands where a learned name would
+// lead under another folder (a file, natively a link too) is still seen.
+TEST(DataWays, EachFolderLearnedHasANumberOfItsOwn) {
+    struct CASE {
+        const char* name;
+        std::vector<std::string> learned;  // targets judged first, their folders standing
+        const char* target;                // then judged: a file or a link stands at its first folder's child
+        bool link;
+        ENTRY_VERDICT verdict;
+    } const cases[] = {
+        {"a folder learned first, its child name under the data folder", {"a/sub/x/f"}, "sub/x/f", false,
+         ENTRY_VERDICT::FILE_IN_THE_WAY},
+        {"two folders one after the other", {"a/x/f", "b/f"}, "b/x/f", false, ENTRY_VERDICT::FILE_IN_THE_WAY},
+        {"a folder under one learned before", {"a/f", "a/b/f", "c/f"}, "c/b/f", false, ENTRY_VERDICT::FILE_IN_THE_WAY},
+        {"a link under the data folder", {"a/sub/x/f"}, "sub/x/f", true, ENTRY_VERDICT::LINK_ON_THE_WAY},
+        {"a link under the second folder", {"a/x/f", "b/f"}, "b/x/f", true, ENTRY_VERDICT::LINK_ON_THE_WAY},
+    };
+    for (const CASE& c : cases) {
+        if (c.link && kOnWindows) continue;  // wine makes no links
+        INSTALLED_APP app;
+        TEMP_FOLDER outside;
+        const ANSI_TEXT data = LauncherPath(app.Data()) + "\\\\";
+        const ANSI_TEXT staging = LauncherPath(app.StagingFolder());
+        DATA_WAYS ways(data);
+        for (const std::string& target : c.learned) {
+            fs::create_directories((app.Data() / target).parent_path());
+            WriteBytes(app.StagingFolder() / std::string(StagedNameOf(target)), "f");
+            const ENTRY_PLAN plan = ways.Judge(StagedEntryOf(staging, data, target));
+            ASSERT_EQ(VerdictName(plan.verdict), std::string("move")) << c.name << ": " << target;
+            ASSERT_FALSE(plan.makeFolders) << c.name << ": " << target;
+        }
+        // What stands where the target's last folder belongs.
+        const std::string target = c.target;
+        const fs::path second = app.Data() / target.substr(0, target.rfind('/'));
+        fs::create_directories(second.parent_path());
+        if (c.link) fs::create_directory_symlink(outside.Path(), second);
+        else WriteBytes(second, "a file");
+        WriteBytes(app.StagingFolder() / std::string(StagedNameOf(target)), "f");
+        const ENTRY_PLAN plan = ways.Judge(StagedEntryOf(staging, data, target));
+        EXPECT_EQ(VerdictName(plan.verdict), std::string(VerdictName(c.verdict))) << c.name;
+    }
 }
 
 TEST(StagedUpdateTraversal, ATargetClimbingToAParentIsSkipped) {
