@@ -805,6 +805,9 @@ TEST(KeptManifest, IsWrittenNewAndRenamedOverTheOldOne) {
         EXPECT_EQ(ReadBytes(app.Data() / "b.txt"), "new b.txt") << c.name;
         if (c.renamedFrom != nullptr) {
             EXPECT_EQ(moves.back().from, std::string(LauncherPath(app.StagingFolder() / c.renamedFrom))) << c.name;
+            // Flushed to disk after the last entry's move and before its rename.
+            ASSERT_GE(moves.size(), 2u) << c.name;
+            EXPECT_EQ(moves.back().flushesBefore, moves[moves.size() - 2].flushesBefore + 1) << c.name;
             EXPECT_EQ(ReadBytes(app.Manifest()), KeptManifestOf({{c.held, "new " + c.held}})) << c.name;
             EXPECT_EQ(ReadBytes(app.StagingFolder() / c.held), "new " + c.held) << c.name;
             EXPECT_EQ(OutcomesOf(record), (std::vector<std::string>{"kept " + c.held, "moved b.txt"})) << c.name;

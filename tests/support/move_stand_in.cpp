@@ -16,6 +16,7 @@ struct PLAN {
     bool probing = false;
     DWORD probeError = ERROR_SUCCESS;
     std::vector<std::string> probes;
+    std::size_t flushes = 0;
 };
 
 PLAN& Plan() {
@@ -41,6 +42,14 @@ extern "C" void RealSleep(DWORD milliseconds);
 extern "C" HANDLE RealCreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
                                   DWORD disposition, DWORD flags, HANDLE templateFile);
 
+extern "C" BOOL RealFlushFileBuffers(HANDLE file);
+
+extern "C" BOOL StandInFlushFileBuffers(HANDLE file) {
+    PLAN& plan = Plan();
+    if (plan.active) ++plan.flushes;
+    return RealFlushFileBuffers(file);
+}
+
 extern "C" HANDLE StandInCreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
                                      DWORD disposition, DWORD flags, HANDLE templateFile) {
     PLAN& plan = Plan();
@@ -57,7 +66,7 @@ extern "C" HANDLE StandInCreateFileA(LPCSTR path, DWORD access, DWORD share, LPS
 extern "C" BOOL StandInMoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
     PLAN& plan = Plan();
     if (!plan.active) return RealMoveFileExA(from, to, flags);
-    MOVE_CALL call{from, to, std::nullopt};
+    MOVE_CALL call{from, to, std::nullopt, plan.flushes};
     if (!plan.watched.empty()) call.watched = BytesOf(plan.watched);
     plan.moves.push_back(call);
     if (plan.failures > 0 && std::string(from).find(plan.match) != std::string::npos) {
@@ -75,7 +84,7 @@ extern "C" void StandInSleep(DWORD milliseconds) {
 }
 
 MOVE_STAND_IN::MOVE_STAND_IN(DWORD error, std::size_t failures, const std::string& match) {
-    Plan() = PLAN{true, error, failures, match, "", {}, {}, false, ERROR_SUCCESS, {}};
+    Plan() = PLAN{true, error, failures, match, "", {}, {}, false, ERROR_SUCCESS, {}, 0};
 }
 
 MOVE_STAND_IN::~MOVE_STAND_IN() { Plan() = PLAN{}; }

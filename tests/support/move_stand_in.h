@@ -1,4 +1,4 @@
-// Stand-ins for the system's MoveFileExA, Sleep and CreateFileA, linked into live_faults_tests
+// Stand-ins for the system's MoveFileExA, Sleep, CreateFileA and FlushFileBuffers, linked into live_faults_tests
 // in place of the real calls (move_stand_in_posix.cpp, move_stand_in_windows.cpp),
 // so a test can make a move fail with any error code and see each delay the
 // update step asks for without waiting it. With no MOVE_STAND_IN alive, both
@@ -16,6 +16,8 @@ struct MOVE_CALL {
     std::string from, to;  // in the launcher's form, as passed
     // The bytes of the watched file (MOVE_STAND_IN::Watch) at the moment of the call.
     std::optional<std::string> watched;
+    // How many FlushFileBuffers calls came before this one.
+    std::size_t flushesBefore = 0;
 };
 
 // For its life, every move and every delay is recorded, and Sleep returns at

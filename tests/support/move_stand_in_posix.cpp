@@ -6,6 +6,7 @@
 
 extern "C" BOOL StandInMoveFileExA(LPCSTR from, LPCSTR to, DWORD flags);
 extern "C" void StandInSleep(DWORD milliseconds);
+extern "C" BOOL StandInFlushFileBuffers(HANDLE file);
 extern "C" HANDLE StandInCreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
                                      DWORD disposition, DWORD flags, HANDLE templateFile);
 
@@ -20,6 +21,9 @@ HANDLE __wrap__Z11CreateFileAPKcjjP19SECURITY_ATTRIBUTESjjPv(LPCSTR path, DWORD 
                                                              DWORD flags, HANDLE templateFile) {
     return StandInCreateFileA(path, access, share, security, disposition, flags, templateFile);
 }
+BOOL __real__Z16FlushFileBuffersPv(HANDLE file);
+BOOL __wrap__Z16FlushFileBuffersPv(HANDLE file) { return StandInFlushFileBuffers(file); }
+BOOL RealFlushFileBuffers(HANDLE file) { return __real__Z16FlushFileBuffersPv(file); }
 HANDLE RealCreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
                        DWORD flags, HANDLE templateFile) {
     return __real__Z11CreateFileAPKcjjP19SECURITY_ATTRIBUTESjjPv(path, access, share, security, disposition, flags,

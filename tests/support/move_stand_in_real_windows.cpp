@@ -27,3 +27,8 @@ extern "C" HANDLE RealCreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECU
         Kernel32Call<HANDLE(WINAPI*)(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE)>("CreateFileA");
     return call(path, access, share, security, disposition, flags, templateFile);
 }
+
+extern "C" BOOL RealFlushFileBuffers(HANDLE file) {
+    static const auto call = Kernel32Call<BOOL(WINAPI*)(HANDLE)>("FlushFileBuffers");
+    return call(file);
+}
