@@ -6,24 +6,34 @@
 
 namespace {
 
-// The name in UTF-16, as the ANSI calls give it to the file system.
-std::u16string WideOf(std::string_view name) {
-    if (name.empty()) return std::u16string();
+// The name in UTF-16, as the ANSI calls give it to the file system, kept as the
+// units' bytes in a plain string.
+std::string WideOf(std::string_view name) {
+    if (name.empty()) return std::string();
     const int units = MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
-    if (units <= 0) return std::u16string(name.begin(), name.end());
-    std::u16string wide(static_cast<std::size_t>(units), u'\0');
+    if (units <= 0) {
+        // Not convertible: each byte a unit of its own.
+        std::string wide;
+        for (const char c : name) {
+            const WCHAR unit = static_cast<unsigned char>(c);
+            wide.append(reinterpret_cast<const char*>(&unit), sizeof unit);
+        }
+        return wide;
+    }
+    std::string wide(static_cast<std::size_t>(units) * sizeof(WCHAR), '\0');
     MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), reinterpret_cast<LPWSTR>(&wide[0]),
                         units);
     return wide;
 }
 
-int Order(const std::u16string& one, const std::u16string& other) {
-    const int order = CompareStringOrdinal(reinterpret_cast<LPCWCH>(one.data()), static_cast<int>(one.size()),
-                                           reinterpret_cast<LPCWCH>(other.data()), static_cast<int>(other.size()), TRUE);
+int Order(const std::string& one, const std::string& other) {
+    const int order = CompareStringOrdinal(reinterpret_cast<LPCWCH>(one.data()), static_cast<int>(one.size() / sizeof(WCHAR)),
+                                           reinterpret_cast<LPCWCH>(other.data()),
+                                           static_cast<int>(other.size() / sizeof(WCHAR)), TRUE);
     return order == CSTR_LESS_THAN ? -1 : order == CSTR_GREATER_THAN ? 1 : 0;
 }
 
-bool Before(const std::u16string& one, const std::u16string& other) { return Order(one, other) < 0; }
+bool Before(const std::string& one, const std::string& other) { return Order(one, other) < 0; }
 
 }  // namespace
 
@@ -38,7 +48,7 @@ bool FOLDED_NAMES::Holds(std::string_view name) const {
         std::sort(names_.begin(), names_.end(), Before);
         sorted_ = true;
     }
-    const std::u16string wide = WideOf(name);
+    const std::string wide = WideOf(name);
     const auto found = std::lower_bound(names_.begin(), names_.end(), wide, Before);
     return found != names_.end() && Order(*found, wide) == 0;
 }

@@ -21,6 +21,7 @@ public:
 
 private:
     // Sorted in the system's order before the first search after an addition.
-    mutable std::vector<std::u16string> names_;
+    // Each in UTF-16, its units' bytes in a plain string.
+    mutable std::vector<std::string> names_;
     mutable bool sorted_ = true;
 };
