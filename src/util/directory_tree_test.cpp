@@ -222,6 +222,14 @@ TEST(ReadOnly, IsClearedOnlyWhereTheFileHasOneName) {
     // A name whose names cannot be counted counts as one with other names.
     TEMP_FOLDER temp;
     EXPECT_TRUE(HasOtherNames(LauncherPath(temp.Path() / "missing")));
+    // The attribute is the file's, under each of its names, as on Windows.
+    WriteBytes(temp.Path() / "one", "x");
+    fs::create_hard_link(temp.Path() / "one", temp.Path() / "two");
+    const ANSI_TEXT one = LauncherPath(temp.Path() / "one"), two = LauncherPath(temp.Path() / "two");
+    ASSERT_NE(SetFileAttributesA(two.c_str(), FILE_ATTRIBUTE_READONLY), 0);
+    EXPECT_NE(GetFileAttributesA(one.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    ASSERT_NE(SetFileAttributesA(one.c_str(), FILE_ATTRIBUTE_NORMAL), 0);
+    EXPECT_EQ(GetFileAttributesA(two.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
 }
 
 // Deeper than any stack would hold by recursion, and deeper than the system can
