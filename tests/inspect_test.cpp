@@ -62,6 +62,8 @@ protected:
             // Not there yet: in data itself, and in a folder the step makes.
             {"fresh.txt", "move", "  move fresh.txt -> ", false, false},
             {"new/fresh.txt", "move", "  move new/fresh.txt -> ", false, false},
+            // data\\img stands, and "img " inside a path is another folder.
+            {"img /b.png", "ambiguous-folder-name", "  skip img /b.png: ambiguous-folder-name", false, false},
             // Moved away by the first entry.
             {"version.txt", "staged-file-missing", "  skip version.txt: staged-file-missing", false, false},
         };
@@ -78,6 +80,7 @@ protected:
         WriteBytes(app_.Data() / "version.txt", "1.0");
         WriteBytes(app_.Data() / "folder" / "inside.txt", "kept");
         WriteBytes(app_.Data() / "plain.txt", "a file");
+        fs::create_directories(app_.Data() / "img");
         WriteBytes(app_.Data() / "locked.txt", "old");
         MakeReadOnly(app_.Data() / "locked.txt", true);
         WriteBytes(app_.Data() / "held.txt", "old");

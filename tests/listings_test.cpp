@@ -57,17 +57,13 @@ TEST(Listings, EveryListingTheLauncherStartsItEnds) {
     const auto pattern = [](const fs::path& folder, const char* mask) {
         return "\"" + std::string(LauncherPath(folder)) + "\\" + mask + "\"";
     };
-    // The staging folder is removed by the verbatim form of its paths, which
-    // takes every name as the listing gives it: "\\?\" before the full path
-    // (natively the layer's drive has no letter, so its root's "\" is dropped).
-    const auto verbatim = [](const fs::path& folder) {
-        const std::string path = LauncherPath(folder);
-        return std::string("\"\\\\?\\") + (kOnWindows ? path : path.substr(1)) + "\\*.*\"";
-    };
+    // The staging folder is removed by the plain form of its paths: within the
+    // ANSI calls' limit and of names the system reads as they stand, the
+    // verbatim one would only push paths nearer the limit.
     for (const std::string& expected :
-         {pattern(app.Data() / "fonts", "*.ttf"), verbatim(app.StagingFolder()),
-          verbatim(app.StagingFolder() / "deep" / "er"), verbatim(app.StagingFolder() / "locked"),
-          verbatim(app.StagingFolder() / "more")})
+         {pattern(app.Data() / "fonts", "*.ttf"), pattern(app.StagingFolder(), "*.*"),
+          pattern(app.StagingFolder() / "deep" / "er", "*.*"), pattern(app.StagingFolder() / "locked", "*.*"),
+          pattern(app.StagingFolder() / "more", "*.*")})
         EXPECT_EQ(listed.count(expected), 1u) << expected << " not listed; listed:" << Joined({listed.begin(), listed.end()});
 
     EXPECT_EQ(ListingFaults(calls), std::vector<std::string>{});

@@ -102,28 +102,40 @@ HANDLE Hold(const fs::path& path) {
 }
 
 // Only a file in use is worth waiting for: a sharing or a lock violation, or
-// "access denied" for a file another program holds. Denied for want of a right,
-// and every other error (the path errors among them) ends the move at once.
+// "access denied" unless the probe for deletion (of the destination and of the
+// staged file alike) is refused with "access denied" too, for want of a right.
+// A probe that opens means in use: Windows opens for deletion a file a scanner
+// holds with full sharing, a running program, a mapped file, and still refuses
+// to replace it. Every other error (the path errors among them) ends the move
+// at once. No platform here gives these answers, so the probe's are planted.
 TEST(MoveSeam, EachErrorIsRetriedOrEndsTheMoveAtOnce) {
     const std::vector<DWORD> all = {100, 200, 400, 800};
+    const DWORD real = static_cast<DWORD>(-1);  // the probe asks the system
     struct CASE {
         const char* name;
-        DWORD error;      // of every move call
+        DWORD error;       // of every move call
+        DWORD probe;       // the probe's answer: ERROR_SUCCESS opens, else refused so; real: the system's
         const char* held;  // nothing, or which file another program holds without sharing (under wine)
         MOVE_OUTCOME outcome;
         std::vector<DWORD> delays;
     } const cases[] = {
-        {"a sharing violation", ERROR_SHARING_VIOLATION, nullptr, MOVE_OUTCOME::HELD, all},
-        {"a lock violation", ERROR_LOCK_VIOLATION, nullptr, MOVE_OUTCOME::HELD, all},
-        {"access denied, nobody holding the file", ERROR_ACCESS_DENIED, nullptr, MOVE_OUTCOME::DENIED, {}},
-        {"access denied, the destination held", ERROR_ACCESS_DENIED, "destination", MOVE_OUTCOME::HELD, all},
-        {"access denied, the staged file held", ERROR_ACCESS_DENIED, "staged", MOVE_OUTCOME::HELD, all},
-        {"file not found", ERROR_FILE_NOT_FOUND, nullptr, MOVE_OUTCOME::FAILED, {}},
-        {"path not found", ERROR_PATH_NOT_FOUND, nullptr, MOVE_OUTCOME::FAILED, {}},
-        {"an invalid name", ERROR_INVALID_NAME, nullptr, MOVE_OUTCOME::FAILED, {}},
-        {"a name too long", ERROR_FILENAME_EXCED_RANGE, nullptr, MOVE_OUTCOME::FAILED, {}},
-        {"an invalid parameter", ERROR_INVALID_PARAMETER, nullptr, MOVE_OUTCOME::FAILED, {}},
-        {"out of memory", ERROR_NOT_ENOUGH_MEMORY, nullptr, MOVE_OUTCOME::FAILED, {}},
+        {"a sharing violation", ERROR_SHARING_VIOLATION, real, nullptr, MOVE_OUTCOME::HELD, all},
+        {"a lock violation", ERROR_LOCK_VIOLATION, real, nullptr, MOVE_OUTCOME::HELD, all},
+        {"access denied, the probe opens", ERROR_ACCESS_DENIED, ERROR_SUCCESS, nullptr, MOVE_OUTCOME::HELD, all},
+        {"access denied, the probe meets a sharing violation", ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION, nullptr,
+         MOVE_OUTCOME::HELD, all},
+        {"access denied, the probe meets a lock violation", ERROR_ACCESS_DENIED, ERROR_LOCK_VIOLATION, nullptr,
+         MOVE_OUTCOME::HELD, all},
+        {"access denied, the probe denied too", ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED, nullptr, MOVE_OUTCOME::DENIED, {}},
+        {"access denied, nobody holding the file", ERROR_ACCESS_DENIED, real, nullptr, MOVE_OUTCOME::HELD, all},
+        {"access denied, the destination held", ERROR_ACCESS_DENIED, real, "destination", MOVE_OUTCOME::HELD, all},
+        {"access denied, the staged file held", ERROR_ACCESS_DENIED, real, "staged", MOVE_OUTCOME::HELD, all},
+        {"file not found", ERROR_FILE_NOT_FOUND, real, nullptr, MOVE_OUTCOME::FAILED, {}},
+        {"path not found", ERROR_PATH_NOT_FOUND, real, nullptr, MOVE_OUTCOME::FAILED, {}},
+        {"an invalid name", ERROR_INVALID_NAME, real, nullptr, MOVE_OUTCOME::FAILED, {}},
+        {"a name too long", ERROR_FILENAME_EXCED_RANGE, real, nullptr, MOVE_OUTCOME::FAILED, {}},
+        {"an invalid parameter", ERROR_INVALID_PARAMETER, real, nullptr, MOVE_OUTCOME::FAILED, {}},
+        {"out of memory", ERROR_NOT_ENOUGH_MEMORY, real, nullptr, MOVE_OUTCOME::FAILED, {}},
     };
     for (const CASE& c : cases) {
         if (c.held != nullptr && !kOnWindows) continue;  // sharing modes exist on the Windows build
@@ -139,17 +151,27 @@ TEST(MoveSeam, EachErrorIsRetriedOrEndsTheMoveAtOnce) {
         MOVE_RESULT result;
         std::size_t calls = 0;
         std::vector<DWORD> delays;
+        std::vector<std::string> probes;
         {
             MOVE_STAND_IN standIn(c.error, kEveryMove);
+            if (c.probe != real) standIn.ProbeAnswers(c.probe);
             result = MoveEntry(mover, app, "a.txt");
             calls = standIn.Moves().size();
             delays = standIn.Sleeps();
+            probes = standIn.Probes();
         }
         if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
         EXPECT_EQ(Describe(result), Describe(MOVE_RESULT{c.outcome, c.error})) << c.name;
         EXPECT_EQ(delays, c.delays) << c.name;
         EXPECT_EQ(calls, c.delays.size() + 1) << c.name;  // one try, then one after each delay
         EXPECT_EQ(mover.Waited(), Sum(c.delays)) << c.name;
+        // After each refusal with "access denied", the destination and the staged file, in that order.
+        std::vector<std::string> expectedProbes;
+        if (c.error == ERROR_ACCESS_DENIED)
+            for (std::size_t i = 0; i < calls; ++i)
+                expectedProbes.insert(expectedProbes.end(), {LauncherPath(app.Data() / "a.txt"),
+                                                             LauncherPath(app.StagingFolder() / "a.txt")});
+        EXPECT_EQ(probes, expectedProbes) << c.name;
         EXPECT_EQ(ReadBytes(app.Data() / "a.txt"), "old a") << c.name;
         EXPECT_EQ(ReadBytes(app.StagingFolder() / "a.txt"), "new a") << c.name;
     }
@@ -388,6 +410,20 @@ TEST(LiveFaults, TheExpectedTemporaryNamesFollowThePublishedHash) {
     EXPECT_EQ(std::string(TemporaryNameFor("x\\y\\foobar")), "x\\y\\~updbf9cf968.tmp");
 }
 
+std::string ReplacedAmpersands(const std::string& text) {
+    std::string replaced;
+    for (const char c : text) replaced += c == '&' ? std::string("&amp;") : std::string(1, c);
+    return replaced;
+}
+
+std::vector<std::string> OutcomesOf(const UPDATE_RECORD& record) {
+    std::vector<std::string> outcomes;
+    const std::optional<READ_UPDATE_RECORD> read = ParseUpdateRecord(record.Text(false));
+    if (!read) return outcomes;
+    for (const RECORDED_ENTRY& entry : read->entries) outcomes.push_back(entry.outcome + " " + entry.target);
+    return outcomes;
+}
+
 INSTALLED_APP AcrossVolumes() { return INSTALLED_APP(UniqueName("app"), "app", OtherVolume()); }
 
 // The copy is made beside its destination under the first free name, and the
@@ -494,6 +530,7 @@ TEST(LiveFaults, AFailedCopyLeavesNoTemporary) {
     } const cases[] = {
         {"denied", ERROR_ACCESS_DENIED, MOVE_OUTCOME::DENIED, 2},
         {"held", ERROR_SHARING_VIOLATION, MOVE_OUTCOME::HELD, 10},
+        {"access denied to a file in use", ERROR_ACCESS_DENIED, MOVE_OUTCOME::HELD, 10},
     };
     for (const CASE& c : cases) {
         INSTALLED_APP app = AcrossVolumes();
@@ -501,6 +538,8 @@ TEST(LiveFaults, AFailedCopyLeavesNoTemporary) {
         WriteBytes(app.StagingFolder() / "a.txt", "new a");
         FILE_MOVER mover;
         MOVE_STAND_IN standIn(c.error, kEveryMove, "~upd");
+        // For want of a right, the probe is refused as the rename was; in use, it opens.
+        if (std::string(c.name) == "denied") standIn.ProbeAnswers(ERROR_ACCESS_DENIED);
         EXPECT_EQ(Describe(MoveEntry(mover, app, "a.txt")), Describe(MOVE_RESULT{c.outcome, c.error})) << c.name;
         EXPECT_EQ(standIn.Moves().size(), c.calls) << c.name;
         for (const MOVE_CALL& call : standIn.Moves())
@@ -518,23 +557,86 @@ TEST(LiveFaults, AFailedCopyLeavesNoTemporary) {
 // ---- A copy cut short, and the record that tells the next run of it ----
 
 // A copy that a crash cut short stays under its temporary name, with the record
-// naming it and the staged file; the next step removes exactly that file and
-// applies the entry again.
-TEST(LiveFaults, ACopyCutShortIsRemovedAndRedoneByTheNextRun) {
-    INSTALLED_APP app = AcrossVolumes();
-    XML xml;
-    UPDATE_RECORD record;
-    WriteBytes(app.Data() / "img" / "b.png", "old b");
-    const fs::path cut = app.Data() / "img" / ExpectedTemporaryName("b.png", 0);
-    WriteBytes(cut, "new");  // the front of "new b"
-    MakeReadOnly(cut, true);
-    WriteBytes(app.StagingFolder() / "~copying", LauncherPath(cut));
-    WriteBytes(app.StagingFolder() / "img$b.png", "new b");
-    WriteBytes(app.Manifest(), ManifestOf({"img/b.png"}));
-    ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml, record);
-    EXPECT_EQ(ReadBytes(app.Data() / "img" / "b.png"), "new b");
-    EXPECT_EQ(TemporariesIn(TreeOf(app.Data())), std::vector<std::string>());
-    EXPECT_FALSE(fs::exists(app.StagingFolder()));
+// naming it and the staged file; the next step removes exactly that file before
+// any entry, whatever the entries then do: it applies the entry again, moves
+// nothing at all, or skips every entry.
+TEST(LiveFaults, ACopyCutShortIsRemovedByTheNextStepWhateverItMoves) {
+    struct CASE {
+        const char* name;
+        std::string manifest;
+        const char* after;  // what img/b.png then holds
+    } const cases[] = {
+        {"the entry applied again", ManifestOf({"img/b.png"}), "new b"},
+        {"an empty manifest", "<update/>", "old b"},
+        {"only skipped entries", ManifestOf({"../x", "missing/../../y"}), "old b"},
+    };
+    for (const CASE& c : cases) {
+        INSTALLED_APP app = AcrossVolumes();
+        XML xml;
+        UPDATE_RECORD record;
+        WriteBytes(app.Data() / "img" / "b.png", "old b");
+        const fs::path cut = app.Data() / "img" / ExpectedTemporaryName("b.png", 0);
+        WriteBytes(cut, "new");  // the front of "new b"
+        MakeReadOnly(cut, true);
+        WriteBytes(app.StagingFolder() / "~copying", LauncherPath(cut));
+        WriteBytes(app.StagingFolder() / "img$b.png", "new b");
+        WriteBytes(app.Manifest(), c.manifest);
+        ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml, record);
+        EXPECT_EQ(ReadBytes(app.Data() / "img" / "b.png"), c.after) << c.name;
+        EXPECT_EQ(TemporariesIn(TreeOf(app.Data())), std::vector<std::string>()) << c.name;
+        EXPECT_FALSE(fs::exists(app.StagingFolder())) << c.name;
+    }
+}
+
+// No copy runs without its record: where a folder or a link stands at the
+// record's name, nothing is written through it and nothing is copied. The
+// entry waits for the next start (the reason is not the update's), the staging
+// removal takes the folder or the link itself away, and the next step copies.
+TEST(LiveFaults, SomethingAtTheCopyRecordsNameKeepsTheEntry) {
+    struct CASE {
+        const char* name;
+        bool nativeOnly;  // links
+        std::function<void(const fs::path& record, const fs::path& outside)> plant;
+    } const cases[] = {
+        {"a folder", false, [](const fs::path& record, const fs::path&) { WriteBytes(record / "inside", "inside"); }},
+        {"a link to a file", true,
+         [](const fs::path& record, const fs::path& outside) {
+             WriteBytes(outside / "file", "outside");
+             fs::create_symlink(outside / "file", record);
+         }},
+        {"a link to a folder", true,
+         [](const fs::path& record, const fs::path& outside) {
+             WriteBytes(outside / "folder" / "file", "outside");
+             fs::create_directory_symlink(outside / "folder", record);
+         }},
+        {"a link to nothing", true,
+         [](const fs::path& record, const fs::path& outside) { fs::create_symlink(outside / "none", record); }},
+    };
+    for (const CASE& c : cases) {
+        if (c.nativeOnly && kOnWindows) continue;
+        INSTALLED_APP app = AcrossVolumes();
+        TEMP_FOLDER outside;
+        XML xml;
+        WriteBytes(app.Data() / "a.txt", "old a");
+        WriteBytes(app.StagingFolder() / "a.txt", "new a");
+        WriteBytes(app.Manifest(), ManifestOf({"a.txt"}));
+        c.plant(app.StagingFolder() / "~copying", outside.Path());
+        const TREE there = TreeOf(outside.Path());
+        UPDATE_RECORD first;
+        ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml, first);
+        EXPECT_EQ(OutcomesOf(first), std::vector<std::string>{"kept a.txt"}) << c.name;
+        EXPECT_EQ(ReadBytes(app.Data() / "a.txt"), "old a") << c.name;
+        EXPECT_EQ(TemporariesIn(TreeOf(app.Data())), std::vector<std::string>()) << c.name;
+        EXPECT_EQ(TreeOf(outside.Path()), there) << c.name;
+        EXPECT_EQ(TreeOf(app.StagingFolder()), (TREE{{"a.txt", "new a"}, {"config.xml", KeptManifestOf({{"a.txt", "new a"}})}}))
+            << c.name;
+        UPDATE_RECORD next;
+        ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml, next);
+        EXPECT_EQ(OutcomesOf(next), std::vector<std::string>{"moved a.txt"}) << c.name;
+        EXPECT_EQ(ReadBytes(app.Data() / "a.txt"), "new a") << c.name;
+        EXPECT_FALSE(fs::exists(app.StagingFolder())) << c.name;
+        EXPECT_EQ(TreeOf(outside.Path()), there) << c.name;
+    }
 }
 
 // A record leads to a deletion only of a plain file under a temporary's name,
@@ -554,6 +656,12 @@ TEST(LiveFaults, ACopyRecordDeletesNothingElse) {
          }},
         {"a parent-folder component", false,
          [](const INSTALLED_APP& app, const fs::path&) {
+             WriteBytes(app.Install() / "~upd00000000.tmp", "kept");
+             return std::string(LauncherPath(app.Data()) + "\\img\\..\\..\\~upd00000000.tmp");
+         }},
+        {"a parent-folder component through a folder that stands", false,
+         [](const INSTALLED_APP& app, const fs::path&) {
+             fs::create_directories(app.Data() / "img");
              WriteBytes(app.Install() / "~upd00000000.tmp", "kept");
              return std::string(LauncherPath(app.Data()) + "\\img\\..\\..\\~upd00000000.tmp");
          }},
@@ -629,6 +737,138 @@ TEST(LiveFaults, ACopyRecordDeletesNothingElse) {
     }
 }
 
+// ---- The manifest that keeps entries for the next start ----
+
+// The outcomes a record gives its entries, in order; empty when it is no record.
+// The kept manifest is made new under a free temporary name and renamed over
+// the old one, which stands until then: what stands at a temporary name (a
+// kept file, a file with other names, a link) is neither written through nor
+// taken, and a rewrite that fails says so in the record.
+TEST(KeptManifest, IsWrittenNewAndRenamedOverTheOldOne) {
+    struct CASE {
+        const char* name;
+        bool nativeOnly;    // links
+        std::string held;   // the kept target
+        const char* match;  // the moves that fail as in use: the held file's, and the rewrite's rename where it holds "config"
+        // Plants what stands beside the staged files; outside is another place.
+        std::function<void(const INSTALLED_APP&, const fs::path& outside)> plant;
+        const char* renamedFrom;  // the temporary's name the rewrite used; nullptr: the rewrite fails
+    } const cases[] = {
+        {"a kept target named like the temporary", false, "~config.tmp", "~config.tmp",
+         [](const INSTALLED_APP&, const fs::path&) {}, "~config1.tmp"},
+        {"a read-only file with other names at the temporary's name", false, "a.txt", "a.txt",
+         [](const INSTALLED_APP& app, const fs::path& outside) {
+             WriteBytes(outside / "file", "outside");
+             MakeReadOnly(outside / "file", true);
+             fs::create_hard_link(outside / "file", app.StagingFolder() / "~config.tmp");
+         },
+         "~config1.tmp"},
+        {"a link at the temporary's name", true, "a.txt", "a.txt",
+         [](const INSTALLED_APP& app, const fs::path& outside) {
+             WriteBytes(outside / "file", "outside");
+             fs::create_symlink(outside / "file", app.StagingFolder() / "~config.tmp");
+         },
+         "~config.tmp"},
+        {"a read-only manifest", false, "a.txt", "a.txt",
+         [](const INSTALLED_APP& app, const fs::path&) { MakeReadOnly(app.Manifest(), true); }, "~config.tmp"},
+        {"the rename over the manifest refused", false, "config-a.txt", "config",
+         [](const INSTALLED_APP&, const fs::path&) {}, nullptr},
+    };
+    for (const CASE& c : cases) {
+        if (c.nativeOnly && kOnWindows) continue;
+        INSTALLED_APP app = OnOneVolume();
+        TEMP_FOLDER outside;
+        XML xml;
+        UPDATE_RECORD record;
+        const std::vector<std::string> targets = {c.held, "b.txt"};
+        for (const std::string& target : targets) {
+            WriteBytes(app.Data() / target, "old " + target);
+            WriteBytes(app.StagingFolder() / target, "new " + target);
+        }
+        const std::string manifest = ManifestOf(targets);
+        WriteBytes(app.Manifest(), manifest);
+        c.plant(app, outside.Path());
+        const TREE there = TreeOf(outside.Path());
+        std::vector<MOVE_CALL> moves;
+        {
+            MOVE_STAND_IN standIn(ERROR_SHARING_VIOLATION, kEveryMove, c.match);
+            standIn.Watch(LauncherPath(app.Manifest()));
+            ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml, record);
+            moves = standIn.Moves();
+        }
+        ASSERT_FALSE(moves.empty()) << c.name;
+        // The old manifest stood at every move, the rename over it included.
+        for (const MOVE_CALL& call : moves)
+            EXPECT_EQ(call.watched, std::optional<std::string>(manifest)) << c.name << ": " << call.from;
+        EXPECT_EQ(moves.back().to, std::string(LauncherPath(app.Manifest()))) << c.name;
+        EXPECT_EQ(ReadBytes(app.Data() / c.held), "old " + c.held) << c.name;
+        EXPECT_EQ(ReadBytes(app.Data() / "b.txt"), "new b.txt") << c.name;
+        if (c.renamedFrom != nullptr) {
+            EXPECT_EQ(moves.back().from, std::string(LauncherPath(app.StagingFolder() / c.renamedFrom))) << c.name;
+            // Flushed to disk after the last entry's move and before its rename.
+            ASSERT_GE(moves.size(), 2u) << c.name;
+            EXPECT_EQ(moves.back().flushesBefore, moves[moves.size() - 2].flushesBefore + 1) << c.name;
+            EXPECT_EQ(ReadBytes(app.Manifest()), KeptManifestOf({{c.held, "new " + c.held}})) << c.name;
+            EXPECT_EQ(ReadBytes(app.StagingFolder() / c.held), "new " + c.held) << c.name;
+            EXPECT_EQ(OutcomesOf(record), (std::vector<std::string>{"kept " + c.held, "moved b.txt"})) << c.name;
+            EXPECT_FALSE(fs::exists(app.StagingFolder() / c.renamedFrom)) << c.name;
+        } else {
+            EXPECT_EQ(OutcomesOf(record), (std::vector<std::string>{"failed " + c.held, "moved b.txt"})) << c.name;
+            EXPECT_FALSE(fs::exists(app.StagingFolder())) << c.name;
+        }
+        // Nothing written through, no attribute changed.
+        EXPECT_EQ(TreeOf(outside.Path()), there) << c.name;
+        if (fs::exists(outside.Path() / "file")) {
+            const bool readOnly = (fs::status(outside.Path() / "file").permissions() & fs::perms::owner_write) == fs::perms::none;
+            EXPECT_EQ(readOnly, !c.nativeOnly) << c.name;
+            MakeReadOnly(outside.Path() / "file", false);
+        }
+        if (fs::exists(app.Manifest())) MakeReadOnly(app.Manifest(), false);
+    }
+}
+
+// The kept manifest is bounded as a staged one is: at the bound it is written,
+// one byte past it the rewrite fails, the record says so, and the folder goes.
+TEST(KeptManifest, IsWrittenUpToTheBoundAndNotPastIt) {
+    if (kOnWindows) GTEST_SKIP() << "natively: some two thousand long names; the bound is the same code on both builds";
+    const std::string name0 = ReplacedAmpersands(std::string(200, '&')) + "100000";
+    const std::size_t frame = KeptManifestOf({}).size();
+    const std::size_t names = (kLargestManifest - frame) / (KeptManifestOf({{name0, "n"}}).size() - frame);
+    for (const std::size_t past : {std::size_t{0}, std::size_t{1}}) {
+        INSTALLED_APP app = OnOneVolume();
+        XML xml;
+        UPDATE_RECORD record;
+        // Each "&" takes five bytes in the manifest; "x"s make up the rest exactly.
+        std::vector<std::string> targets(names);
+        const auto expectedOf = [&targets] {
+            std::vector<std::pair<std::string, std::string>> kept;
+            for (const std::string& target : targets) kept.push_back({ReplacedAmpersands(target), "n"});
+            return KeptManifestOf(kept);
+        };
+        for (std::size_t i = 0; i < names; ++i) targets[i] = std::string(200, '&') + std::to_string(100000 + i);
+        const std::size_t missing = kLargestManifest + past - expectedOf().size();
+        ASSERT_LT(missing, names) << past;
+        for (std::size_t i = 0; i < missing; ++i) targets[i] += 'x';
+        const std::string expected = expectedOf();
+        ASSERT_EQ(expected.size(), kLargestManifest + past);
+        for (const std::string& target : targets) WriteBytes(app.StagingFolder() / target, "n");
+        std::string manifest = "<update>";
+        for (const std::string& target : targets) manifest += "<file target=\"" + std::string(ReplacedAmpersands(target)) + "\"/>";
+        WriteBytes(app.Manifest(), manifest + "</update>");
+        {
+            MOVE_STAND_IN standIn(ERROR_SHARING_VIOLATION, kEveryMove, "&&&");
+            ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml, record);
+        }
+        EXPECT_EQ(record.KeptCount(), past == 0 ? names : 0) << past;
+        if (past == 0) {
+            EXPECT_EQ(ReadBytes(app.Manifest()), expected);
+        } else {
+            EXPECT_EQ(record.SkippedCount(), names);  // each recorded as failed
+            EXPECT_FALSE(fs::exists(app.StagingFolder()));
+        }
+    }
+}
+
 // ---- Files held open without sharing: under wine, which enforces sharing modes ----
 
 class HeldFiles : public ::testing::Test {
@@ -677,6 +917,31 @@ TEST_F(HeldFiles, AFileHeldLongerThanTheBoundKeepsItsOldContent) {
     EXPECT_EQ(ReadBytes(app_.Data() / "a.txt"), "old a.txt");
     EXPECT_EQ(ReadBytes(app_.Data() / "b.txt"), "new b.txt");
     EXPECT_EQ(TreeOf(app_.StagingFolder()), (TREE{{"a.txt", "new a.txt"}, {"config.xml", KeptManifestOf({{"a.txt", "new a.txt"}})}}));
+}
+
+// A staged file held without sharing past the bound cannot be moved nor read:
+// it is kept all the same, listed without a fingerprint it could not take, and
+// arrives at the next start once released.
+TEST_F(HeldFiles, AStagedFileHeldLongerThanTheBoundArrivesOnceReleased) {
+    for (const char* name : {"a.txt", "b.txt"}) {
+        WriteBytes(app_.Data() / name, std::string("old ") + name);
+        WriteBytes(app_.StagingFolder() / name, std::string("new ") + name);
+    }
+    WriteBytes(app_.Manifest(), ManifestOf({"a.txt", "b.txt"}));
+    const HANDLE held = Hold(app_.StagingFolder() / "a.txt");
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_NO_THROW(Apply());
+    CloseHandle(held);
+    EXPECT_EQ(OutcomesOf(record_), (std::vector<std::string>{"kept a.txt", "moved b.txt"}));
+    EXPECT_EQ(ReadBytes(app_.Data() / "a.txt"), "old a.txt");
+    EXPECT_EQ(ReadBytes(app_.StagingFolder() / "a.txt"), "new a.txt");
+    EXPECT_EQ(ReadBytes(app_.Manifest()), ManifestOf({"a.txt"}));
+
+    UPDATE_RECORD next;
+    ApplyStagedUpdate(LauncherPath(app_.Install()) + "\\", LauncherPath(app_.AppDataFolder()), xml_, next);
+    EXPECT_EQ(OutcomesOf(next), (std::vector<std::string>{"moved a.txt"}));
+    EXPECT_EQ(ReadBytes(app_.Data() / "a.txt"), "new a.txt");
+    EXPECT_FALSE(fs::exists(app_.StagingFolder()));
 }
 
 // A marker that is read but cannot be deleted (held without delete sharing)

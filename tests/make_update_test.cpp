@@ -264,7 +264,7 @@ TEST_F(MakeUpdate, RefusesWritingNothing) {
         {"a dot at the end of a name", true, [](MakeUpdate& t) { WriteBytes(t.New() / "trail.", "x"); },
          "trail.: the name \"trail.\" ends in a dot or a blank"},
         {"a blank at the end of a folder's name", true, [](MakeUpdate& t) { WriteBytes(t.New() / "trail " / "a", "x"); },
-         "trail /a: the name \"trail \" ends in a dot or a blank"},
+         "trail /a: the launcher would skip it (ambiguous-folder-name"},
         {"a control character in a name", true, [](MakeUpdate& t) { WriteBytes(t.New() / "tab\there", "x"); },
          "tab\\x09here: the name \"tab\\x09here\" holds a control character"},
         {"the last control character in a name", true, [](MakeUpdate& t) { WriteBytes(t.New() / "unit\x1F" "sep", "x"); },

@@ -78,14 +78,14 @@ TEST(TargetNames, LandWhereWindowsPutsThem) {
         {"IMG/b.png", {{"img/b.png", "new IMG/b.png"}}},
         {"Img/OLD.png", {{"img/old.png", "new Img/OLD.png"}}},
         {"IMG/Sub/c.png", {{"img/Sub", "<folder>"}, {"img/Sub/c.png", "new IMG/Sub/c.png"}}},
-        // A folder on the way loses one dot; a blank in the middle stays.
+        // A folder on the way loses one dot, read the same inside a path and at
+        // its end. One ending in a blank, or in dots beyond one, is read as "new "
+        // or "x.." inside a path and as "new" or "x" at its end: skipped before
+        // anything moves or is made, whether such a folder stands or not.
         {"img./b.png", {{"img/b.png", "new img./b.png"}}},
-        {"new /b.png", {{"new ", "<folder>"}, {"new /b.png", "new new /b.png"}}},
-        // The step asks about the folder "img " without its final "\\", which
-        // Windows reads as "img": it stands, no "img " is made, and the move into
-        // "img \\" finds no folder. Nothing moves, on both builds.
+        {"new /b.png", {}},
         {"img /b.png", {}},
-        {"x.../y", {{"x..", "<folder>"}, {"x../y", "new x.../y"}}},
+        {"x.../y", {}},
         {"IMG./B.PNG.", {{"img/B.PNG", "new IMG./B.PNG."}}},
     };
     for (const CASE& c : cases) {

@@ -444,6 +444,51 @@ TEST_F(StagedUpdate, EachEntryIsMovedOrFailsAlone) {
     }
 }
 
+// A folder of the way whose name ends in a blank, or in dots beyond one, is
+// read as one folder inside a path and as another at its end: the step would
+// judge "img" and move into "img ". It is skipped before anything moves, as
+// inspect says, whether "img" stands or not; a single final dot is read the
+// same both ways and moves.
+TEST_F(StagedUpdate, AFolderNameWindowsReadsTwoWaysIsSkippedBeforeAnyMove) {
+    struct CASE {
+        const char* target;
+        bool imgStands;
+        const char* outcome;
+        const char* lands;  // below data, where it moved; nullptr: nowhere
+    } const cases[] = {
+        {"img /b.png", true, "ambiguous-folder-name", nullptr},
+        {"img /b.png", false, "ambiguous-folder-name", nullptr},
+        {"img../b.png", true, "ambiguous-folder-name", nullptr},
+        {"img. /b.png", true, "ambiguous-folder-name", nullptr},
+        {"img/sub /b.png", true, "ambiguous-folder-name", nullptr},
+        {"img\\ \\b.png", true, "ambiguous-folder-name", nullptr},
+        {"img./b.png", true, "moved", "img/b.png"},
+        {"img/b.png ", true, "moved", "img/b.png"},
+    };
+    for (const CASE& c : cases) {
+        RemoveTreeForcibly(app_.Data());
+        RemoveTreeForcibly(app_.StagingFolder());
+        fs::create_directories(app_.Data());
+        if (c.imgStands) fs::create_directories(app_.Data() / "img");
+        // A staged folder "img " cannot be made through the system's calls; the
+        // verdict comes before the staged side is asked in any case.
+        const std::string staged = WindowsNormalisedPath(std::string(StagedNameOf(c.target)));
+        if (staged.find('\\') == std::string::npos) Stage(staged, "new b");
+        WriteManifest(ManifestOf({c.target}));
+        const TREE data = TreeOf(app_.Data());
+        UPDATE_RECORD record;
+        ApplyStagedUpdate(LauncherPath(app_.Install()) + "\\", LauncherPath(app_.AppDataFolder()), xml_, record);
+        const std::optional<READ_UPDATE_RECORD> read = ParseUpdateRecord(record.Text(false));
+        ASSERT_TRUE(read && read->entries.size() == 1) << c.target;
+        EXPECT_EQ(read->entries[0].outcome, c.outcome) << c.target;
+        if (c.lands == nullptr) {
+            EXPECT_EQ(TreeOf(app_.Data()), data) << c.target;
+        } else {
+            EXPECT_EQ(ReadBytes(app_.Data() / c.lands), "new b") << c.target;
+        }
+    }
+}
+
 // A staged name of 255 bytes, the most a name may hold. Natively it moves. Wine's
 // ANSI calls take no path past 259 characters, as Windows with long paths off:
 // the file stands but cannot be reached, so the entry is skipped as such, not as
@@ -460,6 +505,29 @@ TEST_F(StagedUpdate, AStagedNameAtTheSystemsLimit) {
     } else {
         EXPECT_EQ(ReadBytes(app_.Data() / "far" / name), "f");
         EXPECT_FALSE(fs::exists(app_.StagingFolder()));
+    }
+}
+
+// A folder of the way past the ANSI limit on the data side while the staged
+// name is short (the install lies deeper than the per-user folder): the entry
+// is skipped as beyond-the-path-limit before any folder is made. Natively no
+// such limit applies and it moves.
+TEST(StagedUpdatePathLimit, AFolderOfTheWayPastTheLimitMakesNoFolders) {
+    INSTALLED_APP app(UniqueName("app"), std::string(120, 'i'));
+    XML xml;
+    UPDATE_RECORD record;
+    const std::size_t data = LauncherPath(app.Data()).size();
+    const std::string target = std::string(kLongestShortPath + 20 - data, 'd') + "/e/f.txt";
+    ASSERT_LT(LauncherPath(app.StagingFolder() / std::string(StagedNameOf(target))).size(), kLongestShortPath);
+    WriteBytes(app.StagingFolder() / std::string(StagedNameOf(target)), "f");
+    WriteBytes(app.Manifest(), ManifestOf({target}));
+    const TREE before = TreeOf(app.Data());
+    ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml, record);
+    if (kOnWindows) {
+        EXPECT_EQ(TreeOf(app.Data()), before);
+        ExpectRecord(record.Text(false), {{"beyond-the-path-limit", 0, target}}, 0, 0, 1, false, "past the limit");
+    } else {
+        EXPECT_EQ(ReadBytes(app.Data() / target), "f");
     }
 }
 
@@ -634,6 +702,26 @@ TEST_F(StagedUpdate, NamesTheSystemReadsAsOthersGoWithTheStagingFolder) {
     }
 }
 
+// The removal reaches a leftover by its plain path while that is within the
+// ANSI calls' limit of 259 characters (long paths off, as under wine): the
+// verbatim prefix would add 4 and push a path of 256 to 259 past it. Natively
+// no limit applies and every case goes.
+TEST_F(StagedUpdate, ALeftoverUpToTheANSILimitGoesWithTheStagingFolder) {
+    const std::size_t folder = LauncherPath(app_.StagingFolder()).size() + 1;  // and its "\\"
+    for (const std::size_t length : {std::size_t{250}, std::size_t{255}, std::size_t{256}, std::size_t{257},
+                                     std::size_t{259}}) {
+        ASSERT_LT(folder, length);
+        const std::string name(length - folder, 'n');
+        Stage(name, "left");
+        Stage("sub/" + name.substr(0, name.size() - 4), "left in a folder");
+        ASSERT_EQ(LauncherPath(app_.StagingFolder() / name).size(), length);
+        WriteManifest("<update/>");
+        Apply();
+        EXPECT_FALSE(fs::exists(app_.StagingFolder())) << length;
+        RemoveTreeForcibly(app_.StagingFolder());
+    }
+}
+
 TEST_F(StagedUpdate, LackOfMemoryMidwayLeavesTheRestForTheNextRun) {
     // Only the middle target is long enough for its copy to fail.
     const std::string longTarget(5000, 'l');
@@ -657,6 +745,51 @@ TEST_F(StagedUpdate, LackOfMemoryMidwayLeavesTheRestForTheNextRun) {
     EXPECT_EQ(ReadBytes(app_.Data() / "first.txt"), "1");
     EXPECT_EQ(ReadBytes(app_.Data() / "third.txt"), "3");
     EXPECT_FALSE(fs::exists(app_.StagingFolder()));
+}
+
+// The way cache learns each folder under a number of its own: two folders
+// learned one after the other, a folder under one learned before, and the data
+// folder itself never share one, so what stands where a learned name would
+// lead under another folder (a file, natively a link too) is still seen.
+TEST(DataWays, EachFolderLearnedHasANumberOfItsOwn) {
+    struct CASE {
+        const char* name;
+        std::vector<std::string> learned;  // targets judged first, their folders standing
+        const char* target;                // then judged: a file or a link stands at its first folder's child
+        bool link;
+        ENTRY_VERDICT verdict;
+    } const cases[] = {
+        {"a folder learned first, its child name under the data folder", {"a/sub/x/f"}, "sub/x/f", false,
+         ENTRY_VERDICT::FILE_IN_THE_WAY},
+        {"two folders one after the other", {"a/x/f", "b/f"}, "b/x/f", false, ENTRY_VERDICT::FILE_IN_THE_WAY},
+        {"a folder under one learned before", {"a/f", "a/b/f", "c/f"}, "c/b/f", false, ENTRY_VERDICT::FILE_IN_THE_WAY},
+        {"a link under the data folder", {"a/sub/x/f"}, "sub/x/f", true, ENTRY_VERDICT::LINK_ON_THE_WAY},
+        {"a link under the second folder", {"a/x/f", "b/f"}, "b/x/f", true, ENTRY_VERDICT::LINK_ON_THE_WAY},
+    };
+    for (const CASE& c : cases) {
+        if (c.link && kOnWindows) continue;  // wine makes no links
+        INSTALLED_APP app;
+        TEMP_FOLDER outside;
+        const ANSI_TEXT data = LauncherPath(app.Data()) + "\\\\";
+        const ANSI_TEXT staging = LauncherPath(app.StagingFolder());
+        DATA_WAYS ways(data);
+        for (const std::string& target : c.learned) {
+            fs::create_directories((app.Data() / target).parent_path());
+            WriteBytes(app.StagingFolder() / std::string(StagedNameOf(target)), "f");
+            const ENTRY_PLAN plan = ways.Judge(StagedEntryOf(staging, data, target));
+            ASSERT_EQ(VerdictName(plan.verdict), std::string("move")) << c.name << ": " << target;
+            ASSERT_FALSE(plan.makeFolders) << c.name << ": " << target;
+        }
+        // What stands where the target's last folder belongs.
+        const std::string target = c.target;
+        const fs::path second = app.Data() / target.substr(0, target.rfind('/'));
+        fs::create_directories(second.parent_path());
+        if (c.link) fs::create_directory_symlink(outside.Path(), second);
+        else WriteBytes(second, "a file");
+        WriteBytes(app.StagingFolder() / std::string(StagedNameOf(target)), "f");
+        const ENTRY_PLAN plan = ways.Judge(StagedEntryOf(staging, data, target));
+        EXPECT_EQ(VerdictName(plan.verdict), std::string(VerdictName(c.verdict))) << c.name;
+    }
 }
 
 TEST(StagedUpdateTraversal, ATargetClimbingToAParentIsSkipped) {
@@ -754,23 +887,28 @@ TEST(StagedUpdateLinks, NoMovePassesThroughALink) {
     }
 }
 
-// A file's attributes belong to the file, not to one of its names: a staged file
-// that is another name of a file outside is never moved in nor changed, and
-// only its name in the staging folder goes, where its attribute allows.
-TEST(StagedUpdateLinks, AStagedFileWithOtherNamesIsNeitherMovedNorChanged) {
+// A move changes names, never a file: a staged file that is another name of a
+// file outside moves as any other, and the file keeps its content and its
+// attributes. Across volumes it is copied; its read-only name in the staging
+// folder then stays, since only a change of the file would let it go.
+TEST(StagedUpdateLinks, AStagedFileWithOtherNamesMovesAndIsNeverChanged) {
     struct CASE {
         const char* name;
         const char* target;
         const char* linkedName;  // the staged name that is another name of the outside file
         bool readOnly;           // the outside file
+        bool acrossVolumes;
+        const char* lands;       // below data, the outside file's bytes
     } const cases[] = {
-        {"a staged file", "a.txt", "a.txt", false},
-        {"a read-only staged file", "a.txt", "a.txt", true},
-        {"inside a staged folder", "pack", "pack/x", false},
-        {"read-only inside a staged folder", "pack", "pack/x", true},
+        {"a staged file", "a.txt", "a.txt", false, false, "a.txt"},
+        {"a read-only staged file", "a.txt", "a.txt", true, false, "a.txt"},
+        {"inside a staged folder", "pack", "pack/x", false, false, "pack/x"},
+        {"read-only inside a staged folder", "pack", "pack/x", true, false, "pack/x"},
+        {"a staged file copied across volumes", "a.txt", "a.txt", false, true, "a.txt"},
+        {"a read-only staged file copied across volumes", "a.txt", "a.txt", true, true, "a.txt"},
     };
     for (const CASE& c : cases) {
-        INSTALLED_APP app;
+        INSTALLED_APP app = c.acrossVolumes ? INSTALLED_APP(UniqueName("app"), "app", OtherVolume()) : INSTALLED_APP();
         XML xml;
         TEMP_FOLDER outside;
         WriteBytes(outside.Path() / "file", "outside");
@@ -779,20 +917,69 @@ TEST(StagedUpdateLinks, AStagedFileWithOtherNamesIsNeitherMovedNorChanged) {
         WriteBytes(app.StagingFolder() / "pack" / "plain", "p");
         fs::create_hard_link(outside.Path() / "file", app.StagingFolder() / c.linkedName);
         WriteBytes(app.Manifest(), ManifestOf({c.target}));
-        const TREE data = TreeOf(app.Data());
 
         UPDATE_RECORD record;
         ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml, record);
 
-        EXPECT_EQ(TreeOf(app.Data()), data) << c.name;
+        EXPECT_EQ(ReadBytes(app.Data() / c.lands), "outside") << c.name;
         EXPECT_EQ(ReadBytes(outside.Path() / "file"), "outside") << c.name;
         const fs::perms perms = fs::status(outside.Path() / "file").permissions();
         EXPECT_EQ((perms & fs::perms::owner_write) == fs::perms::none, c.readOnly) << c.name;
-        // The name is deleted where its attribute lets it go; a read-only one stays.
-        EXPECT_EQ(fs::exists(app.StagingFolder() / c.linkedName), c.readOnly) << c.name;
-        EXPECT_EQ(fs::exists(app.StagingFolder()), c.readOnly) << c.name;
+        // Copied, the staged name goes where its attribute lets it; a read-only one stays.
+        const bool stays = c.acrossVolumes && c.readOnly;
+        EXPECT_EQ(fs::exists(app.StagingFolder() / c.linkedName), stays) << c.name;
         if (c.readOnly) MakeReadOnly(outside.Path() / "file", false);
         RemoveTreeForcibly(app.StagingFolder());
+    }
+}
+
+// Clearing the read-only attribute changes the file, not the name: a read-only
+// file in data that is another name of a file outside keeps the attribute,
+// whichever way the step meets it. Only its name is replaced or dropped, and
+// where nothing but a change of the file would let it go, it stays.
+TEST(StagedUpdateLinks, AReadOnlyFileWithOtherNamesKeepsItsAttribute) {
+    struct CASE {
+        const char* name;
+        const char* linked;  // below data: the other name of the outside file
+        bool asCopyRecord;   // the copy record names it, else the manifest does
+    } const cases[] = {
+        {"a destination", "a.txt", false},
+        {"a destination in a folder", "img/b.png", false},
+        {"a torn copy the record names", "~upd00000000.tmp", true},
+    };
+    for (const CASE& c : cases) {
+        INSTALLED_APP app;
+        XML xml;
+        UPDATE_RECORD record;
+        TEMP_FOLDER outside;
+        WriteBytes(outside.Path() / "file", "outside");
+        MakeReadOnly(outside.Path() / "file", true);
+        fs::create_directories((app.Data() / c.linked).parent_path());
+        fs::create_hard_link(outside.Path() / "file", app.Data() / c.linked);
+        if (c.asCopyRecord) {
+            WriteBytes(app.StagingFolder() / "~copying", LauncherPath(app.Data() / c.linked));
+            WriteBytes(app.Manifest(), "<update/>");
+        } else {
+            WriteBytes(app.StagingFolder() / std::string(StagedNameOf(c.linked)), "new");
+            WriteBytes(app.Manifest(), ManifestOf({c.linked}));
+        }
+        ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml, record);
+        EXPECT_EQ(ReadBytes(outside.Path() / "file"), "outside") << c.name;
+        const fs::perms perms = fs::status(outside.Path() / "file").permissions();
+        EXPECT_EQ(perms & fs::perms::owner_write, fs::perms::none) << c.name;
+        if (!c.asCopyRecord) {
+            // Wine replaces a read-only name where Windows and the POSIX layer
+            // refuse to: there it lands, here it waits for the next start.
+            const std::optional<std::string> landed = ReadBytes(app.Data() / c.linked);
+            if (landed == std::optional<std::string>("new")) {
+                EXPECT_TRUE(kOnWindows) << c.name;
+            } else {
+                EXPECT_EQ(landed, "outside") << c.name;
+                ExpectRecord(record.Text(false), {{"kept", ERROR_ACCESS_DENIED, c.linked}}, 0, 1, 0, false, c.name);
+                EXPECT_EQ(ReadBytes(app.StagingFolder() / std::string(StagedNameOf(c.linked))), "new") << c.name;
+            }
+        }
+        MakeReadOnly(outside.Path() / "file", false);
     }
 }
 

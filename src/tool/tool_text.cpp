@@ -25,6 +25,8 @@ const char* VerdictReason(ENTRY_VERDICT verdict) {
         return "the target holds bytes above 0x7F and the ANSI code page is not UTF-8, so they would name another file";
     case ENTRY_VERDICT::BEYOND_THE_PATH_LIMIT:
         return "the system cannot reach the path: longer than it takes while long paths are off";
+    case ENTRY_VERDICT::AMBIGUOUS_FOLDER_NAME:
+        return "a folder of the way ends in a blank or dots, which Windows reads as another folder's name at a path's end";
     }
     return "unknown";
 }

@@ -12,11 +12,6 @@ namespace {
 
 bool InUse(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
 
-// Whether another program holds path without delete sharing (ProbeReplacement):
-// a user without the right is denied, and a file that opens is in nobody's way.
-// Only the first is worth waiting for.
-bool HeldByAnother(const ANSI_TEXT& path) { return ProbeReplacement(path) == REPLACE_PROBE::HELD; }
-
 // Removes a file of the launcher's own making, keeping the error that made the move fail.
 void Discard(const ANSI_TEXT& path) {
     const DWORD error = GetLastError();
@@ -47,7 +42,7 @@ bool WriteCopyRecord(const ANSI_TEXT& record, const ANSI_TEXT& temporary) {
 // free temporary name. The staged file stays until its copy has replaced the
 // destination: a crash at any point leaves it for the next run to apply again,
 // and the record names the temporary that run is to remove.
-bool CopyAcross(const ANSI_TEXT& source, const ANSI_TEXT& destination, const ANSI_TEXT& record) {
+bool CopyAcross(const ANSI_TEXT& source, const ANSI_TEXT& destination, const ANSI_TEXT& record, bool& recordInTheWay) {
     for (unsigned attempt = 0; attempt < kTemporaryNames; ++attempt) {
         const ANSI_TEXT temporary = TemporaryNameFor(destination, attempt);
         // Whatever stands there is not the launcher's: it is left alone.
@@ -56,7 +51,12 @@ bool CopyAcross(const ANSI_TEXT& source, const ANSI_TEXT& destination, const ANS
             SetLastError(ERROR_FILENAME_EXCED_RANGE);
             return false;
         }
-        if (!WriteCopyRecord(record, temporary)) return false;
+        // No copy runs without its record. Something standing at the record's
+        // name (a folder, a link: the step cleared any file there) is left alone.
+        if (!WriteCopyRecord(record, temporary)) {
+            recordInTheWay = GetFileAttributesA(record.c_str()) != INVALID_FILE_ATTRIBUTES;
+            return false;
+        }
         if (!CopyFileA(source.c_str(), temporary.c_str(), TRUE)) {
             const DWORD error = GetLastError();
             // Taken since it was asked: another program's, so another name.
@@ -80,12 +80,12 @@ bool CopyAcross(const ANSI_TEXT& source, const ANSI_TEXT& destination, const ANS
     return false;
 }
 
-bool MoveOnce(const STAGED_ENTRY& entry) {
+bool MoveOnce(const STAGED_ENTRY& entry, bool& recordInTheWay) {
     if (MoveFileExA(entry.source.c_str(), entry.destination.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
     if (GetLastError() != ERROR_NOT_SAME_DEVICE) return false;
     const ANSI_TEXT stagingFolder =
         entry.source.Mid(0, static_cast<std::int32_t>(entry.source.size() - entry.stagedName.size() - 1));
-    return CopyAcross(entry.source, entry.destination, CopyRecordOf(stagingFolder));
+    return CopyAcross(entry.source, entry.destination, CopyRecordOf(stagingFolder), recordInTheWay);
 }
 
 // The copy record's text: the whole file when it is a plain one and no longer
@@ -166,27 +166,35 @@ void ClearTornCopy(const ANSI_TEXT& stagingFolder, const ANSI_TEXT& dataFolder) 
 }
 
 MOVE_RESULT FILE_MOVER::Move(const STAGED_ENTRY& entry, ENTRY_PLAN plan) {
-    if (!tornCopyCleared_) {
-        tornCopyCleared_ = true;
-        ClearTornCopy(entry.source.Mid(0, static_cast<std::int32_t>(entry.source.size() - entry.stagedName.size() - 1)),
-                      entry.destination.Mid(0, static_cast<std::int32_t>(entry.destination.size() - entry.localPath.size())));
-    }
     bool readOnlyCleared = false;
     for (std::size_t retry = 0;;) {
-        if (MoveOnce(entry)) return MOVE_RESULT{MOVE_OUTCOME::MOVED, ERROR_SUCCESS};
+        bool recordInTheWay = false;
+        if (MoveOnce(entry, recordInTheWay)) return MOVE_RESULT{MOVE_OUTCOME::MOVED, ERROR_SUCCESS};
         const DWORD error = GetLastError();
+        // What stands at the copy record's name is not the update's: the file
+        // waits for the next start, whose staging folder no longer holds it.
+        if (recordInTheWay) return MOVE_RESULT{MOVE_OUTCOME::DENIED, ERROR_FILE_EXISTS};
         if (error == ERROR_ACCESS_DENIED) {
             if (JudgeDestination(plan, GetFileAttributesA(entry.destination.c_str())) != ENTRY_VERDICT::MOVE)
-                return MOVE_RESULT{MOVE_OUTCOME::FAILED, error};
+                return MOVE_RESULT{MOVE_OUTCOME::FAILED, error, true, plan.destinationAttributes};
             // Files copied from read-only media keep the attribute, which would
             // stop the new file from replacing the old one.
+            // One with other names keeps it (ClearReadOnly): only a change of the
+            // file outside would let the move replace this name, so it waits.
             if (!readOnlyCleared && plan.destinationAttributes != INVALID_FILE_ATTRIBUTES &&
                 (plan.destinationAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
                 readOnlyCleared = true;
                 if (ClearReadOnly(entry.destination, plan.destinationAttributes)) continue;
+                return MOVE_RESULT{MOVE_OUTCOME::DENIED, error};
             }
-            // A lasting want of a right: waiting would change nothing.
-            if (!HeldByAnother(entry.destination) && !HeldByAnother(entry.source))
+            // Both are probed for DELETE with full sharing, as a move takes both.
+            // Only a probe refused with "access denied" tells a want of a right,
+            // which no wait changes; one that opens, or is held without delete
+            // sharing, is in use (a scanner or an indexer with full sharing, a
+            // running program, a mapped file, none of which Windows replaces while
+            // in use), and worth the retries.
+            if (ProbeReplacement(entry.destination) == REPLACE_PROBE::DENIED ||
+                ProbeReplacement(entry.source) == REPLACE_PROBE::DENIED)
                 return MOVE_RESULT{MOVE_OUTCOME::DENIED, error};
         } else if (!InUse(error)) {
             return MOVE_RESULT{MOVE_OUTCOME::FAILED, error};

@@ -27,6 +27,10 @@ enum class MOVE_OUTCOME {
 struct MOVE_RESULT {
     MOVE_OUTCOME outcome = MOVE_OUTCOME::FAILED;
     DWORD error = ERROR_SUCCESS;  // the system's error where the move failed
+    // What stood at the destination when the move last asked (after a refusal
+    // with "access denied"), so the caller need not ask again; else not asked.
+    bool destinationAsked = false;
+    DWORD destinationAttributes = INVALID_FILE_ATTRIBUTES;
 };
 
 // Moves files for one update step, keeping count of the time it has waited.
@@ -36,23 +40,22 @@ public:
     // stands there), as plan (from DATA_WAYS::Judge) allows. When a move is
     // refused, what stands at the destination is judged (JudgeDestination): a
     // folder ends it, a read-only file loses the attribute and the move is tried
-    // again at once. Only a file in use is retried, after the delays above and
-    // within the step's bound: a sharing or lock violation, or "access denied"
-    // where the destination or the staged file cannot be opened for deletion
-    // because another program holds it (else the refusal is the user's want of
-    // a right: DENIED at once). Any other failure, a path error among them, is
+    // again at once (a file with other names keeps it: DENIED). Only a file in
+    // use is retried, after the delays above and within the step's bound: a
+    // sharing or lock violation, or "access denied" unless opening the
+    // destination or the staged file for deletion is refused with "access
+    // denied" too (the user's want of a right: DENIED at once); a probe that
+    // opens or meets a sharing violation means in use. Any other failure, a path error among them, is
     // final. Across volumes the file is copied whole under a temporary name
     // beside the destination (TemporaryNameFor) and renamed over it, so the
     // destination holds its old or its new content at every instant; the
-    // temporary's path is written to the copy record first (CopyRecordOf), and
-    // the first move of a step removes a temporary that a run cut short left.
+    // temporary's path is written to the copy record first (CopyRecordOf).
     MOVE_RESULT Move(const STAGED_ENTRY& entry, ENTRY_PLAN plan);
 
     DWORD Waited() const { return waited_; }
 
 private:
     DWORD waited_ = 0;
-    bool tornCopyCleared_ = false;
 };
 
 // How many temporary names a copy across volumes tries, one after the other,
@@ -79,5 +82,6 @@ ANSI_TEXT CopyRecordOf(const ANSI_TEXT& stagingFolder);
 // is deleted when it is a plain file below dataFolder, under a temporary name,
 // with no parent-folder component and no link on its way (as DATA_WAYS::Judge
 // sees a target); then the record goes. A record that is a link or a folder is
-// neither read nor removed.
+// neither read nor removed. The step calls it once, before its first entry,
+// whatever the entries then do.
 void ClearTornCopy(const ANSI_TEXT& stagingFolder, const ANSI_TEXT& dataFolder);

@@ -6,7 +6,7 @@
 #include "util/text.h"
 
 enum class REPLACE_PROBE {
-    OPENS,    // opens for deletion with full sharing: in nobody's way
+    OPENS,    // opens for deletion with full sharing: the right is there (a move refused all the same is in use)
     HELD,     // another program holds it without delete sharing (or a lock): worth waiting for
     DENIED,   // this user lacks the right: no wait changes that
     MISSING,  // nothing stands there

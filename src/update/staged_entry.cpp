@@ -20,6 +20,22 @@ STAGED_ENTRY StagedEntryOf(const ANSI_TEXT& stagingFolder, const ANSI_TEXT& data
     return entry;
 }
 
+bool HoldsAnAmbiguousFolder(const ANSI_TEXT& localPath) {
+    // A "\\" that is the second byte of a double-byte character follows a lead
+    // byte, never a blank or a dot, so the byte walk cuts no character wrongly here.
+    std::size_t start = 0;
+    for (std::size_t end = localPath.find('\\'); end != ANSI_TEXT::npos; start = end + 1, end = localPath.find('\\', start)) {
+        std::size_t length = end - start;
+        const char* folder = localPath.data() + start;
+        bool dotsOnly = length > 0;
+        for (std::size_t i = 0; i < length; ++i) dotsOnly = dotsOnly && folder[i] == '.';
+        if (dotsOnly) continue;  // ".", ".." and "..." are judged as such elsewhere
+        if (length > 0 && folder[length - 1] == '.') --length;
+        if (length > 0 && (folder[length - 1] == '.' || folder[length - 1] == ' ')) return true;
+    }
+    return false;
+}
+
 bool IsPathLimitError(DWORD error) { return error == ERROR_FILENAME_EXCED_RANGE; }
 
 const char* VerdictName(ENTRY_VERDICT verdict) {
@@ -34,6 +50,7 @@ const char* VerdictName(ENTRY_VERDICT verdict) {
     case ENTRY_VERDICT::FOLDER_OVER_A_FILE: return "folder-over-a-file";
     case ENTRY_VERDICT::OUTSIDE_THE_CODE_PAGE: return "outside-the-code-page";
     case ENTRY_VERDICT::BEYOND_THE_PATH_LIMIT: return "beyond-the-path-limit";
+    case ENTRY_VERDICT::AMBIGUOUS_FOLDER_NAME: return "ambiguous-folder-name";
     }
     return "unknown";
 }
@@ -71,6 +88,10 @@ ENTRY_PLAN DATA_WAYS::Judge(const STAGED_ENTRY& entry) {
         plan.verdict = ENTRY_VERDICT::CLIMBS_TO_A_PARENT;
         return plan;
     }
+    if (HoldsAnAmbiguousFolder(entry.localPath)) {
+        plan.verdict = ENTRY_VERDICT::AMBIGUOUS_FOLDER_NAME;
+        return plan;
+    }
     if (entry.source.size() > kLongestPath || entry.destination.size() > kLongestPath) {
         plan.verdict = ENTRY_VERDICT::TOO_LONG;
         return plan;
@@ -94,10 +115,11 @@ ENTRY_PLAN DATA_WAYS::Judge(const STAGED_ENTRY& entry) {
         plan.verdict = ENTRY_VERDICT::BEYOND_THE_PATH_LIMIT;
         return plan;
     }
-    // A file with another name outside, or a folder holding a link, would tie
-    // data to a place outside it: treated as a link.
-    if (staged != INVALID_FILE_ATTRIBUTES &&
-        ((staged & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FolderHoldsALink(entry.source) : HasOtherNames(entry.source))) {
+    // A folder holding a link would put a way out of data into it: treated as a
+    // link. A file with other names moves as any other: a move changes no file,
+    // only names, and the launcher never changes a file with other names.
+    if (staged != INVALID_FILE_ATTRIBUTES && (staged & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+        FolderHoldsALink(entry.source)) {
         plan.verdict = ENTRY_VERDICT::LINK_ON_THE_WAY;
         return plan;
     }

@@ -37,7 +37,15 @@ enum class ENTRY_VERDICT {
     FOLDER_OVER_A_FILE,       // a folder is staged and a file stands at the destination
     OUTSIDE_THE_CODE_PAGE,    // the target's bytes are UTF-8, and the ANSI code page is not: they would name another file
     BEYOND_THE_PATH_LIMIT,    // the system cannot reach the staged file or a folder of the way: its path is too long here
+    AMBIGUOUS_FOLDER_NAME,    // a folder of the way ends in a blank or dots, which Windows reads one way inside a path and another at its end
 };
+
+// True when a folder of the local path (a component before a "\") is read by
+// the ANSI calls as one name inside a path and as another at its end: inside,
+// one final dot goes and a blank stays ("img \b" names "img "); at the end of a
+// path every final dot and blank goes (a query of "img " asks for "img"). The
+// step would judge one folder and move into another.
+bool HoldsAnAmbiguousFolder(const ANSI_TEXT& localPath);
 
 // True when a failed query's error says the path is longer than the system
 // takes (long paths off, Windows' default), not that nothing stands there.

@@ -2,9 +2,9 @@
 
 #include <cstring>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
+#include "names/folded_names.h"
 #include "names/windows_names.h"
 #include "platform/platform.h"
 #include "util/full_path.h"
@@ -30,44 +30,63 @@ bool IsDotsEntry(const char* name, std::size_t length) {
 }
 
 // Deletes one file of the tree. Its read-only attribute is cleared first, unless
-// the file has other names: attributes belong to the file, not to this name.
+// the file has other names (ClearReadOnly): then only a writable name goes.
 void DeleteTreeFile(const ANSI_TEXT& path, DWORD attributes) {
-    if ((attributes & FILE_ATTRIBUTE_READONLY) == 0 || !HasOtherNames(path)) ClearReadOnly(path, attributes);
+    ClearReadOnly(path, attributes);
     DeleteFileA(path.c_str());
 }
 
 // The open listings of a walk, one per level. Listings still open when memory
 // runs out midway are closed on the way out: on Windows an open one keeps its
 // folder from going.
+// The form of a walk's path a call is given: the plain one while it is short
+// enough for the ANSI calls with long paths off and every name on it reads as it
+// stands; else the verbatim form ("\\\\?\\", 4 more), which turns the system's
+// name rules off. A name with a final dot or blank, or a device's, needs it.
+class REACH {
+public:
+    explicit REACH(const ANSI_TEXT& root) : rootLength_(root.size()), verbatimRoot_(VerbatimPathOf(root)) {}
+    const ANSI_TEXT& Of(const ANSI_TEXT& way, bool verbatim) {
+        if (!verbatim && way.size() <= kLongestShortPath) return way;
+        formed_.assign(verbatimRoot_);
+        formed_.append(way, rootLength_, ANSI_TEXT::npos);
+        return formed_;
+    }
+    static bool NeedsVerbatim(std::string_view name) {
+        const NAME_FAULT fault = NameFaultOf(name);
+        return fault == NAME_FAULT::TRAILING_DOT_OR_BLANK || fault == NAME_FAULT::RESERVED_DEVICE ||
+               fault == NAME_FAULT::ONLY_DOTS;
+    }
+
+private:
+    std::size_t rootLength_;
+    ANSI_TEXT verbatimRoot_;
+    ANSI_TEXT formed_;
+};
+
 struct LEVEL {
     HANDLE listing;
     std::size_t length;  // of the folder's prefix in the walk's path, its final "\\" included
+    bool verbatim;       // a name on the folder's path needs the verbatim form
 };
 struct LEVELS : std::vector<LEVEL> {
     ~LEVELS() {
         for (const LEVEL& level : *this) FindClose(level.listing);
     }
-    // Starts listing the folder whose prefix way holds, its first entry into
-    // entry; false when it cannot. Room comes first, so that a listing once
-    // started is always held.
-    bool Enter(ANSI_TEXT& way, WIN32_FIND_DATAA& entry) {
+    // Starts listing the folder whose prefix way holds (in the form reach gives
+    // it, where there is one), its first entry into entry; false when it cannot.
+    // Room comes first, so that a listing once started is always held.
+    bool Enter(ANSI_TEXT& way, WIN32_FIND_DATAA& entry, REACH* reach = nullptr, bool verbatim = false) {
         const std::size_t length = way.size();
         way += "*.*";
         if (size() == capacity()) reserve(size() * 2 + 4);
-        const HANDLE listing = FindFirstFileA(way.c_str(), &entry);
+        const HANDLE listing = FindFirstFileA((reach != nullptr ? reach->Of(way, verbatim) : way).c_str(), &entry);
         way.resize(length);
         if (listing == INVALID_HANDLE_VALUE) return false;
-        push_back(LEVEL{listing, length});
+        push_back(LEVEL{listing, length, verbatim});
         return true;
     }
 };
-
-std::string LowerAscii(const char* name, std::size_t length) {
-    std::string lower(name, length);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lower;
-}
 
 }  // namespace
 
@@ -126,18 +145,24 @@ void RemoveDirectoryTree(const ANSI_TEXT& path, const std::vector<ANSI_TEXT>& ke
         RemoveLink(path, attributes);
         return;
     }
-    // Every name below is taken exactly as the listing gives it.
-    const ANSI_TEXT root = VerbatimPathOf(path);
+    // Every name below is taken exactly as the listing gives it, through the
+    // plain path where that reaches it (REACH).
+    // The full path: "." and ".." of the named path resolved, as the system would.
+    ANSI_TEXT way = FullPathOf(path);
+    if (way.empty()) way = path;
+    while (way.size() > 1 && way.back() == '\\' && way[way.size() - 2] != ':') way.pop_back();
+    REACH reach(way);
+    const ANSI_TEXT root = way;
     // A read-only file cannot be deleted, nor a read-only folder removed: what the
     // removal deletes loses the attribute first.
-    ClearReadOnly(root, attributes);
-    std::unordered_set<std::string> kept;
-    for (const ANSI_TEXT& name : keep) kept.insert(LowerAscii(name.data(), name.size()));
+    ClearReadOnly(reach.Of(root, false), attributes);
+    FOLDED_NAMES kept;
+    for (const ANSI_TEXT& name : keep) kept.Add(name);
 
     LEVELS levels;
-    ANSI_TEXT way = !root.empty() && root.back() == '\\' ? root : root + "\\";
+    way += "\\";
     WIN32_FIND_DATAA entry;
-    bool more = levels.Enter(way, entry);
+    bool more = levels.Enter(way, entry, &reach);
     while (!levels.empty()) {
         const LEVEL level = levels.back();
         if (!more) {
@@ -145,36 +170,37 @@ void RemoveDirectoryTree(const ANSI_TEXT& path, const std::vector<ANSI_TEXT>& ke
             levels.pop_back();
             if (levels.empty()) break;
             way.resize(level.length - 1);  // the finished folder, without its "\"
-            RemoveDirectoryA(way.c_str());
+            RemoveDirectoryA(reach.Of(way, level.verbatim).c_str());
             way.resize(levels.back().length);
             more = FindNextFileA(levels.back().listing, &entry) != 0;
             continue;
         }
         const std::size_t nameLength = strnlen(entry.cFileName, sizeof entry.cFileName);
         const std::string_view name(entry.cFileName, nameLength);
-        const bool keeps = levels.size() == 1 && !kept.empty() && kept.count(LowerAscii(entry.cFileName, nameLength)) != 0;
+        const bool keeps = levels.size() == 1 && !kept.Empty() && kept.Holds(name);
         if (!IsDotsEntry(entry.cFileName, nameLength) && !IsImpossibleListedName(name) && !keeps) {
             way.resize(level.length);
             way.append(entry.cFileName, nameLength);
+            const bool verbatim = level.verbatim || REACH::NeedsVerbatim(name);
             if (IsALinkEntry(entry)) {
-                RemoveLink(way, entry.dwFileAttributes);
+                RemoveLink(reach.Of(way, verbatim), entry.dwFileAttributes);
             } else if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                ClearReadOnly(way, entry.dwFileAttributes);
+                ClearReadOnly(reach.Of(way, verbatim), entry.dwFileAttributes);
                 way += "\\";
-                if (levels.Enter(way, entry)) {
+                if (levels.Enter(way, entry, &reach, verbatim)) {
                     more = true;
                     continue;
                 }
                 way.pop_back();
-                RemoveDirectoryA(way.c_str());
+                RemoveDirectoryA(reach.Of(way, verbatim).c_str());
             } else {
-                DeleteTreeFile(way, entry.dwFileAttributes);
+                DeleteTreeFile(reach.Of(way, verbatim), entry.dwFileAttributes);
             }
             way.resize(level.length);
         }
         more = FindNextFileA(level.listing, &entry) != 0;
     }
-    RemoveDirectoryA(root.c_str());
+    RemoveDirectoryA(reach.Of(root, false).c_str());
 }
 
 bool FolderHoldsALink(const ANSI_TEXT& path) {
@@ -204,7 +230,6 @@ bool FolderHoldsALink(const ANSI_TEXT& path) {
                 more = true;
                 continue;
             }
-            if (HasOtherNames(way)) return true;
         }
         more = FindNextFileA(levels.back().listing, &entry) != 0;
     }

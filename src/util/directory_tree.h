@@ -22,14 +22,19 @@ bool MakeDirectoryTree(const ANSI_TEXT& path);
 // other names keeps its attributes (they are the other names' too): only its
 // name here goes, when it can. A listed name no Windows file can have (a legacy
 // code page's reading of another name) is never acted on. A name the system's
-// rules would read as another (a trailing dot or blank, a device's name) is
-// reached by its verbatim form ("\\?\" and the full path) where there is one.
-// Entries directly in the folder named in keep (compared ignoring ASCII case, as
-// Windows takes such names for one) stay, whole, and so does the folder itself
+// rules would read as another (a trailing dot or blank, a device's name), and
+// what lies below it, is reached by its verbatim form ("\\?\" and the full path)
+// where there is one; every other name by its plain path while that is within
+// the ANSI calls' limit (the prefix would push a path of 256 to 259 characters
+// past it), by the verbatim form beyond it.
+// Entries directly in the folder named in keep (compared as Windows compares
+// names, FOLDED_NAMES) stay, whole, and so does the folder itself
 // when any stands.
 void RemoveDirectoryTree(const ANSI_TEXT& path, const std::vector<ANSI_TEXT>& keep = {});
 
-// True when something below the folder at path is a link or a file with more
-// than one name, or a folder below it cannot be listed: moved into place, it
-// would tie the install to somewhere else. Works without recursion.
+// True when something below the folder at path is a link, or a folder below it
+// cannot be listed: moved into place, it would lead from the install to
+// somewhere else. A file with other names is no way out (a move changes no
+// file, and the launcher never changes one with other names). Works without
+// recursion.
 bool FolderHoldsALink(const ANSI_TEXT& path);

@@ -7,6 +7,8 @@
 
 #include "support/allocation_failure.h"
 #include "support/test_support.h"
+#include "util/links.h"
+#include "util/read_only.h"
 
 namespace {
 
@@ -148,6 +150,86 @@ TEST(RemoveDirectoryTree, KeepsTheTopLevelNamesItIsGiven) {
         RemoveDirectoryTree(LauncherPath(temp.Path() / "d"), c.keep);
         EXPECT_EQ(TreeOf(temp.Path()), expected) << c.name;
     }
+}
+
+// The keep list is compared as Windows compares names, in UTF-16 with each unit
+// upper-cased, both ways round: non-ASCII letters too, and no more than that
+// ("ß" is not "SS").
+TEST(RemoveDirectoryTree, ComparesKeptNamesAsWindowsDoes) {
+    // The letters in the ANSI code page of this program's calls.
+    const bool utf8 = GetACP() == CP_UTF8;
+    const std::string eAcute = utf8 ? "\xC3\xA9" : "\xE9", capitalEAcute = utf8 ? "\xC3\x89" : "\xC9";
+    const std::string sharpS = utf8 ? "\xC3\x9F" : "\xDF";
+    const bool latin = utf8 || GetACP() == 1252;
+    struct CASE {
+        std::string file;  // made in d, beside "other.txt"
+        std::string kept;
+        bool stays;
+        bool latin;  // needs the letters above
+    } const cases[] = {
+        {"README.TXT", "Readme.txt", true, false},
+        {"Readme.txt", "README.TXT", true, false},
+        {"Readme.txt", "Readme.tx", false, false},
+        {capitalEAcute + ".txt", eAcute + ".TXT", true, true},
+        {eAcute + ".txt", capitalEAcute + ".TXT", true, true},
+        {sharpS + ".txt", "SS.TXT", false, true},
+    };
+    for (const CASE& c : cases) {
+        if (c.latin && !latin) continue;
+        TEMP_FOLDER temp;
+        fs::create_directories(temp.Path() / "d");
+        const ANSI_TEXT d = LauncherPath(temp.Path() / "d");
+        for (const std::string& name : {c.file, std::string("other.txt")}) {
+            const HANDLE file = CreateFileA((d + "\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr);
+            ASSERT_NE(file, INVALID_HANDLE_VALUE) << name;
+            CloseHandle(file);
+        }
+        RemoveDirectoryTree(d, {c.kept});
+        EXPECT_EQ(GetFileAttributesA((d + "\\" + c.file).c_str()) != INVALID_FILE_ATTRIBUTES, c.stays)
+            << c.file << " against " << c.kept;
+        EXPECT_EQ(GetFileAttributesA((d + "\\other.txt").c_str()), INVALID_FILE_ATTRIBUTES) << c.file;
+    }
+}
+
+// A file's attributes belong to the file: the read-only attribute of one with
+// other names, or whose names cannot be counted, is never cleared; a folder's is.
+TEST(ReadOnly, IsClearedOnlyWhereTheFileHasOneName) {
+    struct CASE {
+        const char* name;
+        bool otherName;  // a hard link beside it
+        bool folder;
+        bool cleared;
+    } const cases[] = {
+        {"a file of one name", false, false, true},
+        {"a file with another name", true, false, false},
+        {"a folder", false, true, true},
+    };
+    for (const CASE& c : cases) {
+        TEMP_FOLDER temp;
+        const fs::path path = temp.Path() / "x";
+        if (c.folder) fs::create_directories(path);
+        else WriteBytes(path, "x");
+        if (c.otherName) fs::create_hard_link(path, temp.Path() / "other");
+        MakeReadOnly(path, true);
+        const ANSI_TEXT launcherPath = LauncherPath(path);
+        EXPECT_EQ(HasOtherNames(launcherPath), c.otherName) << c.name;
+        EXPECT_EQ(ClearReadOnly(launcherPath), c.cleared) << c.name;
+        const bool readOnly = (GetFileAttributesA(launcherPath.c_str()) & FILE_ATTRIBUTE_READONLY) != 0;
+        EXPECT_EQ(readOnly, !c.cleared) << c.name;
+        MakeReadOnly(path, false);
+    }
+    // A name whose names cannot be counted counts as one with other names.
+    TEMP_FOLDER temp;
+    EXPECT_TRUE(HasOtherNames(LauncherPath(temp.Path() / "missing")));
+    // The attribute is the file's, under each of its names, as on Windows.
+    WriteBytes(temp.Path() / "one", "x");
+    fs::create_hard_link(temp.Path() / "one", temp.Path() / "two");
+    const ANSI_TEXT one = LauncherPath(temp.Path() / "one"), two = LauncherPath(temp.Path() / "two");
+    ASSERT_NE(SetFileAttributesA(two.c_str(), FILE_ATTRIBUTE_READONLY), 0);
+    EXPECT_NE(GetFileAttributesA(one.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    ASSERT_NE(SetFileAttributesA(one.c_str(), FILE_ATTRIBUTE_NORMAL), 0);
+    EXPECT_EQ(GetFileAttributesA(two.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
 }
 
 // Deeper than any stack would hold by recursion, and deeper than the system can

@@ -13,6 +13,10 @@ struct PLAN {
     std::string watched;
     std::vector<MOVE_CALL> moves;
     std::vector<DWORD> sleeps;
+    bool probing = false;
+    DWORD probeError = ERROR_SUCCESS;
+    std::vector<std::string> probes;
+    std::size_t flushes = 0;
 };
 
 PLAN& Plan() {
@@ -35,11 +39,34 @@ std::optional<std::string> BytesOf(const std::string& path) {
 // The real calls, as each build reaches them.
 extern "C" BOOL RealMoveFileExA(LPCSTR from, LPCSTR to, DWORD flags);
 extern "C" void RealSleep(DWORD milliseconds);
+extern "C" HANDLE RealCreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                  DWORD disposition, DWORD flags, HANDLE templateFile);
+
+extern "C" BOOL RealFlushFileBuffers(HANDLE file);
+
+extern "C" BOOL StandInFlushFileBuffers(HANDLE file) {
+    PLAN& plan = Plan();
+    if (plan.active) ++plan.flushes;
+    return RealFlushFileBuffers(file);
+}
+
+extern "C" HANDLE StandInCreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                     DWORD disposition, DWORD flags, HANDLE templateFile) {
+    PLAN& plan = Plan();
+    if (plan.active && access == DELETE) {
+        plan.probes.push_back(path);
+        if (plan.probing && plan.probeError != ERROR_SUCCESS) {
+            SetLastError(plan.probeError);
+            return INVALID_HANDLE_VALUE;
+        }
+    }
+    return RealCreateFileA(path, access, share, security, disposition, flags, templateFile);
+}
 
 extern "C" BOOL StandInMoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
     PLAN& plan = Plan();
     if (!plan.active) return RealMoveFileExA(from, to, flags);
-    MOVE_CALL call{from, to, std::nullopt};
+    MOVE_CALL call{from, to, std::nullopt, plan.flushes};
     if (!plan.watched.empty()) call.watched = BytesOf(plan.watched);
     plan.moves.push_back(call);
     if (plan.failures > 0 && std::string(from).find(plan.match) != std::string::npos) {
@@ -57,7 +84,7 @@ extern "C" void StandInSleep(DWORD milliseconds) {
 }
 
 MOVE_STAND_IN::MOVE_STAND_IN(DWORD error, std::size_t failures, const std::string& match) {
-    Plan() = PLAN{true, error, failures, match, "", {}, {}};
+    Plan() = PLAN{true, error, failures, match, "", {}, {}, false, ERROR_SUCCESS, {}, 0};
 }
 
 MOVE_STAND_IN::~MOVE_STAND_IN() { Plan() = PLAN{}; }
@@ -67,3 +94,10 @@ void MOVE_STAND_IN::Watch(const std::string& path) { Plan().watched = path; }
 const std::vector<MOVE_CALL>& MOVE_STAND_IN::Moves() const { return Plan().moves; }
 
 const std::vector<DWORD>& MOVE_STAND_IN::Sleeps() const { return Plan().sleeps; }
+
+void MOVE_STAND_IN::ProbeAnswers(DWORD error) {
+    Plan().probing = true;
+    Plan().probeError = error;
+}
+
+const std::vector<std::string>& MOVE_STAND_IN::Probes() const { return Plan().probes; }

@@ -1,4 +1,4 @@
-// Stand-ins for the system's MoveFileExA and Sleep, linked into live_faults_tests
+// Stand-ins for the system's MoveFileExA, Sleep, CreateFileA and FlushFileBuffers, linked into live_faults_tests
 // in place of the real calls (move_stand_in_posix.cpp, move_stand_in_windows.cpp),
 // so a test can make a move fail with any error code and see each delay the
 // update step asks for without waiting it. With no MOVE_STAND_IN alive, both
@@ -16,6 +16,8 @@ struct MOVE_CALL {
     std::string from, to;  // in the launcher's form, as passed
     // The bytes of the watched file (MOVE_STAND_IN::Watch) at the moment of the call.
     std::optional<std::string> watched;
+    // How many FlushFileBuffers calls came before this one.
+    std::size_t flushesBefore = 0;
 };
 
 // For its life, every move and every delay is recorded, and Sleep returns at
@@ -30,6 +32,11 @@ public:
 
     // A file (launcher form) whose bytes each move call notes.
     void Watch(const std::string& path);
+    // From now on each open for DELETE alone (the move's probe) is refused with
+    // error, or passes through to the system where error is ERROR_SUCCESS; each
+    // is recorded (Probes) either way.
+    void ProbeAnswers(DWORD error);
+    const std::vector<std::string>& Probes() const;
     const std::vector<MOVE_CALL>& Moves() const;
     const std::vector<DWORD>& Sleeps() const;
 };

@@ -20,3 +20,15 @@ extern "C" void RealSleep(DWORD milliseconds) {
     static const auto call = Kernel32Call<void(WINAPI*)(DWORD)>("Sleep");
     call(milliseconds);
 }
+
+extern "C" HANDLE RealCreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                  DWORD disposition, DWORD flags, HANDLE templateFile) {
+    static const auto call =
+        Kernel32Call<HANDLE(WINAPI*)(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE)>("CreateFileA");
+    return call(path, access, share, security, disposition, flags, templateFile);
+}
+
+extern "C" BOOL RealFlushFileBuffers(HANDLE file) {
+    static const auto call = Kernel32Call<BOOL(WINAPI*)(HANDLE)>("FlushFileBuffers");
+    return call(file);
+}
