@@ -193,8 +193,9 @@ MOVE_RESULT FILE_MOVER::Move(const STAGED_ENTRY& entry, ENTRY_PLAN plan) {
             // sharing, is in use (a scanner or an indexer with full sharing, a
             // running program, a mapped file, none of which Windows replaces while
             // in use), and worth the retries.
-            if (ProbeReplacement(entry.destination) == REPLACE_PROBE::DENIED ||
-                ProbeReplacement(entry.source) == REPLACE_PROBE::DENIED)
+            const REPLACE_PROBE destination = ProbeReplacement(entry.destination);
+            const REPLACE_PROBE staged = ProbeReplacement(entry.source);
+            if (destination == REPLACE_PROBE::DENIED || staged == REPLACE_PROBE::DENIED)
                 return MOVE_RESULT{MOVE_OUTCOME::DENIED, error};
         } else if (!InUse(error)) {
             return MOVE_RESULT{MOVE_OUTCOME::FAILED, error};
