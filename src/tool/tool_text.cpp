@@ -22,7 +22,7 @@ const char* VerdictReason(ENTRY_VERDICT verdict) {
     case ENTRY_VERDICT::DESTINATION_IS_A_FOLDER: return "a folder stands at the destination, and a move never replaces one";
     case ENTRY_VERDICT::FOLDER_OVER_A_FILE: return "a folder is staged and a file stands at the destination";
     case ENTRY_VERDICT::OUTSIDE_THE_CODE_PAGE:
-        return "the target holds bytes above 0x7F and the ANSI code page is not UTF-8, so they would name another file";
+        return "the ANSI code page (not UTF-8) lacks a character of the target, or it is no UTF-8, so no file is its";
     case ENTRY_VERDICT::BEYOND_THE_PATH_LIMIT:
         return "the system cannot reach the path: longer than it takes while long paths are off";
     }

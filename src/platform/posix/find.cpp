@@ -52,7 +52,8 @@ void Fill(const FIND_HANDLE& find, const std::string& name, LPWIN32_FIND_DATAA d
         data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
         data->nFileSizeLow = static_cast<DWORD>(size);
     }
-    std::strncpy(data->cFileName, name.c_str(), MAX_PATH - 1);
+    // In the ANSI code page, as Windows lists names: "?" for a character it lacks.
+    std::strncpy(data->cFileName, AnsiNameOf(name, nullptr).c_str(), MAX_PATH - 1);
 }
 
 }  // namespace
@@ -67,7 +68,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
         const std::size_t split = text.find_last_of('\\');
         std::unique_ptr<FIND_HANDLE> find(new FIND_HANDLE());
         find->folder = split == std::string::npos ? std::string() : text.substr(0, split + 1);
-        std::string mask = split == std::string::npos ? text : text.substr(split + 1);
+        std::string mask = SystemNameOf(split == std::string::npos ? text : text.substr(split + 1));
         if (mask == "*.*") mask = "*";
         find->systemFolder = find->folder.empty() ? std::string(".") : ToSystemPath(find->folder.c_str());
         if (find->systemFolder.empty() || find->systemFolder.back() != '/') find->systemFolder += '/';
