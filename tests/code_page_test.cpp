@@ -71,8 +71,14 @@ TEST(LegacyCodePage, AListedNameThatReadsAsAPathIsNeverFollowed) {
 
 // A launcher renamed with a character whose second byte is "\": its install
 // folder ends at the last backslash that is a character of its own.
-TEST(LegacyCodePage, ALauncherNamedWithADoubleByteCharacterFindsItsInstall) {
-    for (const CODE_PAGE page : {CODE_PAGE::UTF8, CODE_PAGE::JAPANESE}) {
+// Each test below runs once per code page (natively all in one environment;
+// under wine the Japanese ones under the Japanese Unix locale, see tests/CMakeLists.txt).
+class OnCodePage : public ::testing::TestWithParam<CODE_PAGE> {};
+class OnDoubleByteCodePage : public ::testing::TestWithParam<CODE_PAGE> {};
+
+TEST_P(OnDoubleByteCodePage, ALauncherNamedWithADoubleByteCharacterFindsItsInstall) {
+    {
+        const CODE_PAGE page = GetParam();
         INSTALLED_APP app;
         const ON_CODE_PAGE on(page, app);
         const fs::path renamed = app.Install() / fs::u8path(kSoftware + kExeSuffix);
@@ -89,10 +95,11 @@ TEST(LegacyCodePage, ALauncherNamedWithADoubleByteCharacterFindsItsInstall) {
 // staging folder's removal takes with it. Each is applied where the code page
 // holds its characters, and skipped where it does not; the record gives the
 // targets as the manifest did.
-TEST(LegacyCodePage, TargetsAreAppliedWhereTheCodePageHoldsThem) {
+TEST_P(OnCodePage, TargetsAreAppliedWhereTheCodePageHoldsThem) {
     const std::vector<std::string> targets = {kDisplay + "/" + kSoftware + ".txt", kSo, kPop + ".txt", kPack,
                                               kAccented + "/x.txt", "plain.txt"};
-    for (const CODE_PAGE page : kCodePages) {
+    {
+        const CODE_PAGE page = GetParam();
         INSTALLED_APP app;
         std::map<std::string, std::string> stagedNames;  // of each target staged as a file
         for (const std::string& target : targets) {
@@ -149,9 +156,10 @@ TEST(LegacyCodePage, TargetsAreAppliedWhereTheCodePageHoldsThem) {
 
 // The id names the per-user folder in the code page: one it cannot hold gets no
 // per-user storage (one launch, the marker stays); one it holds works as on UTF-8.
-TEST(LegacyCodePage, AnIdHasStorageWhereTheCodePageHoldsIt) {
+TEST_P(OnCodePage, AnIdHasStorageWhereTheCodePageHoldsIt) {
+    const CODE_PAGE page = GetParam();
     for (const std::string& stem : {kSoftware, kDisplay, kAccented, std::string("plain")}) {
-        for (const CODE_PAGE page : kCodePages) {
+        {
             INSTALLED_APP app(UniqueName("app-" + stem));
             WriteBytes(app.RestartMarker(), "1");
             WriteBytes(app.Manifest(), ManifestOf({}));
@@ -163,5 +171,9 @@ TEST(LegacyCodePage, AnIdHasStorageWhereTheCodePageHoldsIt) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(LegacyCodePage, OnCodePage, ::testing::ValuesIn(kCodePages), CodePageTestName);
+INSTANTIATE_TEST_SUITE_P(LegacyCodePage, OnDoubleByteCodePage, ::testing::Values(CODE_PAGE::UTF8, CODE_PAGE::JAPANESE),
+                         CodePageTestName);
 
 }  // namespace

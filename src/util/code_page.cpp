@@ -1,14 +1,22 @@
 #include "util/code_page.h"
 
-#include <string>
 
 #include "platform/platform.h"
 
+namespace {
+// Asked on first use; the launcher and the tool ask from one thread.
+LEAD_BYTES gLeadBytes;
+bool gLeadBytesKnown = false;
+}  // namespace
+
 const LEAD_BYTES& AnsiLeadBytes() {
-    static const LEAD_BYTES lead = LEAD_BYTES::Where([page = GetACP()](unsigned char byte) {
-        return page != CP_UTF8 && IsDBCSLeadByteEx(page, byte) != 0;
-    });
-    return lead;
+    if (!gLeadBytesKnown) {
+        const UINT page = GetACP();
+        if (page != CP_UTF8)
+            gLeadBytes = LEAD_BYTES::Where([page](unsigned char byte) { return IsDBCSLeadByteEx(page, byte) != 0; });
+        gLeadBytesKnown = true;
+    }
+    return gLeadBytes;
 }
 
 bool ToAnsiCodePage(const ANSI_TEXT& utf8, ANSI_TEXT& ansi) {
@@ -23,12 +31,14 @@ bool ToAnsiCodePage(const ANSI_TEXT& utf8, ANSI_TEXT& ansi) {
     const int length = static_cast<int>(utf8.size());
     const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, nullptr, 0);
     if (units <= 0) return false;
-    std::basic_string<WCHAR> wide(static_cast<std::size_t>(units), WCHAR{0});
-    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, &wide[0], units) != units) return false;
+    // The UTF-16 in a byte string's room (aligned for it): no other container is linked in.
+    std::string room(static_cast<std::size_t>(units) * sizeof(WCHAR), '\0');
+    WCHAR* const wide = reinterpret_cast<WCHAR*>(&room[0]);
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, wide, units) != units) return false;
     BOOL defaulted = FALSE;
-    const int bytes = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), units, nullptr, 0, nullptr, &defaulted);
+    const int bytes = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, units, nullptr, 0, nullptr, &defaulted);
     if (bytes <= 0 || defaulted) return false;
     ansi.assign(static_cast<std::size_t>(bytes), '\0');
-    return WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), units, &ansi[0], bytes, nullptr, &defaulted) == bytes &&
+    return WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, units, &ansi[0], bytes, nullptr, &defaulted) == bytes &&
            !defaulted;
 }

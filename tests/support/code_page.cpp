@@ -1,24 +1,7 @@
 #include "support/code_page.h"
 
-#include <cstdlib>
 #include <stdexcept>
 
-namespace {
-
-// The folder holding the Japanese Unix locale, made on first use.
-const fs::path& JapaneseLocales() {
-    static TEMP_FOLDER folder;
-    static const bool made = [] {
-        const std::string command = "localedef -i ja_JP -f UTF-8 '" + (folder.Path() / "ja_JP.UTF-8").string() + "' 2>/dev/null";
-        // localedef warns about the source and still writes the locale: what counts is that it stands.
-        std::system(command.c_str());
-        return fs::exists(folder.Path() / "ja_JP.UTF-8");
-    }();
-    if (!made) throw std::runtime_error("localedef could not make the ja_JP.UTF-8 locale");
-    return folder.Path();
-}
-
-}  // namespace
 
 const char* NameOf(CODE_PAGE page) {
     switch (page) {
@@ -29,15 +12,24 @@ const char* NameOf(CODE_PAGE page) {
     return "?";
 }
 
+std::string CodePageTestName(const ::testing::TestParamInfo<CODE_PAGE>& info) {
+    switch (info.param) {
+    case CODE_PAGE::UTF8: return "Utf8";
+    case CODE_PAGE::WESTERN: return "Western";
+    case CODE_PAGE::JAPANESE: return "Japanese";
+    }
+    return "Unknown";
+}
+
 ON_CODE_PAGE::ON_CODE_PAGE(CODE_PAGE page, const INSTALLED_APP& app) {
     if (kOnWindows) {
-        // The Unix locale only matters to wine; a Windows test program passes it on.
-        if (page == CODE_PAGE::JAPANESE) {
-            localePath_.emplace("LOCPATH", JapaneseLocales().string());
-            locale_.emplace("LC_ALL", std::string("ja_JP.UTF-8"));
-        } else {
-            locale_.emplace("LC_ALL", std::string("C.UTF-8"));
-        }
+        // Wine takes the Unix locale from the environment it was started in,
+        // which is ctest's: what the test program sets in its own is not read.
+        const bool japanese = EnvironmentValue("LC_ALL") == std::optional<std::string>("ja_JP.UTF-8");
+        if (page == CODE_PAGE::JAPANESE && !japanese)
+            throw std::runtime_error("code page 932 needs the Japanese Unix locale: run the test through ctest");
+        if (page == CODE_PAGE::WESTERN && japanese)
+            throw std::runtime_error("code page 1252 needs a Western Unix locale: run the test through ctest");
         if (page != CODE_PAGE::UTF8)
             fs::copy_file(ProgramFolder() / "launcher-legacy-code-page.exe", app.Install() / kLauncherProgram,
                           fs::copy_options::overwrite_existing);
