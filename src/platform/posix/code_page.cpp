@@ -217,7 +217,8 @@ int WideCharToMultiByte(UINT codePage, DWORD, LPCWCH wide, int wideLength, LPSTR
     bool defaulted = false;
     for (std::size_t i = 0; i < size;) {
         char32_t point = wide[i++];
-        if (point >= 0xD800 && point <= 0xDBFF && i < size && wide[i] >= 0xDC00 && wide[i] <= 0xDFFF)
+        // The other code pages take unit by unit, as Windows does: a pair is two characters they lack.
+        if (codePage == CP_UTF8 && point >= 0xD800 && point <= 0xDBFF && i < size && wide[i] >= 0xDC00 && wide[i] <= 0xDFFF)
             point = 0x10000 + ((point - 0xD800) << 10) + (wide[i++] - 0xDC00);
         const bool lone = point >= 0xD800 && point <= 0xDFFF;
         if (codePage == CP_UTF8) {
