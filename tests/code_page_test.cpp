@@ -9,6 +9,7 @@
 #include "core/exit_codes.h"
 #include "support/code_page.h"
 #include "support/installed_app.h"
+#include "support/unreplaceable.h"
 
 namespace {
 
@@ -170,6 +171,28 @@ TEST_P(OnCodePage, AnIdHasStorageWhereTheCodePageHoldsIt) {
             EXPECT_EQ(fs::exists(app.LocalStore() / "update.log"), held) << NameOf(page) << " " << stem;
         }
     }
+}
+
+// A file kept for the next start under a name whose character ends in "\"
+// stays staged, and the kept manifest names its target as the manifest gave it.
+TEST_P(OnDoubleByteCodePage, AFileKeptUnderADoubleByteNameWaitsForTheNextStart) {
+    const CODE_PAGE page = GetParam();
+    INSTALLED_APP app;
+    WriteBytes(app.Data() / fs::u8path(kSo), "old");
+    UNREPLACEABLE_FILE held(app.Data() / fs::u8path(kSo));
+    if (!held.Holds()) GTEST_SKIP() << "this system cannot make a file unreplaceable (natively: root on ext4)";
+    WriteBytes(app.StagingFolder() / fs::u8path(kSo), "new");
+    WriteBytes(app.Manifest(), ManifestOf({kSo}));
+    {
+        const ON_CODE_PAGE on(page, app);
+        EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE)) << NameOf(page);
+    }
+    EXPECT_EQ(TreeOf(app.StagingFolder()), (TREE{{kSo, "new"}, {"config.xml", KeptManifestOf({{kSo, "new"}})}}))
+        << NameOf(page);
+    held.Release();
+    EXPECT_EQ(RunOn(page, app), ExitStatusOf(EXIT_DONE)) << NameOf(page);
+    EXPECT_EQ(ReadBytes(app.Data() / fs::u8path(kSo)), "new") << NameOf(page);
+    EXPECT_FALSE(fs::exists(app.StagingFolder())) << NameOf(page);
 }
 
 INSTANTIATE_TEST_SUITE_P(LegacyCodePage, OnCodePage, ::testing::ValuesIn(kCodePages), CodePageTestName);
