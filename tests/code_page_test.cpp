@@ -91,13 +91,13 @@ TEST_P(OnDoubleByteCodePage, ALauncherNamedWithADoubleByteCharacterFindsItsInsta
 }
 
 // Targets in characters of two bytes, ending in "\" or "|": in folders made
-// for them (表示), a file whose name ends in such a byte (ソ), a staged folder
+// for them (表示 and 予定 below it), a file whose name ends in such a byte (ソ), a staged folder
 // holding such a name (パック), and a file no entry names (予定.txt), which the
 // staging folder's removal takes with it. Each is applied where the code page
 // holds its characters, and skipped where it does not; the record gives the
 // targets as the manifest did.
 TEST_P(OnCodePage, TargetsAreAppliedWhereTheCodePageHoldsThem) {
-    const std::vector<std::string> targets = {kDisplay + "/" + kSoftware + ".txt", kSo, kPop + ".txt", kPack,
+    const std::vector<std::string> targets = {kDisplay + "/" + kPlan + "/" + kSoftware + ".txt", kSo, kPop + ".txt", kPack,
                                               kAccented + "/x.txt", "plain.txt"};
     {
         const CODE_PAGE page = GetParam();
@@ -131,8 +131,8 @@ TEST_P(OnCodePage, TargetsAreAppliedWhereTheCodePageHoldsThem) {
                 expected[kPack + "/" + kDisplay + ".txt"] = "packed";
                 continue;
             }
-            const std::size_t slash = target.find('/');
-            if (slash != std::string::npos) expected[target.substr(0, slash)] = "<folder>";
+            for (std::size_t slash = target.find('/'); slash != std::string::npos; slash = target.find('/', slash + 1))
+                expected[target.substr(0, slash)] = "<folder>";
             expected[target] = "new " + target;
         }
         record += "end moved=" + std::to_string(moved) + " kept=0 skipped=" + std::to_string(targets.size() - moved) +
@@ -171,6 +171,24 @@ TEST_P(OnCodePage, AnIdHasStorageWhereTheCodePageHoldsIt) {
             EXPECT_EQ(fs::exists(app.LocalStore() / "update.log"), held) << NameOf(page) << " " << stem;
         }
     }
+}
+
+// A link on the way to a target is seen in a folder whose name ends in "\"'s
+// byte too: the target is skipped, and nothing is written where the link leads.
+TEST_P(OnDoubleByteCodePage, ALinkInADoubleByteFolderIsNeverFollowed) {
+    if (kOnWindows) GTEST_SKIP() << "wine cannot make Windows links";
+    const CODE_PAGE page = GetParam();
+    INSTALLED_APP app;
+    TEMP_FOLDER outside;
+    fs::create_directory_symlink(outside.Path(), app.Data() / fs::u8path(kDisplay));
+    const std::string target = kDisplay + "/" + kSo + ".txt";
+    WriteBytes(app.StagingFolder() / fs::u8path(kDisplay + "$" + kSo + ".txt"), "new");
+    WriteBytes(app.Manifest(), ManifestOf({target}));
+    EXPECT_EQ(RunOn(page, app), ExitStatusOf(EXIT_DONE)) << NameOf(page);
+    EXPECT_EQ(TreeOf(outside.Path()), TREE{}) << NameOf(page);
+    EXPECT_EQ(ReadBytes(app.LocalStore() / "update.log"),
+              "launcher-update-record 1\nlink-on-the-way 0 " + target + "\nend moved=0 kept=0 skipped=1 restart=no\n")
+        << NameOf(page);
 }
 
 // A file kept for the next start under a name whose character ends in "\"
