@@ -78,7 +78,9 @@ public:
 
 private:
     WIDE_TEXT Key(ANSI_TEXT path) const {
-        while (path.size() > dataFolder_.size() && path.back() == '\\') path.pop_back();
+        while (path.size() > dataFolder_.size() && path.back() == '\\' &&
+               FindLastCharacter(path, '\\', AnsiLeadBytes()) == path.size() - 1)
+            path.pop_back();
         return WideOf(path.substr(dataFolder_.size()));
     }
     ANSI_TEXT dataFolder_;
@@ -88,8 +90,9 @@ private:
 // Each folder of the entry's way below data, from the top, in launcher form.
 std::vector<ANSI_TEXT> FoldersOnTheWay(const ANSI_TEXT& dataFolder, const STAGED_ENTRY& entry) {
     std::vector<ANSI_TEXT> folders;
-    for (std::size_t end = entry.destinationFolder.find('\\', dataFolder.size()); end != ANSI_TEXT::npos;
-         end = entry.destinationFolder.find('\\', end + 1))
+    const LEAD_BYTES& lead = AnsiLeadBytes();
+    for (std::size_t end = FindCharacter(entry.destinationFolder, '\\', lead, dataFolder.size()); end != ANSI_TEXT::npos;
+         end = FindCharacter(entry.destinationFolder, '\\', lead, end + 1))
         folders.push_back(entry.destinationFolder.substr(0, end));
     return folders;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/platform.h"
+#include "util/code_page.h"
 
 ENTRY_PLAN JudgeUpFront(DATA_WAYS& ways, const STAGED_ENTRY& entry) {
     ENTRY_PLAN plan = ways.Judge(entry);
@@ -33,8 +34,11 @@ ANSI_TEXT UserPath(const ANSI_TEXT& path) { return ANSI_TEXT(UserPathOf(path.c_s
 
 ANSI_TEXT FolderArgument(const char* argument) {
     ANSI_TEXT folder(LauncherPathOf(argument));
-    // A root ("\", "C:\") keeps the backslash that names it.
-    while (folder.size() > 1 && folder.back() == '\\' && folder[folder.size() - 2] != ':') folder.pop_back();
+    // A root ("\", "C:\") keeps the backslash that names it, and a character whose
+    // second byte is "\" (a double-byte code page) its byte.
+    while (folder.size() > 1 && folder.back() == '\\' && folder[folder.size() - 2] != ':' &&
+           FindLastCharacter(folder, '\\', AnsiLeadBytes()) == folder.size() - 1)
+        folder.pop_back();
     return folder;
 }
 

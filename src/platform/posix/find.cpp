@@ -65,7 +65,10 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
     DIR* folder = nullptr;
     try {
         const std::string text(pattern);
-        const std::size_t split = text.find_last_of('\\');
+        // The last "\\" that is a character of its own in the ANSI code page.
+        std::size_t split = std::string::npos;
+        for (std::size_t i = 0; i < text.size(); i += IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(text[i])) ? 2 : 1)
+            if (text[i] == '\\') split = i;
         std::unique_ptr<FIND_HANDLE> find(new FIND_HANDLE());
         find->folder = split == std::string::npos ? std::string() : text.substr(0, split + 1);
         std::string mask = SystemNameOf(split == std::string::npos ? text : text.substr(split + 1));
