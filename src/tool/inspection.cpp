@@ -81,7 +81,7 @@ private:
         while (path.size() > dataFolder_.size() && path.back() == '\\' &&
                FindLastCharacter(path, '\\', AnsiLeadBytes()) == path.size() - 1)
             path.pop_back();
-        return WideOf(path.substr(dataFolder_.size()));
+        return WideOfPath(path.substr(dataFolder_.size()));
     }
     ANSI_TEXT dataFolder_;
     std::map<WIDE_TEXT, bool, FILE_SYSTEM_ORDER> left_;  // true: a folder
@@ -144,7 +144,7 @@ void InspectEntries(INSPECTION& inspection, const STAGING& staging, const XML& m
         const STAGED_ENTRY entry =
             StagedEntryOf(staging.folder, dataFolder, ANSI_TEXT(node.attribute("target").value()));
         const ENTRY_PLAN plan =
-            JudgeAfterEarlier(ways, left, moved.count(WideOf(entry.source)) != 0, dataFolder, entry);
+            JudgeAfterEarlier(ways, left, moved.count(WideOfPath(entry.source)) != 0, dataFolder, entry);
         const bool onTheWay = plan.verdict != ENTRY_VERDICT::CLIMBS_TO_A_PARENT &&
                               plan.verdict != ENTRY_VERDICT::TOO_LONG &&
                               plan.verdict != ENTRY_VERDICT::LINK_ON_THE_WAY &&
@@ -165,7 +165,7 @@ void InspectEntries(INSPECTION& inspection, const STAGING& staging, const XML& m
         inspected.inUse = stands && plan.verdict == ENTRY_VERDICT::MOVE && !inspected.readOnly &&
                           HeldOpen(entry.destination);
         if (plan.verdict == ENTRY_VERDICT::MOVE) {
-            moved.insert(WideOf(entry.source));
+            moved.insert(WideOfPath(entry.source));
             const bool stagedFolder = plan.stagedAttributes != INVALID_FILE_ATTRIBUTES &&
                                       (plan.stagedAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
             left.Leave(entry.destination, stagedFolder);

@@ -76,14 +76,20 @@ bool IsUtf8(const ANSI_TEXT& text) {
 
 std::size_t Utf16Length(const ANSI_TEXT& text) { return WideOf(text).size(); }
 
-WIDE_TEXT WideOf(const ANSI_TEXT& text) {
+namespace {
+WIDE_TEXT WideIn(UINT codePage, const ANSI_TEXT& text) {
     if (text.empty()) return WIDE_TEXT();
-    const int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    const int units = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     if (units <= 0) return WIDE_TEXT();
     WIDE_TEXT wide(static_cast<std::size_t>(units), WCHAR(0));
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], units);
+    MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), &wide[0], units);
     return wide;
 }
+}  // namespace
+
+WIDE_TEXT WideOf(const ANSI_TEXT& text) { return WideIn(CP_UTF8, text); }
+
+WIDE_TEXT WideOfPath(const ANSI_TEXT& path) { return WideIn(CP_ACP, path); }
 
 int CompareAsTheFileSystem(const WIDE_TEXT& one, const WIDE_TEXT& other) {
     const int order = CompareStringOrdinal(one.data(), static_cast<int>(one.size()), other.data(),

@@ -1,6 +1,5 @@
 #include "util/code_page.h"
 
-
 #include "platform/platform.h"
 
 namespace {
@@ -17,6 +16,21 @@ const LEAD_BYTES& AnsiLeadBytes() {
         gLeadBytesKnown = true;
     }
     return gLeadBytes;
+}
+
+bool FromAnsiCodePage(const ANSI_TEXT& ansi, ANSI_TEXT& utf8) {
+    utf8 = ansi;
+    if (GetACP() == CP_UTF8) return true;
+    const int length = static_cast<int>(ansi.size());
+    const int units = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi.data(), length, nullptr, 0);
+    if (units <= 0) return ansi.empty();
+    std::string room(static_cast<std::size_t>(units) * sizeof(WCHAR), '\0');
+    WCHAR* const wide = reinterpret_cast<WCHAR*>(&room[0]);
+    if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi.data(), length, wide, units) != units) return false;
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, units, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) return false;
+    utf8.assign(static_cast<std::size_t>(bytes), '\0');
+    return WideCharToMultiByte(CP_UTF8, 0, wide, units, &utf8[0], bytes, nullptr, nullptr) == bytes;
 }
 
 bool ToAnsiCodePage(const ANSI_TEXT& utf8, ANSI_TEXT& ansi) {

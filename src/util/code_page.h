@@ -14,3 +14,7 @@ const LEAD_BYTES& AnsiLeadBytes();
 // utf8 is no UTF-8 or holds a character the code page lacks (a best fit, "?"
 // or another look-alike, would name another file).
 bool ToAnsiCodePage(const ANSI_TEXT& utf8, ANSI_TEXT& ansi);
+
+// The other way, for names a listing gives: ansi in UTF-8, into utf8; on UTF-8
+// the same bytes. False for bytes that are no character of the code page.
+bool FromAnsiCodePage(const ANSI_TEXT& ansi, ANSI_TEXT& utf8);
