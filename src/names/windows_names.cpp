@@ -35,7 +35,6 @@ bool ClimbsToAParent(std::string_view path) {
 }
 
 std::size_t FindCharacter(std::string_view text, char c, const LEAD_BYTES& lead, std::size_t from) {
-    if (lead.None()) return text.find(c, from);
     for (std::size_t i = from; i < text.size(); i += lead(text[i]) ? 2 : 1)
         if (text[i] == c) return i;
     return std::string_view::npos;
@@ -43,8 +42,6 @@ std::size_t FindCharacter(std::string_view text, char c, const LEAD_BYTES& lead,
 
 std::size_t FindLastCharacter(std::string_view text, char c, const LEAD_BYTES& lead, std::size_t end) {
     if (end > text.size()) end = text.size();
-    if (end == 0) return std::string_view::npos;
-    if (lead.None()) return text.rfind(c, end - 1);
     // A trail byte is told only by walking from the front.
     std::size_t found = std::string_view::npos;
     for (std::size_t i = 0; i < end; i += lead(text[i]) ? 2 : 1)
@@ -54,8 +51,8 @@ std::size_t FindLastCharacter(std::string_view text, char c, const LEAD_BYTES& l
 
 bool IsImpossibleListedName(std::string_view name, const LEAD_BYTES& lead) {
     if (name.empty() || name == "." || name == "..") return true;
-    for (std::size_t i = 0; i < name.size(); i += lead(name[i]) ? 2 : 1)
-        if (std::string_view("\\/:*?\"<>|").find(name[i]) != std::string_view::npos) return true;
+    for (const char forbidden : std::string_view("\\/:*?\"<>|"))
+        if (FindCharacter(name, forbidden, lead) != std::string_view::npos) return true;
     return false;
 }
 

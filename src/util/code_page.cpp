@@ -34,25 +34,21 @@ bool FromAnsiCodePage(const ANSI_TEXT& ansi, ANSI_TEXT& utf8) {
 }
 
 bool ToAnsiCodePage(const ANSI_TEXT& utf8, ANSI_TEXT& ansi) {
-    const UINT page = GetACP();
-    bool ascii = true;
-    for (const char c : utf8)
-        if (static_cast<unsigned char>(c) > 0x7F) ascii = false;
-    if (page == CP_UTF8 || ascii) {
+    if (GetACP() == CP_UTF8 || utf8.empty()) {
         ansi = utf8;
         return true;
     }
+    // No more UTF-16 units than UTF-8 bytes, and no more than two bytes a unit in
+    // the code page: one call each, in room of that size (a byte string's,
+    // aligned for UTF-16: no other container is linked in).
     const int length = static_cast<int>(utf8.size());
-    const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, nullptr, 0);
-    if (units <= 0) return false;
-    // The UTF-16 in a byte string's room (aligned for it): no other container is linked in.
-    std::string room(static_cast<std::size_t>(units) * sizeof(WCHAR), '\0');
+    std::string room(utf8.size() * sizeof(WCHAR), '\0');
     WCHAR* const wide = reinterpret_cast<WCHAR*>(&room[0]);
-    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, wide, units) != units) return false;
+    const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, wide, length);
+    if (units <= 0) return false;
+    ansi.assign(static_cast<std::size_t>(units) * 2, '\0');
     BOOL defaulted = FALSE;
-    const int bytes = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, units, nullptr, 0, nullptr, &defaulted);
-    if (bytes <= 0 || defaulted) return false;
-    ansi.assign(static_cast<std::size_t>(bytes), '\0');
-    return WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, units, &ansi[0], bytes, nullptr, &defaulted) == bytes &&
-           !defaulted;
+    const int bytes = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, units, &ansi[0], units * 2, nullptr, &defaulted);
+    ansi.resize(bytes > 0 ? static_cast<std::size_t>(bytes) : 0);
+    return bytes > 0 && !defaulted;
 }
