@@ -191,25 +191,35 @@ TEST_P(OnDoubleByteCodePage, ALinkInADoubleByteFolderIsNeverFollowed) {
         << NameOf(page);
 }
 
-// A file kept for the next start under a name whose character ends in "\"
-// stays staged, and the kept manifest names its target as the manifest gave it.
+// Files kept for the next start under names whose characters end in "\" (ソ)
+// or in the byte of "A" (ア, 83 41) stay staged, and the kept manifest names
+// their targets as the manifest gave them. The names are compared case aside
+// as far as ASCII goes, character by character: ヂ (83 61), no file kept,
+// goes with the step, though its bytes are ア's with "A" lower-cased.
 TEST_P(OnDoubleByteCodePage, AFileKeptUnderADoubleByteNameWaitsForTheNextStart) {
     const CODE_PAGE page = GetParam();
+    const std::string a = "\xE3\x82\xA2", di = "\xE3\x83\x82";  // ア, ヂ
     INSTALLED_APP app;
     WriteBytes(app.Data() / fs::u8path(kSo), "old");
-    UNREPLACEABLE_FILE held(app.Data() / fs::u8path(kSo));
-    if (!held.Holds()) GTEST_SKIP() << "this system cannot make a file unreplaceable (natively: root on ext4)";
+    WriteBytes(app.Data() / fs::u8path(a), "old");
+    UNREPLACEABLE_FILE held(app.Data() / fs::u8path(kSo)), heldToo(app.Data() / fs::u8path(a));
+    if (!held.Holds() || !heldToo.Holds()) GTEST_SKIP() << "this system cannot make a file unreplaceable (natively: root on ext4)";
     WriteBytes(app.StagingFolder() / fs::u8path(kSo), "new");
-    WriteBytes(app.Manifest(), ManifestOf({kSo}));
+    WriteBytes(app.StagingFolder() / fs::u8path(a), "new a");
+    WriteBytes(app.StagingFolder() / fs::u8path(di), "left over");
+    WriteBytes(app.Manifest(), ManifestOf({kSo, a}));
     {
         const ON_CODE_PAGE on(page, app);
         EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE)) << NameOf(page);
     }
-    EXPECT_EQ(TreeOf(app.StagingFolder()), (TREE{{kSo, "new"}, {"config.xml", KeptManifestOf({{kSo, "new"}})}}))
+    EXPECT_EQ(TreeOf(app.StagingFolder()),
+              (TREE{{kSo, "new"}, {a, "new a"}, {"config.xml", KeptManifestOf({{kSo, "new"}, {a, "new a"}})}}))
         << NameOf(page);
     held.Release();
+    heldToo.Release();
     EXPECT_EQ(RunOn(page, app), ExitStatusOf(EXIT_DONE)) << NameOf(page);
     EXPECT_EQ(ReadBytes(app.Data() / fs::u8path(kSo)), "new") << NameOf(page);
+    EXPECT_EQ(ReadBytes(app.Data() / fs::u8path(a)), "new a") << NameOf(page);
     EXPECT_FALSE(fs::exists(app.StagingFolder())) << NameOf(page);
 }
 

@@ -55,12 +55,7 @@ ANSI_TEXT TopLevelNameOf(const ANSI_TEXT& stagedName) {
 }
 
 // A name as Windows compares it, as far as ASCII goes: case aside.
-std::string FoldedName(const ANSI_TEXT& name) {
-    std::string folded(name);
-    for (char& c : folded)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return folded;
-}
+std::string FoldedName(const ANSI_TEXT& name) { return FoldedAsciiName(name.data(), name.size()); }
 
 // Writes a file in pieces of bounded size, so a long manifest never stands
 // whole in memory; refuses to grow past a bound.

@@ -18,6 +18,16 @@ const LEAD_BYTES& AnsiLeadBytes() {
     return gLeadBytes;
 }
 
+std::string FoldedAsciiName(const char* name, std::size_t length) {
+    std::string folded(name, length);
+    const LEAD_BYTES& lead = AnsiLeadBytes();
+    for (std::size_t i = 0; i < folded.size(); ++i) {
+        if (lead(folded[i])) ++i;
+        else if (folded[i] >= 'A' && folded[i] <= 'Z') folded[i] = static_cast<char>(folded[i] - 'A' + 'a');
+    }
+    return folded;
+}
+
 bool FromAnsiCodePage(const ANSI_TEXT& ansi, ANSI_TEXT& utf8) {
     utf8 = ansi;
     if (GetACP() == CP_UTF8) return true;

@@ -3,6 +3,9 @@
 // descriptor (UTF-8) converted to it.
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 #include "names/windows_names.h"
 #include "util/text.h"
 
@@ -14,6 +17,10 @@ const LEAD_BYTES& AnsiLeadBytes();
 // utf8 is no UTF-8 or holds a character the code page lacks (a best fit, "?"
 // or another look-alike, would name another file).
 bool ToAnsiCodePage(const ANSI_TEXT& utf8, ANSI_TEXT& ansi);
+
+// name with its ASCII letters lower-cased, as far as ASCII goes the case Windows
+// ignores: the second byte of a character of two bytes is no letter, and stays.
+std::string FoldedAsciiName(const char* name, std::size_t length);
 
 // The other way, for names a listing gives: ansi in UTF-8, into utf8; on UTF-8
 // the same bytes. False for bytes that are no character of the code page.

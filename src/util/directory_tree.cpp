@@ -63,12 +63,7 @@ struct LEVELS : std::vector<LEVEL> {
     }
 };
 
-std::string LowerAscii(const char* name, std::size_t length) {
-    std::string lower(name, length);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lower;
-}
+std::string LowerAscii(const char* name, std::size_t length) { return FoldedAsciiName(name, length); }
 
 }  // namespace
 
