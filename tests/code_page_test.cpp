@@ -1,41 +1,52 @@
 // The launcher on a legacy ANSI code page, as Windows before 10 version 1903
-// runs it (it ignores the manifest's UTF-8 element): under wine a copy of the
-// launcher whose manifest lacks that element, natively the POSIX layer told to
-// give code page 1252. The UTF-8 launcher runs over the same trees beside it.
+// runs it (it ignores the manifest's UTF-8 element): 1252 and the double-byte
+// 932, whose characters may end in a byte that reads as "\" or "|". The UTF-8
+// launcher runs over the same trees beside it (support/code_page.h).
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 
 #include "core/exit_codes.h"
+#include "support/code_page.h"
 #include "support/installed_app.h"
+#include "support/unreplaceable.h"
 
 namespace {
-
-enum class CODE_PAGE { UTF8, LEGACY };
-
-const char* NameOf(CODE_PAGE page) { return page == CODE_PAGE::UTF8 ? "UTF-8" : "legacy"; }
-
-// Runs app's launcher on the code page, as installed or as the legacy copy.
-DWORD RunOn(CODE_PAGE page, const INSTALLED_APP& app) {
-    // Wine gives the legacy code page only with an installed Unix locale.
-    SCOPED_VARIABLE locale("LC_ALL", std::string("C.UTF-8"));
-    SCOPED_VARIABLE nativePage("POSIX_LAYER_ANSI_CODE_PAGE",
-                               page == CODE_PAGE::LEGACY ? std::optional<std::string>("1252") : std::nullopt);
-    if (page == CODE_PAGE::LEGACY && kOnWindows)
-        fs::copy_file(ProgramFolder() / "launcher-legacy-code-page.exe", app.Install() / kLauncherProgram,
-                      fs::copy_options::overwrite_existing);
-    return app.Run();
-}
 
 // U+FF0E FULLWIDTH FULL STOP and U+FF3C FULLWIDTH REVERSE SOLIDUS, which the
 // legacy code page's best-fit table turns into "." and "\".
 const std::string kDot = "\xEF\xBC\x8E", kBackslash = "\xEF\xBC\xBC";
 
+// In code page 932 the second byte of ソ (83 5C), 表 (95 5C) and 予 (97 5C) is
+// "\", that of ポ (83 7C) "|". Code page 1252 holds none of them, but é.
+const std::string kSoftware = "\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88";  // ソフト
+const std::string kSo = "\xE3\x82\xBD";                                // ソ
+const std::string kDisplay = "\xE8\xA1\xA8\xE7\xA4\xBA";               // 表示
+const std::string kPop = "\xE3\x83\x9D\xE3\x83\x83\xE3\x83\x97";       // ポップ
+const std::string kPlan = "\xE4\xBA\x88\xE5\xAE\x9A";                  // 予定
+const std::string kPack = "\xE3\x83\x91\xE3\x83\x83\xE3\x82\xAF";      // パック
+const std::string kAccented = "donn\xC3\xA9" "es";                     // données
+
+bool Holds(CODE_PAGE page, const std::string& text) {
+    const bool japanese = text.find('\xE3') != std::string::npos || text.find('\xE4') != std::string::npos ||
+                          text.find('\xE8') != std::string::npos;
+    const bool latin = text.find('\xC3') != std::string::npos;
+    return page == CODE_PAGE::UTF8 || (page == CODE_PAGE::JAPANESE ? !latin : !japanese);
+}
+
+TREE DataTreeAfterRun(const INSTALLED_APP& app) {
+    TREE tree = TreeOf(app.Data());
+    tree.erase("host-log.txt");
+    tree.erase("host-plan.txt");
+    return tree;
+}
+
 // A staging-folder name that a legacy listing gives as "..\..\..\<name>": from
 // the staging folder, the AppData root's <name>. It is never acted on.
 TEST(LegacyCodePage, AListedNameThatReadsAsAPathIsNeverFollowed) {
-    if (!kOnWindows) GTEST_SKIP() << "the POSIX layer lists names as their bytes; only Windows maps them best-fit";
-    for (const CODE_PAGE page : {CODE_PAGE::UTF8, CODE_PAGE::LEGACY}) {
+    if (!kOnWindows) GTEST_SKIP() << "the POSIX layer has no best-fit table; only Windows maps names so";
+    for (const CODE_PAGE page : {CODE_PAGE::UTF8, CODE_PAGE::WESTERN}) {
         INSTALLED_APP app;
         const std::string victimFile = UniqueName("victim-file"), victimFolder = UniqueName("victim-folder");
         const std::string up = kDot + kDot + kBackslash + kDot + kDot + kBackslash + kDot + kDot + kBackslash;
@@ -53,47 +64,164 @@ TEST(LegacyCodePage, AListedNameThatReadsAsAPathIsNeverFollowed) {
         EXPECT_EQ(ReadBytes(app.AppDataRoot() / victimFolder / "inside.txt"), "keep") << NameOf(page);
         // The UTF-8 launcher reads the names as they are and removes them; the
         // legacy one leaves them, and so the staging folder, in place.
-        EXPECT_EQ(fs::exists(app.StagingFolder() / fs::u8path(up + victimFile)), page == CODE_PAGE::LEGACY) << NameOf(page);
-        EXPECT_EQ(fs::exists(app.StagingFolder()), page == CODE_PAGE::LEGACY) << NameOf(page);
+        EXPECT_EQ(fs::exists(app.StagingFolder() / fs::u8path(up + victimFile)), page != CODE_PAGE::UTF8) << NameOf(page);
+        EXPECT_EQ(fs::exists(app.StagingFolder()), page != CODE_PAGE::UTF8) << NameOf(page);
         RemoveTreeForcibly(app.AppDataRoot() / victimFile);
         RemoveTreeForcibly(app.AppDataRoot() / victimFolder);
     }
 }
 
-// UTF-8 bytes above 0x7F name other characters on a legacy code page: a target
-// holding them would make "donnÃ©es" for "données", and an id another folder.
-TEST(LegacyCodePage, BytesTheCodePageCannotHoldNameNothing) {
-    const std::string accented = "donn\xC3\xA9" "es";
-    for (const CODE_PAGE page : {CODE_PAGE::UTF8, CODE_PAGE::LEGACY}) {
+// A launcher renamed with a character whose second byte is "\": its install
+// folder ends at the last backslash that is a character of its own.
+// Each test below runs once per code page (natively all in one environment;
+// under wine the Japanese ones under the Japanese Unix locale, see tests/CMakeLists.txt).
+class OnCodePage : public ::testing::TestWithParam<CODE_PAGE> {};
+class OnDoubleByteCodePage : public ::testing::TestWithParam<CODE_PAGE> {};
+
+TEST_P(OnDoubleByteCodePage, ALauncherNamedWithADoubleByteCharacterFindsItsInstall) {
+    {
+        const CODE_PAGE page = GetParam();
         INSTALLED_APP app;
-        WriteBytes(app.StagingFolder() / fs::u8path(accented + "$x.txt"), "new");
-        WriteBytes(app.StagingFolder() / "plain.txt", "new");
-        WriteBytes(app.Manifest(), ManifestOf({accented + "/x.txt", "plain.txt"}));
+        const ON_CODE_PAGE on(page, app);
+        const fs::path renamed = app.Install() / fs::u8path(kSoftware + kExeSuffix);
+        fs::copy_file(app.Install() / kLauncherProgram, renamed);
+        WriteBytes(app.Data() / "host-plan.txt", "");
+        EXPECT_EQ(RunProgram(renamed), ExitStatusOf(EXIT_DONE)) << NameOf(page);
+        EXPECT_EQ(app.Launches(), 1) << NameOf(page);
+    }
+}
+
+// Targets in characters of two bytes, ending in "\" or "|": in folders made
+// for them (表示 and 予定 below it), a file whose name ends in such a byte (ソ), a staged folder
+// holding such a name (パック), and a file no entry names (予定.txt), which the
+// staging folder's removal takes with it. Each is applied where the code page
+// holds its characters, and skipped where it does not; the record gives the
+// targets as the manifest did.
+TEST_P(OnCodePage, TargetsAreAppliedWhereTheCodePageHoldsThem) {
+    const std::vector<std::string> targets = {kDisplay + "/" + kPlan + "/" + kSoftware + ".txt", kSo, kPop + ".txt", kPack,
+                                              kAccented + "/x.txt", "plain.txt"};
+    {
+        const CODE_PAGE page = GetParam();
+        INSTALLED_APP app;
+        std::map<std::string, std::string> stagedNames;  // of each target staged as a file
+        for (const std::string& target : targets) {
+            if (target == kPack) continue;
+            std::string staged = target;
+            for (char& c : staged)
+                if (c == '/') c = '$';
+            WriteBytes(app.StagingFolder() / fs::u8path(staged), "new " + target);
+            stagedNames[target] = staged;
+        }
+        WriteBytes(app.StagingFolder() / fs::u8path(kPack) / fs::u8path(kDisplay + ".txt"), "packed");
+        WriteBytes(app.StagingFolder() / fs::u8path(kPlan + ".txt"), "left over");
+        WriteBytes(app.Manifest(), ManifestOf(targets));
         WriteBytes(app.RestartMarker(), "1");
-        const TREE before = TreeOf(app.Data());
+        TREE expected = TreeOf(app.Data());
 
         EXPECT_EQ(RunOn(page, app), ExitStatusOf(EXIT_DONE)) << NameOf(page);
         EXPECT_EQ(app.Launches(), 2) << NameOf(page);
-        TREE expected = before;
-        expected["plain.txt"] = "new";
-        if (page == CODE_PAGE::UTF8) {
-            expected[accented] = "<folder>";
-            expected[accented + "/x.txt"] = "new";
+        std::string record = "launcher-update-record 2\nstep 1\n";
+        int moved = 0;
+        for (const std::string& target : targets) {
+            const bool held = Holds(page, target);
+            record += (held ? "moved 0 " : "outside-the-code-page 0 ") + target + "\n";
+            if (!held) continue;
+            ++moved;
+            if (target == kPack) {
+                expected[kPack] = "<folder>";
+                expected[kPack + "/" + kDisplay + ".txt"] = "packed";
+                continue;
+            }
+            for (std::size_t slash = target.find('/'); slash != std::string::npos; slash = target.find('/', slash + 1))
+                expected[target.substr(0, slash)] = "<folder>";
+            expected[target] = "new " + target;
         }
-        TREE after = TreeOf(app.Data());
-        after.erase("host-log.txt");
-        after.erase("host-plan.txt");
-        EXPECT_EQ(after, expected) << NameOf(page);
-        EXPECT_FALSE(fs::exists(app.StagingFolder())) << NameOf(page);
+        record += "end moved=" + std::to_string(moved) + " kept=0 skipped=" + std::to_string(targets.size() - moved) +
+                  " restart=yes\n";
+        EXPECT_EQ(DataTreeAfterRun(app), expected) << NameOf(page);
+        EXPECT_EQ(ReadBytes(app.LocalStore() / "update.log"), record) << NameOf(page);
+        // Where the code page lacks a character, a listing gives "?" for it: a
+        // name no file can have, never acted on, so it stays with its folder.
+        // Every other staged file is gone, moved or removed.
+        TREE left;
+        for (const auto& [target, staged] : stagedNames)
+            if (!Holds(page, target)) left[staged] = "new " + target;
+        if (!Holds(page, kPack)) {
+            left[kPack] = "<folder>";
+            left[kPack + "/" + kDisplay + ".txt"] = "packed";
+        }
+        if (!Holds(page, kPlan)) left[kPlan + ".txt"] = "left over";
+        EXPECT_EQ(fs::exists(app.StagingFolder()), !left.empty()) << NameOf(page);
+        if (!left.empty()) EXPECT_EQ(TreeOf(app.StagingFolder()), left) << NameOf(page);
     }
-    for (const CODE_PAGE page : {CODE_PAGE::UTF8, CODE_PAGE::LEGACY}) {
-        INSTALLED_APP app(UniqueName("app-" + accented));
-        WriteBytes(app.RestartMarker(), "1");
-        EXPECT_EQ(RunOn(page, app), ExitStatusOf(EXIT_DONE)) << NameOf(page);
-        // On the legacy code page the id has no per-user storage: the marker stays.
-        EXPECT_EQ(app.Launches(), 1) << NameOf(page);
-        EXPECT_EQ(fs::exists(app.RestartMarker()), page == CODE_PAGE::LEGACY) << NameOf(page);
+}
+
+// The id names the per-user folder in the code page: one it cannot hold gets no
+// per-user storage (one launch, the marker stays); one it holds works as on UTF-8.
+TEST_P(OnCodePage, AnIdHasStorageWhereTheCodePageHoldsIt) {
+    const CODE_PAGE page = GetParam();
+    for (const std::string& stem : {kSoftware, kDisplay, kAccented, std::string("plain")}) {
+        {
+            INSTALLED_APP app(UniqueName("app-" + stem));
+            WriteBytes(app.RestartMarker(), "1");
+            WriteBytes(app.Manifest(), ManifestOf({}));
+            const bool held = Holds(page, stem);
+            EXPECT_EQ(RunOn(page, app), ExitStatusOf(EXIT_DONE)) << NameOf(page) << " " << stem;
+            EXPECT_EQ(app.Launches(), held ? 2 : 1) << NameOf(page) << " " << stem;
+            EXPECT_EQ(fs::exists(app.RestartMarker()), !held) << NameOf(page) << " " << stem;
+            EXPECT_EQ(fs::exists(app.LocalStore() / "update.log"), held) << NameOf(page) << " " << stem;
+        }
     }
+}
+
+// A link on the way to a target is seen in a folder whose name ends in "\"'s
+// byte too: the target is skipped, and nothing is written where the link leads.
+TEST_P(OnDoubleByteCodePage, ALinkInADoubleByteFolderIsNeverFollowed) {
+    if (kOnWindows) GTEST_SKIP() << "wine cannot make Windows links";
+    const CODE_PAGE page = GetParam();
+    INSTALLED_APP app;
+    TEMP_FOLDER outside;
+    fs::create_directory_symlink(outside.Path(), app.Data() / fs::u8path(kDisplay));
+    const std::string target = kDisplay + "/" + kSo + ".txt";
+    WriteBytes(app.StagingFolder() / fs::u8path(kDisplay + "$" + kSo + ".txt"), "new");
+    WriteBytes(app.Manifest(), ManifestOf({target}));
+    EXPECT_EQ(RunOn(page, app), ExitStatusOf(EXIT_DONE)) << NameOf(page);
+    EXPECT_EQ(TreeOf(outside.Path()), TREE{}) << NameOf(page);
+    EXPECT_EQ(ReadBytes(app.LocalStore() / "update.log"),
+              "launcher-update-record 2\nstep 1\nlink-on-the-way 0 " + target + "\nend moved=0 kept=0 skipped=1 restart=no\n")
+        << NameOf(page);
+}
+
+// Files kept for the next start under names whose characters end in "\" (ソ)
+// or in the byte of "A" (ア, 83 41) stay staged, and the kept manifest names
+// their targets as the manifest gave them. The names are compared case aside
+// as far as ASCII goes, character by character: ヂ (83 61), no file kept,
+// goes with the step, though its bytes are ア's with "A" lower-cased.
+TEST_P(OnDoubleByteCodePage, AFileKeptUnderADoubleByteNameWaitsForTheNextStart) {
+    const CODE_PAGE page = GetParam();
+    const std::string a = "\xE3\x82\xA2", di = "\xE3\x83\x82";  // ア, ヂ
+    INSTALLED_APP app;
+    WriteBytes(app.Data() / fs::u8path(kSo), "old");
+    WriteBytes(app.Data() / fs::u8path(a), "old");
+    UNREPLACEABLE_FILE held(app.Data() / fs::u8path(kSo)), heldToo(app.Data() / fs::u8path(a));
+    if (!held.Holds() || !heldToo.Holds()) GTEST_SKIP() << "this system cannot make a file unreplaceable (natively: root on ext4)";
+    WriteBytes(app.StagingFolder() / fs::u8path(kSo), "new");
+    WriteBytes(app.StagingFolder() / fs::u8path(a), "new a");
+    WriteBytes(app.StagingFolder() / fs::u8path(di), "left over");
+    WriteBytes(app.Manifest(), ManifestOf({kSo, a}));
+    {
+        const ON_CODE_PAGE on(page, app);
+        EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE)) << NameOf(page);
+    }
+    EXPECT_EQ(TreeOf(app.StagingFolder()),
+              (TREE{{kSo, "new"}, {a, "new a"}, {"config.xml", KeptManifestOf({{kSo, "new"}, {a, "new a"}})}}))
+        << NameOf(page);
+    held.Release();
+    heldToo.Release();
+    EXPECT_EQ(RunOn(page, app), ExitStatusOf(EXIT_DONE)) << NameOf(page);
+    EXPECT_EQ(ReadBytes(app.Data() / fs::u8path(kSo)), "new") << NameOf(page);
+    EXPECT_EQ(ReadBytes(app.Data() / fs::u8path(a)), "new a") << NameOf(page);
+    EXPECT_FALSE(fs::exists(app.StagingFolder())) << NameOf(page);
 }
 
 // An install folder whose name the legacy code page cannot hold: its module path
@@ -115,10 +243,10 @@ TEST(LegacyCodePage, AModulePathTheCodePageCannotHoldStartsNothing) {
         {"a letter the code page holds", "caf\xC3\xA9", std::string("cafe"), true},
     };
     for (const CASE& c : cases) {
-        for (const CODE_PAGE page : {CODE_PAGE::UTF8, CODE_PAGE::LEGACY}) {
+        for (const CODE_PAGE page : {CODE_PAGE::UTF8, CODE_PAGE::WESTERN}) {
             // Natively the layer's names stay UTF-8 on a legacy code page, which then reads
             // a held letter's bytes as two others: only Windows reads such a path back.
-            if (!kOnWindows && page == CODE_PAGE::LEGACY && c.heldByTheCodePage) continue;
+            if (!kOnWindows && page == CODE_PAGE::WESTERN && c.heldByTheCodePage) continue;
             const std::string what = std::string(c.name) + ", " + NameOf(page);
             INSTALLED_APP app(UniqueName("app"), c.install);
             WriteBytes(app.Data() / "fonts" / "f.ttf", "no font");
@@ -157,5 +285,9 @@ TEST(LegacyCodePage, AModulePathTheCodePageCannotHoldStartsNothing) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(LegacyCodePage, OnCodePage, ::testing::ValuesIn(kCodePages), CodePageTestName);
+INSTANTIATE_TEST_SUITE_P(LegacyCodePage, OnDoubleByteCodePage, ::testing::Values(CODE_PAGE::UTF8, CODE_PAGE::JAPANESE),
+                         CodePageTestName);
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/exit_codes.h"
 #include "core/housekeeping_lock.h"
 #include "support/call_trace.h"
+#include "support/code_page.h"
 #include "support/dll_overrides.h"
 #include "support/font_files.h"
 #include "support/installed_app.h"
@@ -403,6 +404,32 @@ TEST(Fonts, CorruptDescriptorRegistersNothingAndSendsNoNotice) {
     EXPECT_EQ(run.calls, std::vector<std::string>{"MessageBoxA(0x0, \"Corrupt application.\", \"Error\", 0x10)"})
         << Joined(run.calls);
 }
+
+// Names whose characters end in "\" (表, 5C after 95) and "|" (ポ, 7C after 83)
+// in code page 932 are fonts like any other there; where the code page lacks
+// their characters (1252) a listing gives "?" for them, a name no file can
+// have, and they are passed over. Handed over in the code page's bytes.
+class FontsOnCodePage : public ::testing::TestWithParam<CODE_PAGE> {};
+
+TEST_P(FontsOnCodePage, NamesInTheCodePageAreRegistered) {
+    const CODE_PAGE page = GetParam();
+    const std::string display = "\xE8\xA1\xA8\xE7\xA4\xBA.ttf", pop = "\xE3\x83\x9D\xE3\x83\x83\xE3\x83\x97.ttf";
+    INSTALLED_APP app;
+    for (const std::string& name : {display, pop, std::string("sans.ttf")})
+        WriteBytes(app.Data() / "fonts" / fs::u8path(name), DejaVuBytes("DejaVuSans.ttf"));
+    const ON_CODE_PAGE on(page, app);
+    const TRACED_RUN run = RunTraced(app);
+    EXPECT_EQ(run.exitCode, ExitStatusOf(EXIT_DONE)) << NameOf(page);
+    std::vector<std::string> handed = HandedOver(run.calls, FontsFolder(app));
+    std::sort(handed.begin(), handed.end());
+    std::vector<std::string> expected = {"sans.ttf"};
+    if (page == CODE_PAGE::UTF8) expected = {"sans.ttf", pop, display};
+    if (page == CODE_PAGE::JAPANESE) expected = {"\x83\x7C\x83\x62\x83\x76.ttf", "\x95\x5C\x8E\xA6.ttf", "sans.ttf"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(handed, expected) << NameOf(page) << Joined(run.calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(LegacyCodePage, FontsOnCodePage, ::testing::ValuesIn(kCodePages), CodePageTestName);
 
 // The trace reader itself, on lines as wine writes them.
 TEST(CallTrace, KeepsOneThreadsCallsToTheNamedFunctions) {

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <sstream>
 #include <tuple>
 
+#include "support/code_page.h"
 #include "support/installed_app.h"
 #include "support/tool_run.h"
 #include "update/staged_update.h"
@@ -871,5 +873,54 @@ TEST_F(Inspect, TakesTheAppDataFolderInEitherForm) {
         EXPECT_EQ(json["restartMarker"], "restart");
     }
 }
+
+// inspect follows the launcher's rule on the code page it runs on: a target and
+// an id are converted, and only what the code page cannot hold is skipped; the
+// launcher on that code page then does what it said. Natively only: the tool's
+// manifest asks for UTF-8, which wine honours, and no legacy copy of it is built.
+class InspectOnCodePage : public ::testing::TestWithParam<CODE_PAGE> {};
+
+TEST_P(InspectOnCodePage, ConvertsTargetsAndTheIdAsTheLauncherDoes) {
+    const CODE_PAGE page = GetParam();
+    if (kOnWindows && page != CODE_PAGE::UTF8) GTEST_SKIP() << "the tool runs on UTF-8 under wine";
+    const std::string so = "\xE3\x82\xBD", display = "\xE8\xA1\xA8\xE7\xA4\xBA", accented = "donn\xC3\xA9" "es";
+    for (const std::string& stem : {display, accented}) {
+        INSTALLED_APP app(UniqueName("app-" + stem));
+        const std::vector<std::string> targets = {display + "/" + so + ".txt", accented + ".txt", "plain.txt"};
+        for (const std::string& target : targets) {
+            std::string staged = target;
+            std::replace(staged.begin(), staged.end(), '/', '$');
+            WriteBytes(app.StagingFolder() / fs::u8path(staged), "new");
+        }
+        WriteBytes(app.Manifest(), ManifestOf(targets));
+        WriteBytes(app.RestartMarker(), "1");
+        const ON_CODE_PAGE on(page, app);
+        const TOOL_RUN run = RunTool({"inspect", ToolArgument(app.Install()), "--appdata", ToolArgument(app.AppDataRoot()), "--json"});
+        ASSERT_EQ(run.exitCode, 0u) << run.err;
+        const JSON json = JSON::parse(run.out);
+        const auto holds = [page](const std::string& text) {
+            const bool latin = text.find('\xC3') != std::string::npos;
+            const bool japanese = text.find('\xE3') != std::string::npos || text.find('\xE8') != std::string::npos;
+            return page == CODE_PAGE::UTF8 || (page == CODE_PAGE::JAPANESE ? !latin : !japanese);
+        };
+        SCOPED_TRACE(std::string(NameOf(page)) + " " + stem);
+        EXPECT_EQ(json["perUserStorage"], holds(stem) ? "usable" : "id-outside-the-code-page");
+        if (!holds(stem)) continue;
+        ASSERT_EQ(json["entries"].size(), targets.size()) << json.dump(2);
+        TREE expected = TreeOf(app.Data());
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            EXPECT_EQ(json["entries"][i]["target"], targets[i]);
+            EXPECT_EQ(json["entries"][i]["verdict"], holds(targets[i]) ? "move" : "outside-the-code-page") << targets[i];
+            if (!holds(targets[i])) continue;
+            const std::size_t slash = targets[i].find('/');
+            if (slash != std::string::npos) expected[targets[i].substr(0, slash)] = "<folder>";
+            expected[targets[i]] = "new";
+        }
+        EXPECT_EQ(app.Run(), 0u);
+        EXPECT_EQ(TreeOf(app.Data(), {app.Data() / "host-log.txt", app.Data() / "host-plan.txt"}), expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LegacyCodePage, InspectOnCodePage, ::testing::ValuesIn(kCodePages), CodePageTestName);
 
 }  // namespace

@@ -1,8 +1,10 @@
 // launcher-tool make-update, run as built on real release trees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
+#include "support/code_page.h"
 #include "support/installed_app.h"
 #include "support/tool_run.h"
 #include "update/staged_update.h"
@@ -534,5 +536,39 @@ TEST(MakeUpdateRoundTrip, TheLauncherAppliesTheMadeUpdate) {
     EXPECT_EQ(TreeOf(app.Data(), {app.Data() / "host-log.txt", app.Data() / "host-plan.txt"}), expected);
     EXPECT_FALSE(fs::exists(app.StagingFolder()));
 }
+
+// make-update on the code page it runs on reads the releases' names in it and
+// writes the manifest in UTF-8: a name the code page holds is staged and listed,
+// one whose characters it lacks (a listing gives "?" for them) is refused.
+// Natively only: the tool's manifest asks for UTF-8, which wine honours.
+class MakeUpdateOnCodePage : public ::testing::TestWithParam<CODE_PAGE> {};
+
+TEST_P(MakeUpdateOnCodePage, ReadsNamesInTheCodePageAndListsThemInUtf8) {
+    const CODE_PAGE page = GetParam();
+    if (kOnWindows && page != CODE_PAGE::UTF8) GTEST_SKIP() << "the tool runs on UTF-8 under wine";
+    const std::string display = "\xE8\xA1\xA8\xE7\xA4\xBA", so = "\xE3\x82\xBD", accented = "donn\xC3\xA9" "es";
+    for (const std::string& target : {display + "/" + so + ".txt", accented + ".txt"}) {
+        TEMP_FOLDER temp;
+        WriteRelease(temp.Path() / "old");
+        WriteRelease(temp.Path() / "new");
+        WriteBytes(temp.Path() / "new" / fs::u8path(target), "new");
+        INSTALLED_APP app;  // only to put the code page in place
+        const ON_CODE_PAGE on(page, app);
+        const TOOL_RUN run = RunTool({"make-update", ToolArgument(temp.Path() / "old"), ToolArgument(temp.Path() / "new"),
+                                      ToolArgument(temp.Path() / "out")});
+        const bool holds = page == CODE_PAGE::UTF8 || (page == CODE_PAGE::JAPANESE) == (target[0] != 'd');
+        SCOPED_TRACE(std::string(NameOf(page)) + " " + target);
+        EXPECT_EQ(run.exitCode, holds ? 0u : 1u) << run.err;
+        if (!holds) {
+            EXPECT_FALSE(fs::exists(temp.Path() / "out" / "config.xml"));
+            continue;
+        }
+        std::string staged = target;
+        std::replace(staged.begin(), staged.end(), '/', '$');
+        EXPECT_EQ(TreeOf(temp.Path() / "out"), (TREE{{staged, "new"}, {"config.xml", ManifestOf({target})}}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LegacyCodePage, MakeUpdateOnCodePage, ::testing::ValuesIn(kCodePages), CodePageTestName);
 
 }  // namespace

@@ -25,7 +25,7 @@ enum class STORAGE_VERDICT {
     // Windows would read the id as another name: a trailing dot or blank, a
     // control character, a device's name, dots only.
     ID_READ_AS_ANOTHER_NAME,
-    // The id's UTF-8 bytes would name another folder on a legacy ANSI code page.
+    // A legacy ANSI code page lacks a character of the id (or it is no UTF-8).
     ID_OUTSIDE_THE_CODE_PAGE,
 };
 

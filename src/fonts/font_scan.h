@@ -4,6 +4,7 @@
 
 #include "names/windows_names.h"
 #include "platform/platform.h"
+#include "util/code_page.h"
 #include "util/listing.h"
 #include "util/text.h"
 
@@ -21,7 +22,7 @@ bool ScanFontFolder(const ANSI_TEXT& folder, FOUND&& found) {
     LISTING listing{handle};
     do {
         if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
-        if (IsImpossibleListedName(entry.cFileName)) continue;
+        if (IsImpossibleListedName(entry.cFileName, AnsiLeadBytes())) continue;
         found(folder + "\\" + entry.cFileName);
     } while (FindNextFileA(handle, &entry));
     return true;

@@ -34,8 +34,26 @@ bool ClimbsToAParent(std::string_view path) {
     return false;
 }
 
-bool IsImpossibleListedName(std::string_view name) {
-    return name.empty() || name == "." || name == ".." || name.find_first_of("\\/:*?\"<>|") != std::string_view::npos;
+std::size_t FindCharacter(std::string_view text, char c, const LEAD_BYTES& lead, std::size_t from) {
+    for (std::size_t i = from; i < text.size(); i += lead(text[i]) ? 2 : 1)
+        if (text[i] == c) return i;
+    return std::string_view::npos;
+}
+
+std::size_t FindLastCharacter(std::string_view text, char c, const LEAD_BYTES& lead, std::size_t end) {
+    if (end > text.size()) end = text.size();
+    // A trail byte is told only by walking from the front.
+    std::size_t found = std::string_view::npos;
+    for (std::size_t i = 0; i < end; i += lead(text[i]) ? 2 : 1)
+        if (text[i] == c) found = i;
+    return found;
+}
+
+bool IsImpossibleListedName(std::string_view name, const LEAD_BYTES& lead) {
+    if (name.empty() || name == "." || name == "..") return true;
+    for (const char forbidden : std::string_view("\\/:*?\"<>|"))
+        if (FindCharacter(name, forbidden, lead) != std::string_view::npos) return true;
+    return false;
 }
 
 bool IsReservedDeviceName(std::string_view name) {

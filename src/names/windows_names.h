@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,12 +23,45 @@ inline constexpr std::size_t kLongestName = 255;
 // so no real file name has that form there.
 bool ClimbsToAParent(std::string_view path);
 
+// The bytes that begin a character of two bytes in a double-byte ANSI code page
+// (932, 936, 949, 950), whose second byte may be "\" or "|": ソ is 83 5C in 932,
+// ポ 83 7C. None in UTF-8 and the single-byte pages, where every byte below 0x80
+// is a character of its own, so a path is walked there byte by byte.
+class LEAD_BYTES {
+public:
+    LEAD_BYTES() = default;
+    template <typename IS_LEAD>
+    static LEAD_BYTES Where(IS_LEAD isLead) {
+        LEAD_BYTES lead;
+        for (unsigned byte = 0x80; byte < 0x100; ++byte)
+            if (isLead(static_cast<unsigned char>(byte))) lead.bits_[byte / 64] |= std::uint64_t{1} << (byte % 64), lead.any_ = true;
+        return lead;
+    }
+    bool operator()(char byte) const {
+        const auto b = static_cast<unsigned char>(byte);
+        return (bits_[b / 64] >> (b % 64) & 1) != 0;
+    }
+    bool None() const { return !any_; }
+
+private:
+    std::uint64_t bits_[4] = {};
+    bool any_ = false;
+};
+
+// The position of the first c at from or after it that is a character of its
+// own, not the second byte of one (from begins a character); npos when none.
+std::size_t FindCharacter(std::string_view text, char c, const LEAD_BYTES& lead, std::size_t from = 0);
+// The position of the last such c that begins before end; npos when none.
+std::size_t FindLastCharacter(std::string_view text, char c, const LEAD_BYTES& lead,
+                              std::size_t end = std::string_view::npos);
+
 // True for a name a folder listing gives that no Windows file can have: empty,
-// "." or "..", or holding "\", "/", ":", "*", "?", "\"", "<", ">" or "|". On a
-// legacy code page the ANSI calls give such names for real ones (a fullwidth
-// dot or backslash comes back as "." or "\"): they lead elsewhere. Three dots or
-// more are a real name, reached exactly by the verbatim form of a path.
-bool IsImpossibleListedName(std::string_view name);
+// "." or "..", or holding "\", "/", ":", "*", "?", "\"", "<", ">" or "|", each a
+// character of its own in the code page of lead. On a legacy code page the ANSI
+// calls give such names for real ones (a fullwidth dot or backslash comes back
+// as "." or "\"): they lead elsewhere. Three dots or more are a real name,
+// reached exactly by the verbatim form of a path.
+bool IsImpossibleListedName(std::string_view name, const LEAD_BYTES& lead);
 
 // Why one component cannot stand in Windows as given; NONE when it can.
 enum class NAME_FAULT {

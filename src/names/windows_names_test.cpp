@@ -60,7 +60,59 @@ TEST(IsImpossibleListedName, SeparatorsWildcardsAndDotsOnly) {
         {"\"q\"", true},     {"<a>", true},        {"a|b", true},       {"a.txt", false},   {".x", false},
         {"..x", false},      {"x..", false},       {" ", false},        {"$x$y", false},    {"\xEF\xBC\x8E", false},
     };
-    for (const CASE& c : cases) EXPECT_EQ(IsImpossibleListedName(c.name), c.impossible) << '"' << c.name << '"';
+    for (const CASE& c : cases) EXPECT_EQ(IsImpossibleListedName(c.name, LEAD_BYTES()), c.impossible) << '"' << c.name << '"';
+}
+
+// Code page 932's lead bytes, as Windows lists them.
+const LEAD_BYTES k932 = LEAD_BYTES::Where([](unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); });
+
+// On a double-byte code page the second byte of a character may be "\" or "|":
+// the character is a name's, not a separator. Read bytewise, the same names are
+// impossible, as a single-byte code page reads them.
+TEST(IsImpossibleListedName, ByCharactersOnADoubleByteCodePage) {
+    struct CASE {
+        const char* name;
+        bool on932, bytewise;
+    } const cases[] = {
+        {"\x95\x5C\x8E\xA6.ttf", false, true},         // 表示.ttf
+        {"\x83\x7C\x83\x62\x83\x76.ttf", false, true},  // ポップ.ttf
+        {"\x83\x5C\x83\x74\x83\x67", false, true},      // ソフト
+        {"\x83\x5C\\x", true, true},                      // ソ, then a real "\"
+        {"\x83\x5C|", true, true},                          // ソ, then a real "|"
+        {"a\\\x95\x5C", true, true},                      // a real "\" before the character
+        {"\x95", false, false},                            // a lead byte at the end
+        {"..", true, true},                                 {"", true, true},
+        {"plain.ttf", false, false},                        {"\xB1\x5C", true, true},  // a single-byte katakana, then "\"
+    };
+    for (const CASE& c : cases) {
+        EXPECT_EQ(IsImpossibleListedName(c.name, k932), c.on932) << '"' << c.name << '"';
+        EXPECT_EQ(IsImpossibleListedName(c.name, LEAD_BYTES()), c.bytewise) << '"' << c.name << '"';
+    }
+}
+
+TEST(FindCharacter, BackslashesThatAreCharactersOfTheirOwn) {
+    struct CASE {
+        const char* text;
+        std::size_t first, last, firstBytewise, lastBytewise;
+    } const cases[] = {
+        {"C:\\\x83\x5C\x83\x74\x83\x67.exe", 2, 2, 2, 4},  // C:\ソフト.exe
+        {"\x83\x5C\x83\x5C", std::string_view::npos, std::string_view::npos, 1, 3},
+        {"a\\\x83\x5C\\b", 1, 4, 1, 4},
+        {"\x83\x5C\\", 2, 2, 1, 2},
+        {"", std::string_view::npos, std::string_view::npos, std::string_view::npos, std::string_view::npos},
+        {"\\", 0, 0, 0, 0},
+    };
+    for (const CASE& c : cases) {
+        EXPECT_EQ(FindCharacter(c.text, '\\', k932), c.first) << '"' << c.text << '"';
+        EXPECT_EQ(FindLastCharacter(c.text, '\\', k932), c.last) << '"' << c.text << '"';
+        EXPECT_EQ(FindCharacter(c.text, '\\', LEAD_BYTES()), c.firstBytewise) << '"' << c.text << '"';
+        EXPECT_EQ(FindLastCharacter(c.text, '\\', LEAD_BYTES()), c.lastBytewise) << '"' << c.text << '"';
+    }
+    // Before an end: the last that begins before it, found from the front.
+    EXPECT_EQ(FindLastCharacter("a\\\x83\x5C\\b", '\\', k932, 4), 1u);
+    EXPECT_EQ(FindLastCharacter("a\\\x83\x5C\\b", '\\', k932, 5), 4u);
+    EXPECT_EQ(FindLastCharacter("a\\\x83\x5C\\b", '\\', LEAD_BYTES(), 4), 3u);
+    EXPECT_EQ(FindCharacter("a\\\x83\x5C\\b", '\\', k932, 2), 4u);
 }
 
 TEST(NameFaultOf, EachWayANameIsNotAWindowsOne) {

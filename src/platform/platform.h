@@ -41,6 +41,7 @@ inline std::string UserPathOf(const char* path) { return path; }
 #define CALLBACK
 
 typedef int BOOL;
+typedef BOOL* LPBOOL;
 typedef unsigned char BYTE;
 typedef unsigned short WORD;
 typedef std::uint32_t DWORD;
@@ -131,6 +132,7 @@ typedef HINSTANCE HMODULE;
 #define CP_ACP 0u
 #define CP_UTF8 65001u
 #define MB_ERR_INVALID_CHARS 0x00000008u
+#define WC_NO_BEST_FIT_CHARS 0x00000400u
 #define CSTR_LESS_THAN 1
 #define CSTR_EQUAL 2
 #define CSTR_GREATER_THAN 3
@@ -266,12 +268,25 @@ DWORD GetShortPathNameA(LPCSTR path, LPSTR shortPath, DWORD size);
 DWORD GetFullPathNameA(LPCSTR path, DWORD size, LPSTR full, LPSTR* filePart);
 // The ANSI code page: 65001 (UTF-8), as the launcher's manifest asks, unless
 // POSIX_LAYER_ANSI_CODE_PAGE (read at start-up) names another, as a Windows
-// without UTF-8 support gives its legacy one. Only 1252 is known besides.
+// without UTF-8 support gives its legacy one. Known besides: 1252, and 932
+// (Japanese, double-byte, by the C library's iconv). On a code page other than
+// UTF-8, the layer's paths are in that code page and its POSIX names UTF-8:
+// each path is converted on its way in and each name on its way out.
 UINT GetACP();
 // UTF-8 or the ANSI code page to UTF-16; a length of -1 counts the terminating
-// zero. Bytes that are no UTF-8 become U+FFFD, or fail the call with
+// zero. Bytes that are no character become U+FFFD, or fail the call with
 // MB_ERR_INVALID_CHARS. With no room given (wideLength 0), the units needed.
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int length, LPWSTR wide, int wideLength);
+// UTF-16 to UTF-8 or the ANSI code page; a length of -1 counts the terminating
+// zero. A character the code page lacks becomes defaultChar ("?" when null) and
+// sets *usedDefaultChar; the layer has no best-fit table, so it is so with or
+// without WC_NO_BEST_FIT_CHARS. For UTF-8 the last two must be null, as on
+// Windows. With no room given (length 0), the bytes needed.
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWCH wide, int wideLength, LPSTR text, int length,
+                        LPCSTR defaultChar, LPBOOL usedDefaultChar);
+// True when byte begins a character of two bytes in the code page (CP_ACP: the
+// ANSI one); FALSE for every byte of UTF-8 and the single-byte pages.
+BOOL IsDBCSLeadByteEx(UINT codePage, BYTE byte);
 // Compares UTF-16 texts unit by unit; ignoring case, each unit is upper-cased
 // first, as the file system compares names.
 int CompareStringOrdinal(LPCWCH first, int firstLength, LPCWCH second, int secondLength, BOOL ignoreCase);

@@ -359,6 +359,54 @@ std::u16string Wide(UINT codePage, const char* text, DWORD flags = 0) {
     return wide;
 }
 
+// UTF-16 to a code page; "<failed>" when the call fails, "<default>" appended
+// when the code page lacked a character (lpUsedDefaultChar).
+std::string Narrow(UINT codePage, const std::u16string& wide, DWORD flags) {
+    const auto* units = reinterpret_cast<LPCWCH>(wide.c_str());
+    BOOL defaulted = FALSE;
+    BOOL* asked = codePage == CP_UTF8 ? nullptr : &defaulted;
+    const int bytes = WideCharToMultiByte(codePage, flags, units, -1, nullptr, 0, nullptr, asked);
+    if (bytes <= 0) return "<failed>";
+    std::string text(static_cast<std::size_t>(bytes), '\0');
+    if (WideCharToMultiByte(codePage, flags, units, -1, &text[0], bytes, nullptr, asked) != bytes) return "<failed>";
+    text.pop_back();  // the terminating zero
+    return defaulted ? text + "<default>" : text;
+}
+
+// The conversions the launcher makes of names from the manifest on a legacy
+// code page, the double-byte 932 among them, and the lead bytes it walks by.
+TEST(PlatformText, NamesConvertToTheCodePagesAndTellWhatTheyLack) {
+    struct CASE {
+        UINT codePage;
+        const char16_t* wide;
+        const char* narrow;
+    } const cases[] = {
+        {CP_UTF8, u"a\u00E9\u30BD", "a\xC3\xA9\xE3\x82\xBD"},
+        {1252, u"donn\u00E9es\u20AC", "donn\xE9" "es\x80"},
+        {1252, u"\u30BD", "?<default>"},                           // ソ: not in 1252
+        {1252, u"\uFF3C", "?<default>"},                           // a fullwidth "\\": no best fit
+        {932, u"\u30BD\u30D5\u30C8", "\x83\x5C\x83\x74\x83\x67"},  // ソフト, "\\" its second byte
+        {932, u"\u8868\u793A", "\x95\x5C\x8E\xA6"},                // 表示
+        {932, u"\u30DD", "\x83\x7C"},                               // ポ, "|" its second byte
+        {932, u"a\\b", "a\\b"},
+        {932, u"\u00E9", "?<default>"},                            // é: not in 932
+        {932, u"\U0001F600", "??<default>"},                       // past the BMP: each unit of its pair
+    };
+    for (const CASE& c : cases) {
+        EXPECT_EQ(Narrow(c.codePage, c.wide, WC_NO_BEST_FIT_CHARS), c.narrow) << c.codePage << " " << c.narrow;
+        if (std::string(c.narrow).find("<default>") == std::string::npos)
+            EXPECT_EQ(Wide(c.codePage, c.narrow, MB_ERR_INVALID_CHARS), c.wide) << c.codePage << " " << c.narrow;
+    }
+    // A lead byte with nothing after it is no character.
+    EXPECT_EQ(Wide(932, "a\x83", MB_ERR_INVALID_CHARS), u"<failed>");
+    for (unsigned byte = 0; byte < 0x100; ++byte) {
+        const bool lead = (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+        EXPECT_EQ(IsDBCSLeadByteEx(932, static_cast<BYTE>(byte)) != 0, lead) << byte;
+        EXPECT_FALSE(IsDBCSLeadByteEx(1252, static_cast<BYTE>(byte))) << byte;
+        EXPECT_FALSE(IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(byte))) << byte;  // UTF-8 here
+    }
+}
+
 // The launcher's programs run on UTF-8 as their ANSI code page (their manifest
 // asks for it), and names compare as the file system compares them.
 TEST(PlatformText, UTF8ConvertsAndNamesCompareWithoutRegardToCase) {

@@ -80,8 +80,10 @@ public:
 
 private:
     WIDE_TEXT Key(ANSI_TEXT path) const {
-        while (path.size() > dataFolder_.size() && path.back() == '\\') path.pop_back();
-        return WideOf(path.substr(dataFolder_.size()));
+        while (path.size() > dataFolder_.size() && path.back() == '\\' &&
+               FindLastCharacter(path, '\\', AnsiLeadBytes()) == path.size() - 1)
+            path.pop_back();
+        return WideOfPath(path.substr(dataFolder_.size()));
     }
     ANSI_TEXT dataFolder_;
     std::map<WIDE_TEXT, bool, FILE_SYSTEM_ORDER> left_;  // true: a folder
@@ -90,8 +92,9 @@ private:
 // Each folder of the entry's way below data, from the top, in launcher form.
 std::vector<ANSI_TEXT> FoldersOnTheWay(const ANSI_TEXT& dataFolder, const STAGED_ENTRY& entry) {
     std::vector<ANSI_TEXT> folders;
-    for (std::size_t end = entry.destinationFolder.find('\\', dataFolder.size()); end != ANSI_TEXT::npos;
-         end = entry.destinationFolder.find('\\', end + 1))
+    const LEAD_BYTES& lead = AnsiLeadBytes();
+    for (std::size_t end = FindCharacter(entry.destinationFolder, '\\', lead, dataFolder.size()); end != ANSI_TEXT::npos;
+         end = FindCharacter(entry.destinationFolder, '\\', lead, end + 1))
         folders.push_back(entry.destinationFolder.substr(0, end));
     return folders;
 }
@@ -143,7 +146,7 @@ void InspectEntries(INSPECTION& inspection, const STAGING& staging, const XML& m
         const STAGED_ENTRY entry =
             StagedEntryOf(staging.folder, dataFolder, ANSI_TEXT(node.attribute("target").value()));
         const ENTRY_PLAN plan =
-            JudgeAfterEarlier(ways, left, moved.count(WideOf(entry.source)) != 0, dataFolder, entry);
+            JudgeAfterEarlier(ways, left, moved.count(WideOfPath(entry.source)) != 0, dataFolder, entry);
         const bool onTheWay = plan.verdict != ENTRY_VERDICT::CLIMBS_TO_A_PARENT &&
                               plan.verdict != ENTRY_VERDICT::TOO_LONG &&
                               plan.verdict != ENTRY_VERDICT::LINK_ON_THE_WAY &&
@@ -173,7 +176,7 @@ void InspectEntries(INSPECTION& inspection, const STAGING& staging, const XML& m
             }
         }
         if (plan.verdict == ENTRY_VERDICT::MOVE) {
-            moved.insert(WideOf(entry.source));
+            moved.insert(WideOfPath(entry.source));
             const bool stagedFolder = plan.stagedAttributes != INVALID_FILE_ATTRIBUTES &&
                                       (plan.stagedAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
             left.Leave(entry.destination, stagedFolder);

@@ -42,7 +42,7 @@ const char* StorageReason(STORAGE_VERDICT verdict) {
         return "Windows reads the id as another name (a trailing dot or blank, a control character, a device's name): "
                "one launch, nothing read, deleted or applied";
     case STORAGE_VERDICT::ID_OUTSIDE_THE_CODE_PAGE:
-        return "the id holds bytes above 0x7F and the ANSI code page is not UTF-8, so they would name another folder: "
+        return "the ANSI code page (not UTF-8) lacks a character of the id, or it is no UTF-8, so no folder is its: "
                "one launch, nothing read, deleted or applied";
     }
     return "unknown";

@@ -290,9 +290,11 @@ PLAN PlanUpdate(const ANSI_TEXT& oldFolder, const ANSI_TEXT& newFolder, const AN
         plan.targets.push_back(target);
         // Before the launcher's judgement, which finds such a name beyond the
         // system's reach and would say no more.
-        const std::size_t length = Utf16Length(entry.stagedName);
+        // Of the staged name in UTF-8: entry.stagedName is in the ANSI code page.
+        const ANSI_TEXT stagedName = StagedNameOf(target);
+        const std::size_t length = Utf16Length(stagedName);
         if (length > kLongestName) {
-            plan.refusals.push_back(Printable(target) + ": its staged name " + Printable(entry.stagedName) + " is " +
+            plan.refusals.push_back(Printable(target) + ": its staged name " + Printable(stagedName) + " is " +
                                     Number(length) + " characters (UTF-16 units) long, and Windows allows " +
                                     Number(kLongestName) + " in a name; shorten its path");
             continue;

@@ -5,6 +5,7 @@
 
 #include "platform/platform.h"
 #include "tool/system_checks.h"
+#include "util/code_page.h"
 #include "util/listing.h"
 
 namespace {
@@ -31,11 +32,15 @@ RELEASE_TREE ReadReleaseTree(const ANSI_TEXT& folder) {
                   (top & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
     if (!tree.listed) return tree;
     // Folders still to list, relative to folder, each ending in "/" (the top: empty).
+    // Relative paths are UTF-8, as targets are: a listing's names are converted
+    // from the ANSI code page, and a pattern back to it.
     std::vector<ANSI_TEXT> pending{ANSI_TEXT()};
     while (!pending.empty()) {
         const ANSI_TEXT relative = pending.back();
         pending.pop_back();
-        const ANSI_TEXT pattern = folder + "\\" + ANSI_TEXT(relative).ReplaceAll("/", "\\") + "*";
+        ANSI_TEXT local;
+        if (!ToAnsiCodePage(relative, local)) local = relative;
+        const ANSI_TEXT pattern = folder + "\\" + local.ReplaceAll("/", "\\") + "*";
         WIN32_FIND_DATAA found;
         for (const ANSI_TEXT& name : NamesNoListingGives(pattern.Mid(0, static_cast<std::int32_t>(pattern.size()) - 2)))
             tree.unlistable.push_back(relative + name);
@@ -48,7 +53,10 @@ RELEASE_TREE ReadReleaseTree(const ANSI_TEXT& folder) {
         LISTING listing{handle};
         do {
             if (std::strcmp(found.cFileName, ".") == 0 || std::strcmp(found.cFileName, "..") == 0) continue;
-            const ANSI_TEXT path = relative + found.cFileName;
+            ANSI_TEXT name;
+            // Bytes that are no character stay as they are, and are refused as no UTF-8.
+            if (!FromAnsiCodePage(found.cFileName, name)) name = found.cFileName;
+            const ANSI_TEXT path = relative + name;
             if (found.dwFileAttributes == INVALID_FILE_ATTRIBUTES) tree.unreadable.push_back(path);
             else if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) tree.links.push_back(path);
             else if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) pending.push_back(path + "/");

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/platform.h"
+#include "util/code_page.h"
 
 ENTRY_PLAN JudgeUpFront(DATA_WAYS& ways, const STAGED_ENTRY& entry) {
     ENTRY_PLAN plan = ways.Judge(entry);
@@ -22,7 +23,7 @@ const char* VerdictReason(ENTRY_VERDICT verdict) {
     case ENTRY_VERDICT::DESTINATION_IS_A_FOLDER: return "a folder stands at the destination, and a move never replaces one";
     case ENTRY_VERDICT::FOLDER_OVER_A_FILE: return "a folder is staged and a file stands at the destination";
     case ENTRY_VERDICT::OUTSIDE_THE_CODE_PAGE:
-        return "the target holds bytes above 0x7F and the ANSI code page is not UTF-8, so they would name another file";
+        return "the ANSI code page (not UTF-8) lacks a character of the target, or it is no UTF-8, so no file is its";
     case ENTRY_VERDICT::BEYOND_THE_PATH_LIMIT:
         return "the system cannot reach the path: longer than it takes while long paths are off";
     case ENTRY_VERDICT::AMBIGUOUS_FOLDER_NAME:
@@ -35,8 +36,11 @@ ANSI_TEXT UserPath(const ANSI_TEXT& path) { return ANSI_TEXT(UserPathOf(path.c_s
 
 ANSI_TEXT FolderArgument(const char* argument) {
     ANSI_TEXT folder(LauncherPathOf(argument));
-    // A root ("\", "C:\") keeps the backslash that names it.
-    while (folder.size() > 1 && folder.back() == '\\' && folder[folder.size() - 2] != ':') folder.pop_back();
+    // A root ("\", "C:\") keeps the backslash that names it, and a character whose
+    // second byte is "\" (a double-byte code page) its byte.
+    while (folder.size() > 1 && folder.back() == '\\' && folder[folder.size() - 2] != ':' &&
+           FindLastCharacter(folder, '\\', AnsiLeadBytes()) == folder.size() - 1)
+        folder.pop_back();
     return folder;
 }
 
@@ -74,14 +78,20 @@ bool IsUtf8(const ANSI_TEXT& text) {
 
 std::size_t Utf16Length(const ANSI_TEXT& text) { return WideOf(text).size(); }
 
-WIDE_TEXT WideOf(const ANSI_TEXT& text) {
+namespace {
+WIDE_TEXT WideIn(UINT codePage, const ANSI_TEXT& text) {
     if (text.empty()) return WIDE_TEXT();
-    const int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    const int units = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     if (units <= 0) return WIDE_TEXT();
     WIDE_TEXT wide(static_cast<std::size_t>(units), WCHAR(0));
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], units);
+    MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), &wide[0], units);
     return wide;
 }
+}  // namespace
+
+WIDE_TEXT WideOf(const ANSI_TEXT& text) { return WideIn(CP_UTF8, text); }
+
+WIDE_TEXT WideOfPath(const ANSI_TEXT& path) { return WideIn(CP_ACP, path); }
 
 int CompareAsTheFileSystem(const WIDE_TEXT& one, const WIDE_TEXT& other) {
     const int order = CompareStringOrdinal(one.data(), static_cast<int>(one.size()), other.data(),

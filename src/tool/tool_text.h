@@ -47,6 +47,9 @@ std::size_t Utf16Length(const ANSI_TEXT& text);
 // A name in UTF-16, as the file system compares it.
 typedef std::basic_string<WCHAR> WIDE_TEXT;
 WIDE_TEXT WideOf(const ANSI_TEXT& text);
+// A path the system takes (in the ANSI code page) in UTF-16, to compare as the
+// file system compares names; on UTF-8 the same as WideOf.
+WIDE_TEXT WideOfPath(const ANSI_TEXT& path);
 
 // Orders names as the file system tells them apart: each UTF-16 unit upper-cased
 // (CompareStringOrdinal ignoring case). Equal names are one file there.

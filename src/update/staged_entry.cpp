@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "update/target_path.h"
+#include "util/code_page.h"
 #include "util/directory_tree.h"
 #include "util/links.h"
 
@@ -11,12 +12,17 @@ ANSI_TEXT StagedNameOf(const ANSI_TEXT& target) { return ANSI_TEXT(target).Repla
 STAGED_ENTRY StagedEntryOf(const ANSI_TEXT& stagingFolder, const ANSI_TEXT& dataFolder, const ANSI_TEXT& target) {
     STAGED_ENTRY entry;
     entry.target = target;
-    entry.stagedName = StagedNameOf(target);
-    entry.localPath = ANSI_TEXT(target).ReplaceAll("/", "\\");
+    // Converted once, here: every name below is in the code page. No character's
+    // second byte is "/" in any code page, so "/" is still found bytewise.
+    ANSI_TEXT local;
+    entry.heldByTheCodePage = ToAnsiCodePage(target, local);
+    if (!entry.heldByTheCodePage) local = target;
+    entry.stagedName = StagedNameOf(local);
+    entry.localPath = local.ReplaceAll("/", "\\");
     entry.source = stagingFolder + "\\" + entry.stagedName;
     entry.destination = dataFolder + entry.localPath;
     // Always found: at the latest the backslash that ends the data folder.
-    entry.destinationFolder = entry.destination.Mid(0, entry.destination.FindLast("\\") + 1);
+    entry.destinationFolder = entry.destination.substr(0, FindLastCharacter(entry.destination, '\\', AnsiLeadBytes()) + 1);
     return entry;
 }
 
@@ -58,10 +64,10 @@ const char* VerdictName(ENTRY_VERDICT verdict) {
 template <typename VISIT>
 bool DATA_WAYS::EachFolderOnTheWay(const STAGED_ENTRY& entry, VISIT visit) const {
     const char* folder = entry.destinationFolder.c_str();
+    const LEAD_BYTES& lead = AnsiLeadBytes();
     // Always ends in "\\", so every component below the data folder ends in one.
     for (std::size_t start = dataFolder_.size(); start < entry.destinationFolder.size();) {
-        const std::size_t end = static_cast<std::size_t>(
-            static_cast<const char*>(std::memchr(folder + start, '\\', entry.destinationFolder.size() - start)) - folder);
+        const std::size_t end = FindCharacter(entry.destinationFolder, '\\', lead, start);
         if (!visit(folder + start, end - start, end)) return false;
         start = end + 1;
     }
@@ -97,8 +103,9 @@ ENTRY_PLAN DATA_WAYS::Judge(const STAGED_ENTRY& entry) {
         return plan;
     }
     // Targets are UTF-8; on a legacy ANSI code page (a Windows before 10 1903
-    // ignores the manifest's UTF-8) the same bytes would name another file.
-    if (GetACP() != CP_UTF8 && HoldsNonAsciiBytes(entry.target)) {
+    // ignores the manifest's UTF-8) they are converted, and a character the page
+    // lacks has no name there.
+    if (!entry.heldByTheCodePage) {
         plan.verdict = ENTRY_VERDICT::OUTSIDE_THE_CODE_PAGE;
         return plan;
     }

@@ -10,13 +10,18 @@
 #include "platform/platform.h"
 #include "util/text.h"
 
+// The target is UTF-8, as the manifest gives it, and stays so for the reports;
+// the names and paths made of it are in the ANSI code page, as the system takes them.
 struct STAGED_ENTRY {
     ANSI_TEXT target;             // as the manifest gives it, "/" between components
-    ANSI_TEXT stagedName;         // every "/" of the target replaced by "$"
-    ANSI_TEXT localPath;          // every "/" of the target replaced by "\"
+    ANSI_TEXT stagedName;         // every "/" of the target (in the code page) replaced by "$"
+    ANSI_TEXT localPath;          // every "/" of the target (in the code page) replaced by "\"
     ANSI_TEXT source;             // staging folder + "\" + staged name
     ANSI_TEXT destination;        // data folder + local path
     ANSI_TEXT destinationFolder;  // the destination up to and including its last "\"
+    // False when the target is no UTF-8 or holds a character the ANSI code page
+    // lacks: its names are then the target's own bytes, which name another file.
+    bool heldByTheCodePage = true;
 };
 
 // The entry of target, for a staging folder without and a data folder with a
@@ -35,7 +40,7 @@ enum class ENTRY_VERDICT {
     STAGED_FILE_MISSING,      // nothing is staged under the staged name (its folders are still made)
     DESTINATION_IS_A_FOLDER,  // a folder stands at the destination, and a move never replaces one
     FOLDER_OVER_A_FILE,       // a folder is staged and a file stands at the destination
-    OUTSIDE_THE_CODE_PAGE,    // the target's bytes are UTF-8, and the ANSI code page is not: they would name another file
+    OUTSIDE_THE_CODE_PAGE,    // the ANSI code page (not UTF-8) lacks a character of the target: no name there is its
     BEYOND_THE_PATH_LIMIT,    // the system cannot reach the staged file or a folder of the way: its path is too long here
     AMBIGUOUS_FOLDER_NAME,    // a folder of the way ends in a blank or dots, which Windows reads one way inside a path and another at its end
 };

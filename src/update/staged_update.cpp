@@ -7,6 +7,7 @@
 #include "update/kept_manifest.h"
 #include "update/staged_entry.h"
 #include "update/target_path.h"
+#include "util/code_page.h"
 #include "util/directory_tree.h"
 #include "util/read_only.h"
 
@@ -17,8 +18,8 @@ const char kManifestName[] = "config.xml";
 // The name directly in the staging folder that an entry's staged file lies
 // in: the staged name, or its first component when the target holds a "\".
 ANSI_TEXT TopLevelNameOf(const ANSI_TEXT& stagedName) {
-    const std::int32_t slash = stagedName.Find("\\");
-    return slash < 0 ? stagedName : stagedName.Mid(0, slash);
+    // By characters: "\\" may be a character's second byte in a double-byte code page.
+    return ANSI_TEXT(stagedName.substr(0, FindCharacter(stagedName, '\\', AnsiLeadBytes())));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "names/folded_names.h"
 #include "names/windows_names.h"
 #include "platform/platform.h"
+#include "util/code_page.h"
 #include "util/full_path.h"
 #include "util/links.h"
 #include "util/read_only.h"
@@ -99,18 +100,18 @@ bool MakeDirectoryTree(const ANSI_TEXT& path) {
 
     std::string way(path);
     char* const text = &way[0];
+    // Cut at characters only: on a double-byte code page "\\" may be the second
+    // byte of one. The searches read the path as given, not the copy the cuts
+    // leave zero bytes in.
+    const LEAD_BYTES& lead = AnsiLeadBytes();
+    const std::string_view whole(path);
     // Up: the nearest folder above that stands or can be made. A path ending in
     // "\" climbs to itself without it first.
     std::size_t cut = way.size();
     for (;;) {
-        const char* slash = nullptr;
-        for (std::size_t i = cut; i-- > 0;)
-            if (text[i] == '\\') {
-                slash = text + i;
-                break;
-            }
-        if (slash == nullptr) return false;
-        cut = static_cast<std::size_t>(slash - text);
+        const std::size_t slash = FindLastCharacter(whole, '\\', lead, cut);
+        if (slash == std::string_view::npos) return false;
+        cut = slash;
         text[cut] = '\0';
         const DWORD above = GetFileAttributesA(text);
         if (above != INVALID_FILE_ATTRIBUTES) {
@@ -123,9 +124,8 @@ bool MakeDirectoryTree(const ANSI_TEXT& path) {
     // Down: each missing folder below it, from the outermost in.
     for (;;) {
         text[cut] = '\\';
-        std::size_t next = cut + 1;
-        while (next < way.size() && text[next] != '\\') ++next;
-        if (next >= way.size()) break;
+        const std::size_t next = FindCharacter(whole, '\\', lead, cut + 1);
+        if (next == std::string_view::npos) break;
         text[next] = '\0';
         CreateDirectoryA(text, nullptr);
         if (!HasFolderAt(text)) return false;
@@ -178,7 +178,7 @@ void RemoveDirectoryTree(const ANSI_TEXT& path, const std::vector<ANSI_TEXT>& ke
         const std::size_t nameLength = strnlen(entry.cFileName, sizeof entry.cFileName);
         const std::string_view name(entry.cFileName, nameLength);
         const bool keeps = levels.size() == 1 && !kept.Empty() && kept.Holds(name);
-        if (!IsDotsEntry(entry.cFileName, nameLength) && !IsImpossibleListedName(name) && !keeps) {
+        if (!IsDotsEntry(entry.cFileName, nameLength) && !IsImpossibleListedName(name, AnsiLeadBytes()) && !keeps) {
             way.resize(level.length);
             way.append(entry.cFileName, nameLength);
             const bool verbatim = level.verbatim || REACH::NeedsVerbatim(name);
@@ -221,7 +221,8 @@ bool FolderHoldsALink(const ANSI_TEXT& path) {
         }
         const std::size_t nameLength = strnlen(entry.cFileName, sizeof entry.cFileName);
         if (!IsDotsEntry(entry.cFileName, nameLength)) {
-            if (IsALinkEntry(entry) || IsImpossibleListedName(std::string_view(entry.cFileName, nameLength))) return true;
+            if (IsALinkEntry(entry) || IsImpossibleListedName(std::string_view(entry.cFileName, nameLength), AnsiLeadBytes()))
+                return true;
             way.resize(levels.back().length);
             way.append(entry.cFileName, nameLength);
             if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {

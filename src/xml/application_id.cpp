@@ -2,6 +2,7 @@
 
 #include "names/windows_names.h"
 #include "platform/platform.h"
+#include "util/code_page.h"
 
 ANSI_TEXT ApplicationDescriptorPath(const ANSI_TEXT& installFolder) {
     return installFolder + "data\\META-INF\\AIR\\application.xml";
@@ -24,6 +25,8 @@ ID_FAULT ApplicationIdFaultOf(const ANSI_TEXT& id) {
     case NAME_FAULT::TRAILING_DOT_OR_BLANK:
     case NAME_FAULT::RESERVED_DEVICE: return ID_FAULT::READ_AS_ANOTHER_NAME;
     }
-    if (GetACP() != CP_UTF8 && HoldsNonAsciiBytes(id)) return ID_FAULT::OUTSIDE_THE_CODE_PAGE;
+    // Judged in UTF-8, where no character's byte reads as ASCII; named in the code page.
+    ANSI_TEXT folderName;
+    if (!ToAnsiCodePage(id, folderName)) return ID_FAULT::OUTSIDE_THE_CODE_PAGE;
     return ID_FAULT::NONE;
 }

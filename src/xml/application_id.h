@@ -14,14 +14,14 @@ ANSI_TEXT ReadApplicationId(XML& xml, const ANSI_TEXT& descriptorPath);
 // Why an id may not name a folder of the per-user storage; NONE when it may. It
 // must stay one component below the AppData root, named as it stands: Windows
 // drops a trailing dot or blank (so "app." is "app", another application's),
-// reads "CON" or "nul.txt" as a device, and a legacy ANSI code page gives the
-// UTF-8 bytes of the descriptor other characters. Real ids are made of letters,
+// reads "CON" or "nul.txt" as a device, and a legacy ANSI code page may lack a
+// character of the id (which is UTF-8, and named in that code page). Real ids are made of letters,
 // digits, dots and hyphens; the empty id, which names the root itself, is allowed.
 enum class ID_FAULT {
     NONE,
     NOT_A_NAME,             // a "\", "/" or drive colon, or a name of dots and blanks that climbs
     READ_AS_ANOTHER_NAME,   // a trailing dot or blank, a control character, a device's name, dots only
-    OUTSIDE_THE_CODE_PAGE,  // bytes above 0x7F while the ANSI code page is not UTF-8
+    OUTSIDE_THE_CODE_PAGE,  // no UTF-8, or a character the ANSI code page (not UTF-8) lacks
 };
 ID_FAULT ApplicationIdFaultOf(const ANSI_TEXT& id);
 

@@ -2,6 +2,7 @@
 // comparisons of names that Windows makes in UTF-16.
 #include <cstdlib>
 #include <cwctype>
+#include <iconv.h>
 #include <locale.h>
 #include <string>
 #include <wctype.h>
@@ -17,13 +18,97 @@ namespace {
 const UINT kAnsiCodePage = [] {
     const char* value = std::getenv("POSIX_LAYER_ANSI_CODE_PAGE");
     const long page = value != nullptr ? std::strtol(value, nullptr, 10) : 0;
-    return page == 1252 ? UINT{1252} : UINT{CP_UTF8};
+    return page == 1252 || page == 932 ? static_cast<UINT>(page) : UINT{CP_UTF8};
 }();
 
 // Windows-1252's bytes 0x80 to 0x9F; the others are Latin-1's. 0 is unassigned.
 const char16_t kWindows1252High[32] = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
     0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+
+UINT Resolved(UINT codePage) { return codePage == CP_ACP ? kAnsiCodePage : codePage; }
+
+// Code page 932's lead bytes, as Windows lists them: 0x81 to 0x9F and 0xE0 to 0xFC.
+bool Is932LeadByte(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
+
+// One character of code page 932 through the C library's tables, in either
+// direction; false when the other side has no such character.
+bool Convert932(bool toUtf16, const char* in, std::size_t inLength, char* out, std::size_t& outLength) {
+    thread_local iconv_t toWide = iconv_open("UTF-16LE", "CP932"), fromWide = iconv_open("CP932", "UTF-16LE");
+    const iconv_t cd = toUtf16 ? toWide : fromWide;
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* source = const_cast<char*>(in);
+    char* target = out;
+    std::size_t left = inLength, room = outLength;
+    if (iconv(cd, &source, &left, &target, &room) == static_cast<std::size_t>(-1) || left != 0) return false;
+    outLength -= room;
+    return true;
+}
+
+// The character at text[i] of code page 932 in UTF-16, moving i past it; false
+// for bytes that are none (a lead byte at the end, a pair the page lacks).
+bool Decode932(const unsigned char* text, std::size_t length, std::size_t& i, std::u16string& out) {
+    if (text[i] < 0x80) {
+        out += static_cast<char16_t>(text[i++]);
+        return true;
+    }
+    const std::size_t bytes = Is932LeadByte(text[i]) && i + 1 < length ? 2 : 1;
+    char wide[8];
+    std::size_t wideLength = sizeof wide;
+    const bool known = Convert932(true, reinterpret_cast<const char*>(text + i), bytes, wide, wideLength) && wideLength == 2;
+    i += bytes;
+    if (known) out += static_cast<char16_t>(static_cast<unsigned char>(wide[0]) | static_cast<unsigned char>(wide[1]) << 8);
+    return known;
+}
+
+// One code point in the single- or double-byte code page; false when it lacks it.
+bool EncodeInCodePage(UINT codePage, char32_t point, std::string& out) {
+    if (point < 0x80) {
+        out += static_cast<char>(point);
+        return true;
+    }
+    if (codePage == 1252) {
+        if (point >= 0xA0 && point <= 0xFF) {
+            out += static_cast<char>(point);
+            return true;
+        }
+        for (unsigned byte = 0x80; byte < 0xA0; ++byte) {
+            const char16_t unit = kWindows1252High[byte - 0x80];
+            if (unit == point || (unit == 0 && point == byte)) {
+                out += static_cast<char>(byte);
+                return true;
+            }
+        }
+        return false;
+    }
+    if (point > 0xFFFF) return false;  // code page 932 has no character past the BMP
+    const char wide[2] = {static_cast<char>(point & 0xFF), static_cast<char>(point >> 8)};
+    char bytes[8];
+    std::size_t length = sizeof bytes;
+    if (!Convert932(false, wide, 2, bytes, length) || length == 0) return false;
+    out.append(bytes, length);
+    return true;
+}
+
+void AppendUtf8(std::string& out, char32_t point) {
+    if (point < 0x80) {
+        out += static_cast<char>(point);
+    } else if (point < 0x800) {
+        out += static_cast<char>(0xC0 | (point >> 6));
+        out += static_cast<char>(0x80 | (point & 0x3F));
+    } else if (point < 0x10000) {
+        out += static_cast<char>(0xE0 | (point >> 12));
+        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (point & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (point >> 18));
+        out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (point & 0x3F));
+    }
+}
+
 
 // Decodes one UTF-8 sequence at text[i]; false for bytes that are none (an
 // overlong form, a surrogate, past U+10FFFF, cut short).
@@ -74,14 +159,20 @@ char16_t Upper(char16_t unit) {
     return upper <= 0xFFFF ? static_cast<char16_t>(upper) : unit;
 }
 
+bool HoldsBytesAbove7F(const std::string& text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) > 0x7F) return true;
+    return false;
+}
+
 }  // namespace
 
 UINT GetACP() { return kAnsiCodePage; }
 
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int length, LPWSTR wide, int wideLength) {
     if (text == nullptr || wideLength < 0 || (wideLength > 0 && wide == nullptr)) return Fail(ERROR_INVALID_PARAMETER);
-    if (codePage == CP_ACP) codePage = kAnsiCodePage;
-    if (codePage != CP_UTF8 && codePage != 1252) return Fail(ERROR_INVALID_PARAMETER);
+    codePage = Resolved(codePage);
+    if (codePage != CP_UTF8 && codePage != 1252 && codePage != 932) return Fail(ERROR_INVALID_PARAMETER);
     const std::size_t size = length < 0 ? std::char_traits<char>::length(text) + 1 : static_cast<std::size_t>(length);
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     std::u16string out;
@@ -91,6 +182,13 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int length, LPW
             const char16_t unit = byte >= 0x80 && byte < 0xA0 ? kWindows1252High[byte - 0x80] : byte;
             // Windows maps the five unassigned bytes to the C1 controls of their value.
             out += unit != 0 || byte == 0 ? unit : static_cast<char16_t>(byte);
+            continue;
+        }
+        if (codePage == 932) {
+            if (!Decode932(bytes, size, i, out)) {
+                if (flags & MB_ERR_INVALID_CHARS) return Fail(ERROR_NO_UNICODE_TRANSLATION);
+                out += u'\xFFFD';
+            }
             continue;
         }
         char32_t point = 0;
@@ -106,6 +204,71 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int length, LPW
     out.copy(reinterpret_cast<char16_t*>(wide), out.size());
     return static_cast<int>(out.size());
 }
+
+int WideCharToMultiByte(UINT codePage, DWORD, LPCWCH wide, int wideLength, LPSTR text, int length, LPCSTR defaultChar,
+                        LPBOOL usedDefaultChar) {
+    codePage = Resolved(codePage);
+    if (wide == nullptr || length < 0 || (length > 0 && text == nullptr)) return Fail(ERROR_INVALID_PARAMETER);
+    if (codePage != CP_UTF8 && codePage != 1252 && codePage != 932) return Fail(ERROR_INVALID_PARAMETER);
+    if (codePage == CP_UTF8 && (defaultChar != nullptr || usedDefaultChar != nullptr)) return Fail(ERROR_INVALID_PARAMETER);
+    const std::size_t size = wideLength < 0 ? std::char_traits<char16_t>::length(wide) + 1 : static_cast<std::size_t>(wideLength);
+    const std::string substitute = defaultChar != nullptr ? std::string(defaultChar) : std::string("?");
+    std::string out;
+    bool defaulted = false;
+    for (std::size_t i = 0; i < size;) {
+        char32_t point = wide[i++];
+        // The other code pages take unit by unit, as Windows does: a pair is two characters they lack.
+        if (codePage == CP_UTF8 && point >= 0xD800 && point <= 0xDBFF && i < size && wide[i] >= 0xDC00 && wide[i] <= 0xDFFF)
+            point = 0x10000 + ((point - 0xD800) << 10) + (wide[i++] - 0xDC00);
+        const bool lone = point >= 0xD800 && point <= 0xDFFF;
+        if (codePage == CP_UTF8) {
+            AppendUtf8(out, lone ? char32_t{0xFFFD} : point);
+        } else if (lone || !EncodeInCodePage(codePage, point, out)) {
+            out += substitute;
+            defaulted = true;
+        }
+    }
+    if (usedDefaultChar != nullptr) *usedDefaultChar = defaulted ? TRUE : FALSE;
+    if (length == 0) return static_cast<int>(out.size());
+    if (out.size() > static_cast<std::size_t>(length)) return Fail(ERROR_INSUFFICIENT_BUFFER);
+    out.copy(text, out.size());
+    return static_cast<int>(out.size());
+}
+
+BOOL IsDBCSLeadByteEx(UINT codePage, BYTE byte) { return Resolved(codePage) == 932 && Is932LeadByte(byte) ? TRUE : FALSE; }
+
+namespace posix_layer {
+
+std::string SystemNameOf(const std::string& text) {
+    if (kAnsiCodePage == CP_UTF8 || !HoldsBytesAbove7F(text)) return text;
+    const int units = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (units <= 0) return std::string();
+    std::u16string wide(static_cast<std::size_t>(units), u'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), reinterpret_cast<LPWSTR>(&wide[0]), units);
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, reinterpret_cast<LPCWCH>(wide.data()), units, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, reinterpret_cast<LPCWCH>(wide.data()), units, &utf8[0], bytes, nullptr, nullptr);
+    return utf8;
+}
+
+std::string AnsiNameOf(const std::string& name, bool* held) {
+    if (held != nullptr) *held = true;
+    if (kAnsiCodePage == CP_UTF8 || !HoldsBytesAbove7F(name)) return name;
+    const int units = MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+    if (units <= 0) return std::string();
+    std::u16string wide(static_cast<std::size_t>(units), u'\0');
+    MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), reinterpret_cast<LPWSTR>(&wide[0]), units);
+    BOOL defaulted = FALSE;
+    const int bytes = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, reinterpret_cast<LPCWCH>(wide.data()), units, nullptr,
+                                          0, nullptr, &defaulted);
+    std::string ansi(static_cast<std::size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, reinterpret_cast<LPCWCH>(wide.data()), units, &ansi[0], bytes, nullptr,
+                        &defaulted);
+    if (held != nullptr) *held = defaulted == FALSE;
+    return ansi;
+}
+
+}  // namespace posix_layer
 
 int CompareStringOrdinal(LPCWCH first, int firstLength, LPCWCH second, int secondLength, BOOL ignoreCase) {
     if (first == nullptr || second == nullptr) {

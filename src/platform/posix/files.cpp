@@ -412,13 +412,14 @@ DWORD GetShortPathNameA(LPCSTR path, LPSTR shortPath, DWORD size) {
 
 DWORD GetFullPathNameA(LPCSTR path, DWORD size, LPSTR full, LPSTR* filePart) {
     if (path == nullptr || *path == '\0') return Fail(ERROR_INVALID_NAME);
-    std::string given(path);
+    // Components are cut in UTF-8, where no byte of a character reads as "\\".
+    std::string given = SystemNameOf(path);
     // As Windows: "/" separates too, and a path from the root needs no folder before it.
     std::replace(given.begin(), given.end(), '/', '\\');
     if (given[0] != '\\') {
         char* here = getcwd(nullptr, 0);
         if (here == nullptr) return FailWithErrno(errno);
-        const std::string folder = FromSystemPath(here);
+        const std::string folder = SystemNameOf(FromSystemPath(here));
         std::free(here);
         if (folder.empty()) return Fail(ERROR_PATH_NOT_FOUND);
         given = folder + "\\" + given;
@@ -439,11 +440,13 @@ DWORD GetFullPathNameA(LPCSTR path, DWORD size, LPSTR full, LPSTR* filePart) {
     std::string result;
     for (const std::string& component : components) result += "\\" + component;
     if (result.empty() || given.back() == '\\') result += '\\';
-    result = WindowsNormalisedPath(result);
+    result = AnsiNameOf(WindowsNormalisedPath(result), nullptr);
     if (full == nullptr || size <= result.size()) return static_cast<DWORD>(result.size() + 1);
     std::memcpy(full, result.c_str(), result.size() + 1);
     if (filePart != nullptr) {
-        const std::size_t slash = result.find_last_of('\\');
+        std::size_t slash = 0;  // the last "\\" that is a character of its own
+        for (std::size_t i = 0; i < result.size(); i += IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(result[i])) ? 2 : 1)
+            if (result[i] == '\\') slash = i;
         *filePart = slash + 1 < result.size() ? full + slash + 1 : nullptr;
     }
     return static_cast<DWORD>(result.size());

@@ -52,7 +52,8 @@ void Fill(const FIND_HANDLE& find, const std::string& name, LPWIN32_FIND_DATAA d
         data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
         data->nFileSizeLow = static_cast<DWORD>(size);
     }
-    std::strncpy(data->cFileName, name.c_str(), MAX_PATH - 1);
+    // In the ANSI code page, as Windows lists names: "?" for a character it lacks.
+    std::strncpy(data->cFileName, AnsiNameOf(name, nullptr).c_str(), MAX_PATH - 1);
 }
 
 }  // namespace
@@ -64,10 +65,13 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
     DIR* folder = nullptr;
     try {
         const std::string text(pattern);
-        const std::size_t split = text.find_last_of('\\');
+        // The last "\\" that is a character of its own in the ANSI code page.
+        std::size_t split = std::string::npos;
+        for (std::size_t i = 0; i < text.size(); i += IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(text[i])) ? 2 : 1)
+            if (text[i] == '\\') split = i;
         std::unique_ptr<FIND_HANDLE> find(new FIND_HANDLE());
         find->folder = split == std::string::npos ? std::string() : text.substr(0, split + 1);
-        std::string mask = split == std::string::npos ? text : text.substr(split + 1);
+        std::string mask = SystemNameOf(split == std::string::npos ? text : text.substr(split + 1));
         if (mask == "*.*") mask = "*";
         find->systemFolder = find->folder.empty() ? std::string(".") : ToSystemPath(find->folder.c_str());
         if (find->systemFolder.empty() || find->systemFolder.back() != '/') find->systemFolder += '/';

@@ -132,7 +132,7 @@ std::string ResolvedAgainstTheDisk(const std::string& path, std::size_t floor) {
 }  // namespace
 
 std::string ToSystemPath(const char* path) {
-    std::string launcher(path);
+    std::string launcher = SystemNameOf(path);
     // The verbatim form, "\\?\" and the path from the root, is taken as it
     // stands: Windows trims nothing in it. Case is still no matter there.
     const bool verbatim = launcher.compare(0, 4, "\\\\?\\") == 0;
@@ -171,7 +171,10 @@ std::string FromSystemPath(const std::string& path) {
         if (launcher.empty()) launcher = "/";
     }
     std::replace(launcher.begin(), launcher.end(), '/', '\\');
-    return launcher;
+    // A name the ANSI code page lacks has no launcher form either.
+    bool held = true;
+    launcher = AnsiNameOf(launcher, &held);
+    return held ? launcher : std::string();
 }
 
 }  // namespace posix_layer

@@ -24,6 +24,13 @@ std::string FromSystemPath(const std::string& path);
 // The running executable's path in the launcher's form; empty when it has none.
 std::string ExecutablePath();
 
+// On a code page other than UTF-8, launcher paths are in the ANSI code page and
+// POSIX names in UTF-8, as Windows keeps names in UTF-16: SystemNameOf gives a
+// launcher text's UTF-8, AnsiNameOf a POSIX name in the code page, a character
+// the page lacks as "?" (*held false then). On UTF-8 both are the text itself.
+std::string SystemNameOf(const std::string& text);
+std::string AnsiNameOf(const std::string& name, bool* held);
+
 // Sets the thread's last error and gives FALSE: "return Fail(ERROR_...);".
 BOOL Fail(DWORD error);
 // The same, for the error a system call left in errno.

@@ -1,0 +1,54 @@
+#include "util/code_page.h"
+
+#include "platform/platform.h"
+
+namespace {
+// Asked on first use; the launcher and the tool ask from one thread.
+LEAD_BYTES gLeadBytes;
+bool gLeadBytesKnown = false;
+}  // namespace
+
+const LEAD_BYTES& AnsiLeadBytes() {
+    if (!gLeadBytesKnown) {
+        const UINT page = GetACP();
+        if (page != CP_UTF8)
+            gLeadBytes = LEAD_BYTES::Where([page](unsigned char byte) { return IsDBCSLeadByteEx(page, byte) != 0; });
+        gLeadBytesKnown = true;
+    }
+    return gLeadBytes;
+}
+
+bool FromAnsiCodePage(const ANSI_TEXT& ansi, ANSI_TEXT& utf8) {
+    utf8 = ansi;
+    if (GetACP() == CP_UTF8) return true;
+    const int length = static_cast<int>(ansi.size());
+    const int units = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi.data(), length, nullptr, 0);
+    if (units <= 0) return ansi.empty();
+    std::string room(static_cast<std::size_t>(units) * sizeof(WCHAR), '\0');
+    WCHAR* const wide = reinterpret_cast<WCHAR*>(&room[0]);
+    if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi.data(), length, wide, units) != units) return false;
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, units, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) return false;
+    utf8.assign(static_cast<std::size_t>(bytes), '\0');
+    return WideCharToMultiByte(CP_UTF8, 0, wide, units, &utf8[0], bytes, nullptr, nullptr) == bytes;
+}
+
+bool ToAnsiCodePage(const ANSI_TEXT& utf8, ANSI_TEXT& ansi) {
+    if (GetACP() == CP_UTF8 || utf8.empty()) {
+        ansi = utf8;
+        return true;
+    }
+    // No more UTF-16 units than UTF-8 bytes, and no more than two bytes a unit in
+    // the code page: one call each, in room of that size (a byte string's,
+    // aligned for UTF-16: no other container is linked in).
+    const int length = static_cast<int>(utf8.size());
+    std::string room(utf8.size() * sizeof(WCHAR), '\0');
+    WCHAR* const wide = reinterpret_cast<WCHAR*>(&room[0]);
+    const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, wide, length);
+    if (units <= 0) return false;
+    ansi.assign(static_cast<std::size_t>(units) * 2, '\0');
+    BOOL defaulted = FALSE;
+    const int bytes = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, units, &ansi[0], units * 2, nullptr, &defaulted);
+    ansi.resize(bytes > 0 ? static_cast<std::size_t>(bytes) : 0);
+    return bytes > 0 && !defaulted;
+}

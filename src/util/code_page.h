@@ -1,0 +1,23 @@
+// The system's ANSI code page, in which every path the launcher hands to the
+// ANSI calls is written: its lead bytes, and names from the manifest and the
+// descriptor (UTF-8) converted to it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "names/windows_names.h"
+#include "util/text.h"
+
+// The lead bytes of the ANSI code page, asked of the system once (none unless
+// it is a double-byte one).
+const LEAD_BYTES& AnsiLeadBytes();
+
+// utf8 in the ANSI code page, into ansi: on UTF-8, the same bytes. False when
+// utf8 is no UTF-8 or holds a character the code page lacks (a best fit, "?"
+// or another look-alike, would name another file).
+bool ToAnsiCodePage(const ANSI_TEXT& utf8, ANSI_TEXT& ansi);
+
+// The other way, for names a listing gives: ansi in UTF-8, into utf8; on UTF-8
+// the same bytes. False for bytes that are no character of the code page.
+bool FromAnsiCodePage(const ANSI_TEXT& ansi, ANSI_TEXT& utf8);
