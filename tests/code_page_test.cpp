@@ -244,9 +244,6 @@ TEST(LegacyCodePage, AModulePathTheCodePageCannotHoldStartsNothing) {
     };
     for (const CASE& c : cases) {
         for (const CODE_PAGE page : {CODE_PAGE::UTF8, CODE_PAGE::WESTERN}) {
-            // Natively the layer's names stay UTF-8 on a legacy code page, which then reads
-            // a held letter's bytes as two others: only Windows reads such a path back.
-            if (!kOnWindows && page == CODE_PAGE::WESTERN && c.heldByTheCodePage) continue;
             const std::string what = std::string(c.name) + ", " + NameOf(page);
             INSTALLED_APP app(UniqueName("app"), c.install);
             WriteBytes(app.Data() / "fonts" / "f.ttf", "no font");

@@ -24,23 +24,8 @@ const char kLatinExtendedBestFit[] = "AaAaAaCcCcCcCcDd?dEeEeEeEeEeGgGgGgGgHhHhIi
                                      "Ii??JjKk?LlLlLlLlLlNnNnNn???OoOoOo??RrRrRrSsSsSs"
                                      "??TtTtTtUuUuUuUuUuUuWwYy?ZzZz???";
 
-// Whether the ANSI code page holds the character.
-bool Held(char16_t unit) {
-    static const std::u16string high = [] {
-        std::u16string units;
-        for (int byte = 0x80; byte <= 0xFF; ++byte) {
-            const char narrow = static_cast<char>(byte);
-            WCHAR wide = 0;
-            if (MultiByteToWideChar(CP_ACP, 0, &narrow, 1, &wide, 1) == 1) units += wide;
-        }
-        return units;
-    }();
-    return unit < 0x80 || high.find(unit) != std::u16string::npos;
-}
-
-// The path as a legacy code page gives it: each character the page lacks by its
-// best fit. The characters it holds keep their bytes, the layer's names being
-// UTF-8 whatever the code page.
+// The path (UTF-8) as a legacy code page gives it: each character the page holds
+// by its bytes there, each it lacks by its best fit.
 std::string AsTheCodePageGivesIt(const std::string& path) {
     std::string given;
     for (std::size_t i = 0; i < path.size();) {
@@ -48,10 +33,12 @@ std::string AsTheCodePageGivesIt(const std::string& path) {
         const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
         const std::string character = path.substr(i, length);
         i += length;
+        bool held = false;
+        const std::string ansi = AnsiNameOf(character, &held);
         WCHAR wide[2] = {};
         const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, character.data(),
                                               static_cast<int>(character.size()), wide, 2);
-        if (units == 1 && Held(wide[0])) given += character;
+        if (held && !ansi.empty()) given += ansi;
         else if (units == 1 && wide[0] >= 0x100 && wide[0] <= 0x17F) given += kLatinExtendedBestFit[wide[0] - 0x100];
         else given += '?';
     }

@@ -18,7 +18,7 @@ std::string posix_layer::ExecutablePath() {
         }
         path.resize(path.size() * 2);
     }
-    return FromSystemPath(path);
+    return LauncherFormOf(path);
 }
 
 DWORD GetModuleFileNameW(HMODULE, LPWSTR buffer, DWORD size) {

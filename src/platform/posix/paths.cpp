@@ -158,7 +158,7 @@ std::string ToSystemPath(const char* path) {
     return ResolvedAgainstTheDisk(system, floor);
 }
 
-std::string FromSystemPath(const std::string& path) {
+std::string LauncherFormOf(const std::string& path) {
     // A "\" inside a POSIX name would read as a separator in the Windows form,
     // naming another folder.
     if (path.find('\\') != std::string::npos) return std::string();
@@ -171,10 +171,16 @@ std::string FromSystemPath(const std::string& path) {
         if (launcher.empty()) launcher = "/";
     }
     std::replace(launcher.begin(), launcher.end(), '/', '\\');
+    return launcher;
+}
+
+std::string FromSystemPath(const std::string& path) {
+    const std::string launcher = LauncherFormOf(path);
+    if (launcher.empty()) return launcher;
     // A name the ANSI code page lacks has no launcher form either.
     bool held = true;
-    launcher = AnsiNameOf(launcher, &held);
-    return held ? launcher : std::string();
+    const std::string ansi = AnsiNameOf(launcher, &held);
+    return held ? ansi : std::string();
 }
 
 }  // namespace posix_layer

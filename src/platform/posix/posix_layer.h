@@ -20,8 +20,12 @@ namespace posix_layer {
 // path with no launcher form: one holding "\", or one outside the drive.
 std::string ToSystemPath(const char* path);
 std::string FromSystemPath(const std::string& path);
+// The same path in the launcher's form but in UTF-8, as the system names it,
+// whatever the code page; empty where it has no launcher form.
+std::string LauncherFormOf(const std::string& path);
 
-// The running executable's path in the launcher's form; empty when it has none.
+// The running executable's path in the launcher's form, in UTF-8 (LauncherFormOf);
+// empty when it has none.
 std::string ExecutablePath();
 
 // On a code page other than UTF-8, launcher paths are in the ANSI code page and
