@@ -156,6 +156,17 @@ ENTRY_PLAN DATA_WAYS::Judge(const STAGED_ENTRY& entry) {
         return false;
     });
     if (!wayStands && !plan.makeFolders) return plan;
+    // The walk stops at the first missing folder; one below it may still lie past
+    // what the system reaches, and then no folder is to be made for it. Asked of
+    // the deepest folder once, only where folders are missing.
+    if (plan.makeFolders) {
+        const ANSI_TEXT deepest = entry.destinationFolder.Mid(0, static_cast<std::int32_t>(entry.destinationFolder.size() - 1));
+        if (GetFileAttributesA(deepest.c_str()) == INVALID_FILE_ATTRIBUTES && IsPathLimitError(GetLastError())) {
+            plan.makeFolders = false;
+            plan.verdict = ENTRY_VERDICT::BEYOND_THE_PATH_LIMIT;
+            return plan;
+        }
+    }
 
     plan.stagedAttributes = staged;
     if (staged == INVALID_FILE_ATTRIBUTES) plan.verdict = ENTRY_VERDICT::STAGED_FILE_MISSING;

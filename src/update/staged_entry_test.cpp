@@ -92,38 +92,41 @@ fs::path DeepFolderBelow(const fs::path& root, std::size_t reach) {
 }
 
 // A folder of the way past the system's limit, with the staged name short: no
-// folder is made, the entry is skipped with its verdict, and the record says so.
+// folder is made, the entry is skipped with its verdict, and the record says so;
+// also where a folder above it is missing and within the limit, so that the way's
+// walk stops at that one first.
 TEST(DataWays, AFolderOfTheWayPastTheLimitIsSkippedAsSuch) {
     const std::size_t reach = kOnWindows ? 259 : 4095;
-    TEMP_FOLDER temp, appData;
-    const fs::path install = DeepFolderBelow(temp.Path(), reach);
-    const fs::path data = install / "data";
-    fs::create_directories(data);
-    const ANSI_TEXT dataFolder = LauncherPath(data) + "\\";
-    ASSERT_LE(dataFolder.size(), reach + 1);
-    ASSERT_GT(dataFolder.size() + 10, reach);
-    const std::string target = "folder-past-the-limit/x.txt";
-    const fs::path staging = appData.Path() / "Local Store" / "update";
-    WriteBytes(staging / std::string(StagedNameOf(target)), "new");
+    for (const std::string target : {"folder-past-the-limit/x.txt", "m/folder-past-the-limit/x.txt"}) {
+        TEMP_FOLDER temp, appData;
+        // data's own path 5 short of the limit: "data\\m" fits, "data\\m\\folder-past-the-limit" does not.
+        const fs::path install = DeepFolderBelow(temp.Path(), reach - 4);
+        const fs::path data = install / "data";
+        fs::create_directories(data);
+        const ANSI_TEXT dataFolder = LauncherPath(data) + "\\";
+        ASSERT_EQ(dataFolder.size() + 4, reach) << target;
+        const fs::path staging = appData.Path() / "Local Store" / "update";
+        WriteBytes(staging / std::string(StagedNameOf(target)), "new");
 
-    DATA_WAYS ways(dataFolder);
-    const ENTRY_PLAN plan = ways.Judge(StagedEntryOf(LauncherPath(staging), dataFolder, target));
-    EXPECT_EQ(VerdictName(plan.verdict), std::string("beyond-the-path-limit"));
-    EXPECT_FALSE(plan.makeFolders);
+        DATA_WAYS ways(dataFolder);
+        const ENTRY_PLAN plan = ways.Judge(StagedEntryOf(LauncherPath(staging), dataFolder, target));
+        EXPECT_EQ(VerdictName(plan.verdict), std::string("beyond-the-path-limit")) << target;
+        EXPECT_FALSE(plan.makeFolders) << target;
 
-    WriteBytes(staging / "config.xml", "<update><file target=\"" + target + "\"/></update>");
-    XML xml;
-    UPDATE_RECORD record;
-    ApplyStagedUpdate(LauncherPath(install) + "\\", LauncherPath(appData.Path()), xml, record);
-    EXPECT_EQ(TreeOf(data), TREE{});
-    EXPECT_FALSE(fs::exists(staging));
-    const std::optional<READ_UPDATE_RECORD> read = ParseUpdateRecord(std::string(record.Text(false)));
-    ASSERT_TRUE(read.has_value());
-    ASSERT_EQ(read->entries.size(), 1u);
-    EXPECT_EQ(std::string(read->entries[0].outcome), "beyond-the-path-limit");
-    EXPECT_EQ(std::string(read->entries[0].target), target);
-    EXPECT_EQ(read->skipped, 1u);
-    EXPECT_EQ(read->moved, 0u);
+        WriteBytes(staging / "config.xml", "<update><file target=\"" + target + "\"/></update>");
+        XML xml;
+        UPDATE_RECORD record;
+        ApplyStagedUpdate(LauncherPath(install) + "\\", LauncherPath(appData.Path()), xml, record);
+        EXPECT_EQ(TreeOf(data), TREE{}) << target;
+        EXPECT_FALSE(fs::exists(staging)) << target;
+        const std::optional<READ_UPDATE_RECORD> read = ParseUpdateRecord(std::string(record.Text(false)));
+        ASSERT_TRUE(read.has_value()) << target;
+        ASSERT_EQ(read->entries.size(), 1u) << target;
+        EXPECT_EQ(std::string(read->entries[0].outcome), "beyond-the-path-limit") << target;
+        EXPECT_EQ(std::string(read->entries[0].target), target);
+        EXPECT_EQ(read->skipped, 1u) << target;
+        EXPECT_EQ(read->moved, 0u) << target;
+    }
 }
 
 }  // namespace
