@@ -113,7 +113,8 @@ bool MayDelete(const std::string& system, const struct stat& status) {
 // No share modes are kept: natively nothing holds a file without sharing.
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD flagsAndAttributes,
                    HANDLE) {
-    const std::string system = ToSystemPath(path);
+    PATH_STATE state;
+    const std::string system = ToSystemPath(path, state);
     // Asked for no data, only what it is or for deletion: a folder may be opened
     // so with backup semantics, and a link itself with FILE_FLAG_OPEN_REPARSE_POINT.
     if ((access & (GENERIC_READ | GENERIC_WRITE)) == 0) {
@@ -141,7 +142,8 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
         }
         return new FILE_HANDLE(fd, entry);
     }
-    if (IsFolder(system)) {
+    struct stat existing;
+    if (StatOf(system, state, existing) == 0 && S_ISDIR(existing.st_mode)) {
         Fail(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
@@ -217,9 +219,10 @@ BOOL WriteFile(HANDLE handle, const void* buffer, DWORD toWrite, LPDWORD written
 }
 
 BOOL DeleteFileA(LPCSTR path) {
-    const std::string system = ToSystemPath(path);
+    PATH_STATE state;
+    const std::string system = ToSystemPath(path, state);
     struct stat status;
-    if (lstat(system.c_str(), &status) != 0) return FailWithErrno(errno);
+    if (LstatOf(system, state, status) != 0) return FailWithErrno(errno);
     if (S_ISDIR(status.st_mode)) return Fail(ERROR_ACCESS_DENIED);
     // A link to a folder goes with RemoveDirectoryA, as on Windows.
     if (S_ISLNK(status.st_mode) && IsFolder(system)) return Fail(ERROR_ACCESS_DENIED);
@@ -240,15 +243,17 @@ DWORD posix_layer::AttributesFrom(const struct stat& status, const std::string& 
 }
 
 DWORD GetFileAttributesA(LPCSTR path) {
-    std::string system = ToSystemPath(path);
+    PATH_STATE state;
+    std::string system = ToSystemPath(path, state);
     // "x\" names x itself, a link included, and only when x is a folder.
     bool trailing = false;
     while (system.size() > 1 && system.back() == '/') {
         system.pop_back();
         trailing = true;
+        state.known = false;  // the lstat was of "x/"
     }
     struct stat status;
-    if (lstat(system.c_str(), &status) != 0) {
+    if (LstatOf(system, state, status) != 0) {
         FailWithErrno(errno);
         return INVALID_FILE_ATTRIBUTES;
     }
@@ -293,9 +298,10 @@ BOOL GetFileInformationByHandleEx(HANDLE handle, FILE_INFO_BY_HANDLE_CLASS kind,
 
 // Only the read-only attribute has a POSIX counterpart: the owner's write bit.
 BOOL SetFileAttributesA(LPCSTR path, DWORD attributes) {
-    const std::string system = ToSystemPath(path);
+    PATH_STATE state;
+    const std::string system = ToSystemPath(path, state);
     struct stat status;
-    if (lstat(system.c_str(), &status) != 0) return FailWithErrno(errno);
+    if (LstatOf(system, state, status) != 0) return FailWithErrno(errno);
     if (S_ISLNK(status.st_mode) || !IsFileSystemObject(status)) return TRUE;
     mode_t mode = status.st_mode & 07777;
     mode = (attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~static_cast<mode_t>(S_IWUSR)) : (mode | S_IWUSR);
@@ -317,12 +323,13 @@ BOOL RemoveDirectoryA(LPCSTR path) {
 }
 
 BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
-    const std::string source = ToSystemPath(from);
-    const std::string target = ToSystemPath(to);
+    PATH_STATE fromState, toState;
+    const std::string source = ToSystemPath(from, fromState);
+    const std::string target = ToSystemPath(to, toState);
     struct stat sourceStatus, targetStatus;
-    if (lstat(source.c_str(), &sourceStatus) != 0) return FailWithErrno(errno);
+    if (LstatOf(source, fromState, sourceStatus) != 0) return FailWithErrno(errno);
     if (!IsFileSystemObject(sourceStatus)) return Fail(ERROR_ACCESS_DENIED);
-    const bool targetExists = lstat(target.c_str(), &targetStatus) == 0;
+    const bool targetExists = LstatOf(target, toState, targetStatus) == 0;
     const bool sourceIsFolder = S_ISDIR(sourceStatus.st_mode);
     if (targetExists) {
         // As on Windows, without the replace flag nothing lands on what stands,
@@ -347,12 +354,13 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
 // destination takes the source's read-only attribute. A link standing at the
 // destination is refused rather than written through.
 BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
-    const std::string source = ToSystemPath(from);
-    const std::string target = ToSystemPath(to);
+    PATH_STATE fromState, toState;
+    const std::string source = ToSystemPath(from, fromState);
+    const std::string target = ToSystemPath(to, toState);
     struct stat sourceStatus, targetStatus;
-    if (stat(source.c_str(), &sourceStatus) != 0) return FailWithErrno(errno);
+    if (StatOf(source, fromState, sourceStatus) != 0) return FailWithErrno(errno);
     if (!S_ISREG(sourceStatus.st_mode)) return Fail(ERROR_ACCESS_DENIED);
-    if (lstat(target.c_str(), &targetStatus) == 0) {
+    if (LstatOf(target, toState, targetStatus) == 0) {
         if (failIfExists) return Fail(ERROR_FILE_EXISTS);
         if (IsFolder(target) || !IsFileSystemObject(targetStatus)) return Fail(ERROR_ACCESS_DENIED);
         if (!S_ISLNK(targetStatus.st_mode) && IsReadOnly(targetStatus)) return Fail(ERROR_ACCESS_DENIED);
@@ -379,8 +387,10 @@ BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
 
 DWORD GetShortPathNameA(LPCSTR path, LPSTR shortPath, DWORD size) {
     if (path == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+    PATH_STATE state;
+    const std::string system = ToSystemPath(path, state);
     struct stat status;
-    if (lstat(ToSystemPath(path).c_str(), &status) != 0) return FailWithErrno(errno);
+    if (LstatOf(system, state, status) != 0) return FailWithErrno(errno);
     const std::size_t length = std::strlen(path);
     if (shortPath == nullptr || size <= length) return static_cast<DWORD>(length + 1);
     std::memmove(shortPath, path, length + 1);
