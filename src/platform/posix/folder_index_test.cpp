@@ -234,6 +234,14 @@ TEST_F(FolderIndex, AFolderReplacedAtTheSamePathHasItsOwnNames) {
         Index(folder);
         EXPECT_EQ(Resolved(temp.Path(), "sub\\X.txt"), "sub/X.txt") << c.name;
         EXPECT_EQ(Resolved(temp.Path(), "Sub\\y.TXT"), "sub/Y.txt") << c.name;
+        // Where the old folder still stands, each has an index of its own (and
+        // the folder above them one).
+        const fs::path old = temp.Path() / "old";
+        if (fs::exists(old)) {
+            EXPECT_EQ(Resolved(old, "X.TXT"), "x.txt") << c.name;
+            EXPECT_EQ(Resolved(old, "Y.TXT"), "Y.TXT") << c.name;
+            EXPECT_EQ(FolderIndexUsage().folders, 3u) << c.name;
+        }
     }
 }
 
