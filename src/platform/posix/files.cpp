@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "names/windows_names.h"
+#include "platform/posix/folder_index.h"
 #include "platform/posix/posix_layer.h"
 
 using namespace posix_layer;
@@ -158,12 +159,14 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
         Fail(ERROR_INVALID_NAME);
         return INVALID_HANDLE_VALUE;
     }
+    FOLDER_CHANGE change(system, state.answered);
     const int fd = open(system.c_str(), flags, 0666);
     if (fd < 0) {
         if (errno == EEXIST) Fail(ERROR_FILE_EXISTS);
         else FailWithErrno(errno);
         return INVALID_HANDLE_VALUE;
     }
+    if (flags & O_CREAT) change.Done(true);
     struct stat status;
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || ((access & DELETE) != 0 && !MayDelete(system, status))) {
         close(fd);
@@ -227,7 +230,10 @@ BOOL DeleteFileA(LPCSTR path) {
     // A link to a folder goes with RemoveDirectoryA, as on Windows.
     if (S_ISLNK(status.st_mode) && IsFolder(system)) return Fail(ERROR_ACCESS_DENIED);
     if (!S_ISLNK(status.st_mode) && IsReadOnly(status)) return Fail(ERROR_ACCESS_DENIED);
-    return unlink(system.c_str()) == 0 ? TRUE : FailWithErrno(errno);
+    FOLDER_CHANGE change(system);
+    if (unlink(system.c_str()) != 0) return FailWithErrno(errno);
+    change.Done(false);
+    return TRUE;
 }
 
 DWORD posix_layer::AttributesFrom(const struct stat& status, const std::string& path) {
@@ -309,7 +315,12 @@ BOOL SetFileAttributesA(LPCSTR path, DWORD attributes) {
 }
 
 BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) {
-    return mkdir(ToSystemPath(path).c_str(), 0777) == 0 ? TRUE : FailWithErrno(errno);
+    PATH_STATE state;
+    const std::string system = ToSystemPath(path, state);
+    FOLDER_CHANGE change(system, state.answered);
+    if (mkdir(system.c_str(), 0777) != 0) return FailWithErrno(errno);
+    change.Done(true);
+    return TRUE;
 }
 
 BOOL RemoveDirectoryA(LPCSTR path) {
@@ -317,9 +328,15 @@ BOOL RemoveDirectoryA(LPCSTR path) {
     while (system.size() > 1 && system.back() == '/') system.pop_back();
     struct stat status;
     if (lstat(system.c_str(), &status) != 0) return FailWithErrno(errno);
-    if (S_ISLNK(status.st_mode)) return IsFolder(system) && unlink(system.c_str()) == 0 ? TRUE : Fail(ERROR_ACCESS_DENIED);
-    if (S_ISDIR(status.st_mode) && IsReadOnly(status)) return Fail(ERROR_ACCESS_DENIED);
-    return rmdir(system.c_str()) == 0 ? TRUE : FailWithErrno(errno);
+    FOLDER_CHANGE change(system);
+    if (S_ISLNK(status.st_mode)) {
+        if (!IsFolder(system) || unlink(system.c_str()) != 0) return Fail(ERROR_ACCESS_DENIED);
+    } else {
+        if (S_ISDIR(status.st_mode) && IsReadOnly(status)) return Fail(ERROR_ACCESS_DENIED);
+        if (rmdir(system.c_str()) != 0) return FailWithErrno(errno);
+    }
+    change.Done(false);
+    return TRUE;
 }
 
 BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
@@ -341,12 +358,17 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
         if (!IsFileSystemObject(targetStatus)) return Fail(ERROR_ACCESS_DENIED);
         if (!S_ISLNK(targetStatus.st_mode) && IsReadOnly(targetStatus)) return Fail(ERROR_ACCESS_DENIED);
     }
-    if (rename(source.c_str(), target.c_str()) == 0) return TRUE;
-    const int error = errno;
-    if (error != EXDEV || sourceIsFolder || (flags & MOVEFILE_COPY_ALLOWED) == 0) return FailWithErrno(error);
-    if (!S_ISREG(sourceStatus.st_mode)) return Fail(ERROR_ACCESS_DENIED);
-    if (!CopyFileContents(source, target, sourceStatus.st_mode)) return FailWithErrno(errno);
-    unlink(source.c_str());
+    FOLDER_CHANGE out(source), in(target, toState.answered);
+    if (rename(source.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        if (error != EXDEV || sourceIsFolder || (flags & MOVEFILE_COPY_ALLOWED) == 0) return FailWithErrno(error);
+        if (!S_ISREG(sourceStatus.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+        if (!CopyFileContents(source, target, sourceStatus.st_mode)) return FailWithErrno(errno);
+        unlink(source.c_str());
+    }
+    // The same entry when only its case changes (a.txt to A.TXT resolves to a.txt).
+    if (source != target) out.Done(false);
+    in.Done(true);
     return TRUE;
 }
 
@@ -369,6 +391,7 @@ BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
     if (in < 0) return FailWithErrno(errno);
     // With failIfExists the file is made new, so nothing that came to stand
     // there since the check is written over.
+    FOLDER_CHANGE change(target, toState.answered);
     const int out = open(target.c_str(),
                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | (failIfExists ? O_EXCL : 0), 0666);
     if (out < 0) {
@@ -376,6 +399,7 @@ BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
         close(in);
         return error == EEXIST ? Fail(ERROR_FILE_EXISTS) : FailWithErrno(error);
     }
+    change.Done(true);
     bool ok = CopyBytes(in, out);
     const int error = errno;
     close(in);

@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <climits>
 #include <dirent.h>
 #include <memory>
 #include <mutex>
 #include <string_view>
-#include <sys/inotify.h>
 #include <unistd.h>
 #include <unordered_set>
 #include <utility>
@@ -21,7 +19,7 @@ namespace posix_layer {
 
 namespace {
 
-// Bounds on memory (about 70 bytes a name) and on the kernel's watches.
+// Bounds on memory: about 70 bytes a name.
 constexpr std::size_t kMostFolders = 1024;
 constexpr std::size_t kMostNames = 100000;
 // Folders looked at once and not yet indexed.
@@ -66,34 +64,57 @@ struct FOLDED_EQUAL {
 using NAMES = std::unordered_multiset<std::string, FOLDED_HASH, FOLDED_EQUAL>;
 
 struct FOLDER {
+    std::string path;  // as last reached
     dev_t device;
     ino_t inode;
-    int watch;
     timespec modified, changed;
-    bool noticed = false;  // notices came since the change times were last compared
     std::uint64_t used = 0;
     NAMES names;
 };
 
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
+bool Current(const FOLDER& folder, const struct stat& status) {
+    return status.st_dev == folder.device && status.st_ino == folder.inode && SameTime(status.st_mtim, folder.modified) &&
+           SameTime(status.st_ctim, folder.changed);
+}
+
+void Record(FOLDER& folder, const struct stat& status) {
+    folder.device = status.st_dev;
+    folder.inode = status.st_ino;
+    folder.modified = status.st_mtim;
+    folder.changed = status.st_ctim;
+}
+
+// The folder that holds an entry, in the form the resolution reaches it by.
+std::string FolderOf(const std::string& entry) {
+    std::size_t end = entry.size();
+    while (end > 1 && entry[end - 1] == '/') --end;
+    const std::size_t slash = entry.find_last_of('/', end - 1);
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? std::string("/") : entry.substr(0, slash);
+}
+
+std::string NameOf(const std::string& entry) {
+    std::size_t end = entry.size();
+    while (end > 1 && entry[end - 1] == '/') --end;
+    const std::size_t slash = entry.find_last_of('/', end - 1);
+    return entry.substr(slash == std::string::npos ? 0 : slash + 1, end - (slash == std::string::npos ? 0 : slash + 1));
+}
+
 class INDEXES {
 public:
-    INDEX_ANSWER Answer(const std::string& path, const struct stat* given, const std::string& name, std::string& found);
+    INDEX_ANSWER Answer(const std::string& path, const struct stat* given, const std::string& name, std::string& found,
+                        std::uint64_t& stamp);
+    bool Before(const std::string& entry, std::uint64_t stamp);
+    void After(const std::string& entry, bool stands);
     INDEX_USAGE Usage() const { return {folders_.size(), names_}; }
     void Bound(std::size_t folders, std::size_t names) {
         mostFolders_ = folders != 0 ? folders : kMostFolders;
         mostNames_ = names != 0 ? names : kMostNames;
         MakeRoom(0, 0, nullptr);
     }
-    void DropNotices() {
-        alignas(inotify_event) char buffer[4096];
-        while (notices_ >= 0 && read(notices_, buffer, sizeof buffer) > 0) {
-        }
-    }
     void Forget() {
-        if (notices_ >= 0) close(notices_);
-        notices_ = -1;
         folders_.clear();
         lookedAt_.clear();
         tooLarge_.clear();
@@ -102,16 +123,18 @@ public:
     std::mutex lock;
 
 private:
-    void Drain();
     FOLDER* Built(const std::string& path, const struct stat& status);
     bool Read(const std::string& path, FOLDER& folder);
     void Add(FOLDER& folder, const std::string& name);
     void Remove(FOLDER& folder, const std::string& name);
-    void Drop(FOLDER* folder, bool watched);
+    void Drop(FOLDER* folder);
     void MakeRoom(std::size_t folders, std::size_t names, const FOLDER* keep);
+    FOLDER* ByPath(const std::string& path) {
+        for (const auto& folder : folders_)
+            if (folder->path == path) return folder.get();
+        return nullptr;
+    }
 
-    int notices_ = -1;
-    bool noNotices_ = false;
     std::vector<std::unique_ptr<FOLDER>> folders_;
     std::vector<std::pair<dev_t, ino_t>> lookedAt_, tooLarge_;
     std::size_t names_ = 0;
@@ -140,10 +163,9 @@ void INDEXES::Remove(FOLDER& folder, const std::string& name) {
     }
 }
 
-void INDEXES::Drop(FOLDER* folder, bool watched) {
+void INDEXES::Drop(FOLDER* folder) {
     const auto it = std::find_if(folders_.begin(), folders_.end(), [&](const auto& held) { return held.get() == folder; });
     if (it == folders_.end()) return;
-    if (watched) inotify_rm_watch(notices_, folder->watch);
     names_ -= folder->names.size();
     folders_.erase(it);
 }
@@ -156,48 +178,12 @@ void INDEXES::MakeRoom(std::size_t folders, std::size_t names, const FOLDER* kee
         for (const auto& folder : folders_)
             if (folder.get() != keep && (oldest == nullptr || folder->used < oldest->used)) oldest = folder.get();
         if (oldest == nullptr) return;
-        Drop(oldest, true);
+        Drop(oldest);
     }
 }
 
-// Every notice that came: the names made, moved in, moved out and removed.
-void INDEXES::Drain() {
-    if (notices_ < 0) return;
-    alignas(inotify_event) char buffer[16384];
-    for (;;) {
-        const ssize_t got = read(notices_, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return;  // none left (EAGAIN)
-        // Room was left for one more notice: none waited. One that comes later
-        // is no older than this answer.
-        const bool all = static_cast<std::size_t>(got) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buffer;
-        for (const char* at = buffer; at < buffer + got;) {
-            const auto* notice = reinterpret_cast<const inotify_event*>(at);
-            at += sizeof(inotify_event) + notice->len;
-            if (notice->mask & IN_Q_OVERFLOW) {
-                // Notices were lost: no index can be trusted.
-                Forget();
-                return;
-            }
-            const auto it = std::find_if(folders_.begin(), folders_.end(),
-                                         [&](const auto& folder) { return folder->watch == notice->wd; });
-            if (it == folders_.end()) continue;
-            FOLDER& folder = **it;
-            if (notice->mask & IN_IGNORED) {  // the folder is gone, or its file system
-                Drop(&folder, false);
-                continue;
-            }
-            folder.noticed = true;
-            if (notice->len == 0) continue;
-            const std::string name(notice->name);
-            if (notice->mask & (IN_CREATE | IN_MOVED_TO)) Add(folder, name);
-            else if (notice->mask & (IN_DELETE | IN_MOVED_FROM)) Remove(folder, name);
-        }
-        if (all) return;
-    }
-}
-
-// The folder's names as a reading gives them, from the folder opened itself.
+// The folder's names as a reading gives them, from the folder opened itself,
+// which must be the one whose status the index holds.
 bool INDEXES::Read(const std::string& path, FOLDER& folder) {
     names_ -= folder.names.size();
     folder.names.clear();
@@ -220,31 +206,14 @@ bool INDEXES::Read(const std::string& path, FOLDER& folder) {
 }
 
 FOLDER* INDEXES::Built(const std::string& path, const struct stat& status) {
-    if (notices_ < 0 && !noNotices_) {
-        notices_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        noNotices_ = notices_ < 0;
-    }
-    if (notices_ < 0) return nullptr;
     MakeRoom(1, 0, nullptr);
-    // Watched before it is read: a name made meanwhile comes as a notice too.
-    const int watch = inotify_add_watch(notices_, path.c_str(),
-                                        IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR);
-    if (watch < 0) return nullptr;
-    // The same watch for another index: that folder is gone, and its inode is this one's.
-    for (const auto& folder : folders_)
-        if (folder->watch == watch) {
-            Drop(folder.get(), false);
-            break;
-        }
     auto folder = std::make_unique<FOLDER>();
-    folder->device = status.st_dev;
-    folder->inode = status.st_ino;
-    folder->watch = watch;
-    folder->modified = status.st_mtim;
-    folder->changed = status.st_ctim;
+    folder->path = path;
+    // The status is taken before the reading: a change during it shows as a
+    // newer change time at the next answer.
+    Record(*folder, status);
     if (!Read(path, *folder)) {
         names_ -= folder->names.size();
-        inotify_rm_watch(notices_, watch);
         return nullptr;
     }
     folders_.push_back(std::move(folder));
@@ -253,11 +222,9 @@ FOLDER* INDEXES::Built(const std::string& path, const struct stat& status) {
 }
 
 INDEX_ANSWER INDEXES::Answer(const std::string& path, const struct stat* given, const std::string& name,
-                             std::string& found) {
+                             std::string& found, std::uint64_t& stamp) {
     std::u16string wanted;
     if (!FoldedUnits(name, wanted)) return INDEX_ANSWER::NONE;
-    Drain();
-    MakeRoom(0, 0, nullptr);  // names that came with the notices
     struct stat status;
     if (given == nullptr || !S_ISDIR(given->st_mode)) {
         if (stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return INDEX_ANSWER::UNKNOWN;
@@ -280,20 +247,19 @@ INDEX_ANSWER INDEXES::Answer(const std::string& path, const struct stat* given, 
         }
         folder = Built(path, *given);
         if (folder == nullptr) {
-            remember(tooLarge_);  // or not to be watched: read as it stands from now on
+            remember(tooLarge_);  // read as it stands from now on
             return INDEX_ANSWER::UNKNOWN;
         }
-    } else if (!SameTime(given->st_mtim, folder->modified) || !SameTime(given->st_ctim, folder->changed)) {
-        // Changed with no notice: read it again.
-        if (!folder->noticed && !Read(path, *folder)) {
-            Drop(folder, true);
+    } else if (!Current(*folder, *given)) {
+        // Changed by another program (or by a way the layer did not see): read again.
+        Record(*folder, *given);
+        if (!Read(path, *folder)) {
+            Drop(folder);
             return INDEX_ANSWER::UNKNOWN;
         }
-        folder->modified = given->st_mtim;
-        folder->changed = given->st_ctim;
     }
-    folder->noticed = false;
-    folder->used = ++clock_;
+    folder->path = path;
+    folder->used = stamp = ++clock_;
     const std::string* first = nullptr;
     const auto range = folder->names.equal_range(name);
     for (auto entry = range.first; entry != range.second; ++entry)
@@ -301,6 +267,37 @@ INDEX_ANSWER INDEXES::Answer(const std::string& path, const struct stat* given, 
     if (first == nullptr) return INDEX_ANSWER::NONE;
     found = *first;
     return INDEX_ANSWER::FOUND;
+}
+
+// Whether the index of the folder holding entry, if there is one, still tells
+// the folder as it stands, just before the layer changes it. The answer that
+// resolved this very path in the same call (stamp), with no index used since, counts.
+bool INDEXES::Before(const std::string& entry, std::uint64_t stamp) {
+    FOLDER* folder = ByPath(FolderOf(entry));
+    if (folder == nullptr) return false;
+    if (stamp != 0 && folder->used == stamp && clock_ == stamp) return true;
+    struct stat status;
+    if (stat(folder->path.c_str(), &status) == 0 && Current(*folder, status)) return true;
+    Drop(folder);
+    return false;
+}
+
+// After the layer's own change of entry: the index takes it and the folder's new
+// change times, if it told the folder as it stood before.
+void INDEXES::After(const std::string& entry, bool stands) {
+    FOLDER* folder = ByPath(FolderOf(entry));
+    if (folder == nullptr) return;
+    struct stat status;
+    if (stat(folder->path.c_str(), &status) != 0 || status.st_dev != folder->device || status.st_ino != folder->inode) {
+        Drop(folder);
+        return;
+    }
+    if (stands) Add(*folder, NameOf(entry));
+    else Remove(*folder, NameOf(entry));
+    Record(*folder, status);
+    folder->used = ++clock_;
+    MakeRoom(0, 0, folder);
+    if (folder->names.size() > mostNames_) Drop(folder);
 }
 
 INDEXES& Indexes() {
@@ -311,7 +308,8 @@ INDEXES& Indexes() {
 }  // namespace
 
 INDEX_ANSWER IndexedNameIgnoringCase(const std::string& folder, const struct stat* status, const std::string& name,
-                                     std::string& found) {
+                                     std::string& found, std::uint64_t& stamp) {
+    stamp = 0;
     // The caller's errno and last error stay as they were.
     const int error = errno;
     const DWORD lastError = GetLastError();
@@ -319,7 +317,7 @@ INDEX_ANSWER IndexedNameIgnoringCase(const std::string& folder, const struct sta
     {
         INDEXES& indexes = Indexes();
         std::lock_guard<std::mutex> hold(indexes.lock);
-        answer = indexes.Answer(folder, status, name, found);
+        answer = indexes.Answer(folder, status, name, found, stamp);
     }
     SetLastError(lastError);
     errno = error;
@@ -344,10 +342,22 @@ void SetFolderIndexBounds(std::size_t folders, std::size_t names) {
     indexes.Bound(folders, names);
 }
 
-void DropFolderNotices() {
+FOLDER_CHANGE::FOLDER_CHANGE(const std::string& entry, std::uint64_t stamp) : entry_(entry) {
+    const int error = errno;
     INDEXES& indexes = Indexes();
     std::lock_guard<std::mutex> hold(indexes.lock);
-    indexes.DropNotices();
+    current_ = indexes.Before(entry_, stamp);
+    errno = error;
+}
+
+void FOLDER_CHANGE::Done(bool stands) {
+    if (!current_) return;
+    current_ = false;
+    const int error = errno;
+    INDEXES& indexes = Indexes();
+    std::lock_guard<std::mutex> hold(indexes.lock);
+    indexes.After(entry_, stands);
+    errno = error;
 }
 
 }  // namespace posix_layer

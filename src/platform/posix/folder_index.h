@@ -2,6 +2,7 @@
 // name that does not stand costs no reading of its whole folder.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <sys/stat.h>
 
@@ -17,18 +18,26 @@ enum class INDEX_ANSWER {
 // case, as a reading of the folder would give it: equal in UTF-16 once each unit
 // is upper-cased as CompareStringOrdinal does, the first in byte order where
 // several are. status is the folder's status if
-// the caller has it (a folder's lstat), else null.
+// the caller has it (a folder's lstat), else null. stamp: for FOLDER_CHANGE, the
+// index's answer (0 when no index answered).
 //
 // A folder is indexed the second time one of its names is missing (one look at
-// a folder costs no more than its reading). The index is kept true by the
-// kernel's notices of every entry made, renamed or removed in it (inotify), the
-// layer's own and any other program's, read before each answer; it belongs to
-// the folder itself (device and inode), so another folder put at the same path
-// has none. Where notices cannot be had, or a folder's change time moved with
-// no notice (a file system that sends none for changes from elsewhere), the
-// folder is read again. Memory is bounded: the least recently used indexes go first.
+// a folder costs no more than its reading). The index belongs to the folder
+// itself (device and inode), so another folder put at the same path has none,
+// and holds the folder's change times (modification and status change, to the
+// nanosecond) as they stood when it last told the folder: the layer's own
+// changes keep it true (FOLDER_CHANGE); a change made any other way shows as
+// other times, and the folder is read again. Memory is bounded: the least
+// recently used indexes go first.
+//
+// Change times serve where the file system gives a change after a look at the
+// times a time of its own (Linux since 6.13 does on ext4, xfs, btrfs and tmpfs,
+// with fine-grained timestamps once the times were asked for); where a change
+// in the same clock tick can keep the old times, a name another program makes
+// in that tick is seen at the folder's next change. So is one made in the few
+// microseconds between the layer's own look at a folder and its own change there.
 INDEX_ANSWER IndexedNameIgnoringCase(const std::string& folder, const struct stat* status, const std::string& name,
-                                     std::string& found);
+                                     std::string& found, std::uint64_t& stamp);
 
 // What an index costs, for tests: the folders and names held.
 struct INDEX_USAGE {
@@ -37,10 +46,25 @@ struct INDEX_USAGE {
 INDEX_USAGE FolderIndexUsage();
 // Drops every index (a test starts from nothing).
 void ForgetFolderIndexes();
-// For tests: other bounds on the folders and names held (0, 0: the usual ones),
-// and the notices that came thrown away unread, as a file system that sends
-// none for a change made elsewhere would leave them.
+// For tests: other bounds on the folders and names held (0, 0: the usual ones).
 void SetFolderIndexBounds(std::size_t folders, std::size_t names);
-void DropFolderNotices();
+
+// Around a change the layer makes to the entries of a folder: made before it,
+// with the entry's path (the system's form), which checks that the index of
+// its folder, if any, still tells the folder (a stamp from the resolution of
+// that path, PATH_STATE::answered, spares a look); Done after the change succeeded,
+// with whether the entry now stands (made, moved in) or not (removed, moved
+// out). A change that failed calls nothing: the folder's times tell.
+class FOLDER_CHANGE {
+public:
+    explicit FOLDER_CHANGE(const std::string& entry, std::uint64_t stamp = 0);
+    FOLDER_CHANGE(const FOLDER_CHANGE&) = delete;
+    FOLDER_CHANGE& operator=(const FOLDER_CHANGE&) = delete;
+    void Done(bool stands);
+
+private:
+    std::string entry_;
+    bool current_;
+};
 
 }  // namespace posix_layer

@@ -171,31 +171,6 @@ TEST_F(FolderIndex, SeesWhatOthersChangeAfterItWasMade) {
     }
 }
 
-// Where a file system sends no notice of a change made elsewhere, the folder's
-// change time shows it, to the nanosecond: the change comes at once.
-TEST_F(FolderIndex, SeesAChangeWithoutNoticeByTheFoldersChangeTime) {
-    struct CASE {
-        const char* name;
-        std::function<int(const fs::path&)> change;
-        std::string wanted, found;
-    } const cases[] = {
-        {"made", [](const fs::path& f) { return Create(f / "New.txt"); }, "NEW.TXT", "New.txt"},
-        {"removed", [](const fs::path& f) { return unlink((f / "a.txt").c_str()); }, "A.TXT", "A.TXT"},
-        {"renamed", [](const fs::path& f) { return rename((f / "a.txt").c_str(), (f / "C.txt").c_str()); }, "c.txt", "C.txt"},
-    };
-    for (const CASE& c : cases) {
-        TEMP_FOLDER temp;
-        WriteBytes(temp.Path() / "a.txt", "a");
-        posix_layer::ForgetFolderIndexes();
-        Index(temp.Path());
-        ASSERT_EQ(FolderIndexUsage().folders, 1u) << c.name;
-        ASSERT_EQ(c.change(temp.Path()), 0) << c.name;
-        posix_layer::DropFolderNotices();
-        EXPECT_EQ(Resolved(temp.Path(), c.wanted), c.found) << c.name;
-        EXPECT_EQ(FolderIndexUsage().names, Entries(temp.Path())) << c.name;
-    }
-}
-
 // The index belongs to the folder, not to its path: another folder put at the
 // same path has its own names, even on an inode number the old one had.
 TEST_F(FolderIndex, AFolderReplacedAtTheSamePathHasItsOwnNames) {

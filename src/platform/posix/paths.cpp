@@ -81,9 +81,10 @@ std::string ScannedNameIgnoringCase(const std::string& folder, const std::string
 
 // The same answer, from the folder's index where one serves (status: the
 // folder's lstat, if known).
-std::string NameIgnoringCase(const std::string& folder, const struct stat* status, const std::string& name) {
+std::string NameIgnoringCase(const std::string& folder, const struct stat* status, const std::string& name,
+                             std::uint64_t& stamp) {
     std::string found;
-    switch (IndexedNameIgnoringCase(folder, status, name, found)) {
+    switch (IndexedNameIgnoringCase(folder, status, name, found, stamp)) {
     case INDEX_ANSWER::FOUND: return found;
     case INDEX_ANSWER::NONE: return std::string();
     case INDEX_ANSWER::UNKNOWN: break;
@@ -95,8 +96,9 @@ std::string NameIgnoringCase(const std::string& folder, const struct stat* statu
 // component that stands is taken as it is, else one that differs only in case;
 // from the first that is missing on, the path stays as given (a file or folder
 // to be made keeps its name). Nothing above floor (the drive root) is looked at.
-// keptAsGiven: the last name was missing, and the path is the one given.
-std::string ResolvedAgainstTheDisk(const std::string& path, std::size_t floor, bool& keptAsGiven) {
+// keptAsGiven: the last name was missing, and the path is the one given; stamp:
+// then the folder index's answer, if one answered.
+std::string ResolvedAgainstTheDisk(const std::string& path, std::size_t floor, bool& keptAsGiven, std::uint64_t& stamp) {
     keptAsGiven = false;
     struct PART {
         std::size_t start, end;
@@ -131,7 +133,8 @@ std::string ResolvedAgainstTheDisk(const std::string& path, std::size_t floor, b
         }
         const std::string match = name == "." || name == ".."
                                       ? std::string()
-                                      : NameIgnoringCase(resolved.empty() ? "." : resolved, known ? &status : nullptr, name);
+                                      : NameIgnoringCase(resolved.empty() ? "." : resolved, known ? &status : nullptr, name,
+                                                         stamp);
         if (match.empty()) {
             keptAsGiven = k + 1 == parts.size() && k == standing && known;
             return join(resolved, std::string_view(path).substr(parts[k].start));
@@ -196,9 +199,11 @@ std::string ToSystemPath(const char* path, PATH_STATE& state) {
     state.error = lstat(system.c_str(), &state.status) == 0 ? 0 : errno;
     if (state.error != ENOENT) return system;
     bool keptAsGiven = false;
-    std::string resolved = ResolvedAgainstTheDisk(system, floor, keptAsGiven);
+    std::uint64_t stamp = 0;
+    std::string resolved = ResolvedAgainstTheDisk(system, floor, keptAsGiven, stamp);
     // Missing, and no name differs only in case: what that lstat said still holds.
     state.known = keptAsGiven && resolved == system;
+    state.answered = state.known ? stamp : 0;
     return resolved;
 }
 

@@ -24,10 +24,13 @@ std::string FromSystemPath(const std::string& path);
 // What the one lstat of the system path that ToSystemPath gives told, where it
 // made one on that very path: known, and then its status or the errno it failed
 // with. A call that would lstat the path again takes this answer (LstatOf).
+// answered: where the folder's index found the last name missing, its stamp
+// (for FOLDER_CHANGE), else 0.
 struct PATH_STATE {
     bool known = false;
     int error = 0;
     struct stat status;
+    std::uint64_t answered = 0;
 };
 std::string ToSystemPath(const char* path, PATH_STATE& state);
 // lstat of system, or what state knew of it: 0, or -1 with errno set.
