@@ -108,7 +108,7 @@ public:
                         std::uint64_t& stamp);
     bool Before(const std::string& entry, std::uint64_t stamp);
     void After(const std::string& entry, bool stands);
-    INDEX_USAGE Usage() const { return {folders_.size(), names_}; }
+    INDEX_USAGE Usage() const { return {folders_.size(), names_, readings_}; }
     void Bound(std::size_t folders, std::size_t names) {
         mostFolders_ = folders != 0 ? folders : kMostFolders;
         mostNames_ = names != 0 ? names : kMostNames;
@@ -137,7 +137,7 @@ private:
 
     std::vector<std::unique_ptr<FOLDER>> folders_;
     std::vector<std::pair<dev_t, ino_t>> lookedAt_, tooLarge_;
-    std::size_t names_ = 0;
+    std::size_t names_ = 0, readings_ = 0;
     std::uint64_t clock_ = 0;
     std::size_t mostFolders_ = kMostFolders, mostNames_ = kMostNames;
 };
@@ -187,6 +187,7 @@ void INDEXES::MakeRoom(std::size_t folders, std::size_t names, const FOLDER* kee
 bool INDEXES::Read(const std::string& path, FOLDER& folder) {
     names_ -= folder.names.size();
     folder.names.clear();
+    ++readings_;
     DIR* listing = opendir(path.c_str());
     if (listing == nullptr) return false;
     struct stat status;

@@ -39,9 +39,10 @@ enum class INDEX_ANSWER {
 INDEX_ANSWER IndexedNameIgnoringCase(const std::string& folder, const struct stat* status, const std::string& name,
                                      std::string& found, std::uint64_t& stamp);
 
-// What an index costs, for tests: the folders and names held.
+// What the indexes cost, for tests: the folders and names held, and how many
+// times a folder was read for one.
 struct INDEX_USAGE {
-    std::size_t folders, names;
+    std::size_t folders, names, readings;
 };
 INDEX_USAGE FolderIndexUsage();
 // Drops every index (a test starts from nothing).

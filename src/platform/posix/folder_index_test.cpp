@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -60,6 +61,15 @@ void InAnotherProcess(const std::function<int()>& change) {
 int Create(const fs::path& path) {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     return fd < 0 ? -1 : close(fd);
+}
+
+// Makes a name in folder and puts the folder's modification time back, as a
+// copy that keeps times does: only its status change time tells.
+int CreateKeepingTheTime(const fs::path& folder, const char* name) {
+    struct stat before;
+    if (stat(folder.c_str(), &before) != 0 || Create(folder / name) != 0) return -1;
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    return utimensat(AT_FDCWD, folder.c_str(), times, 0);
 }
 
 class FolderIndex : public ::testing::Test {
@@ -148,6 +158,11 @@ TEST_F(FolderIndex, SeesWhatOthersChangeAfterItWasMade) {
          [](const fs::path& f) { return link((f / "a.txt").c_str(), (f / "Other.txt").c_str()); },
          true,
          {{"OTHER.TXT", "Other.txt"}}},
+        {"made, the folder's modification time put back",
+         {},
+         [](const fs::path& f) { return CreateKeepingTheTime(f, "Kept.txt"); },
+         true,
+         {{"KEPT.TXT", "Kept.txt"}}},
         {"a name beyond ASCII",
          {},
          [](const fs::path& f) { return Create(f / "\xC3\x89t\xC3\xA9"); },
@@ -228,6 +243,7 @@ TEST_F(FolderIndex, KeepsTrueThroughTheLayersOwnChanges) {
     WriteBytes(temp.Path() / "staged", "staged");
     Index(folder);
     ASSERT_EQ(FolderIndexUsage().folders, 1u);
+    const std::size_t readings = FolderIndexUsage().readings;
     const ANSI_TEXT in = LauncherPath(folder) + "\\";
     const HANDLE file = CreateFileA((in + "Made.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -248,6 +264,44 @@ TEST_F(FolderIndex, KeepsTrueThroughTheLayersOwnChanges) {
     EXPECT_EQ(Resolved(folder, "DIR"), "DIR");
     EXPECT_EQ(FolderIndexUsage().folders, 1u);
     EXPECT_EQ(FolderIndexUsage().names, Entries(folder));
+    // None of it read the folder again.
+    EXPECT_EQ(FolderIndexUsage().readings, readings);
+}
+
+// A change made elsewhere just before one of the layer's own in the same folder
+// is not taken for part of it.
+TEST_F(FolderIndex, AChangeElsewhereJustBeforeTheLayersOwnIsSeen) {
+    struct CASE {
+        const char* name;
+        std::function<BOOL(const ANSI_TEXT&, const ANSI_TEXT&)> own;  // in the folder, in the one above
+    } const cases[] = {
+        {"a deletion", [](const ANSI_TEXT& in, const ANSI_TEXT&) { return DeleteFileA((in + "a.txt").c_str()); }},
+        {"a move out",
+         [](const ANSI_TEXT& in, const ANSI_TEXT& above) {
+             return MoveFileExA((in + "a.txt").c_str(), (above + "a.txt").c_str(), MOVEFILE_REPLACE_EXISTING);
+         }},
+        {"a move in",
+         [](const ANSI_TEXT& in, const ANSI_TEXT& above) {
+             return MoveFileExA((above + "outside.txt").c_str(), (in + "b.txt").c_str(), MOVEFILE_REPLACE_EXISTING);
+         }},
+        {"a move onto a name that stands",
+         [](const ANSI_TEXT& in, const ANSI_TEXT& above) {
+             return MoveFileExA((above + "outside.txt").c_str(), (in + "a.txt").c_str(), MOVEFILE_REPLACE_EXISTING);
+         }},
+    };
+    for (const CASE& c : cases) {
+        TEMP_FOLDER temp;
+        const fs::path folder = temp.Path() / "f";
+        WriteBytes(folder / "a.txt", "a");
+        WriteBytes(temp.Path() / "outside.txt", "outside");
+        posix_layer::ForgetFolderIndexes();
+        Index(folder);
+        ASSERT_EQ(FolderIndexUsage().folders, 1u) << c.name;
+        InAnotherProcess([&] { return Create(folder / "Other.txt"); });
+        ASSERT_TRUE(c.own(LauncherPath(folder) + "\\", LauncherPath(temp.Path()) + "\\")) << c.name;
+        EXPECT_EQ(Resolved(folder, "OTHER.TXT"), "Other.txt") << c.name;
+        EXPECT_EQ(FolderIndexUsage().names, Entries(folder)) << c.name;
+    }
 }
 
 // Memory stays bounded: the least recently used indexes go, a folder larger
