@@ -4,10 +4,12 @@
 #include <cerrno>
 #include <cstdint>
 #include <dirent.h>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string_view>
 #include <unistd.h>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -116,6 +118,8 @@ public:
     }
     void Forget() {
         folders_.clear();
+        byPath_.clear();
+        byIdentity_.clear();
         lookedAt_.clear();
         tooLarge_.clear();
         names_ = 0;
@@ -129,13 +133,25 @@ private:
     void Remove(FOLDER& folder, const std::string& name);
     void Drop(FOLDER* folder);
     void MakeRoom(std::size_t folders, std::size_t names, const FOLDER* keep);
-    FOLDER* ByPath(const std::string& path) {
-        for (const auto& folder : folders_)
-            if (folder->path == path) return folder.get();
-        return nullptr;
+    FOLDER* ByPath(const std::string& path) const {
+        const auto it = byPath_.find(path);
+        return it == byPath_.end() ? nullptr : it->second;
+    }
+    FOLDER* ByIdentity(const struct stat& status) const {
+        const auto it = byIdentity_.find({status.st_dev, status.st_ino});
+        return it == byIdentity_.end() ? nullptr : it->second;
+    }
+    void Reached(FOLDER& folder, const std::string& path) {
+        if (folder.path == path) return;
+        const auto it = byPath_.find(folder.path);
+        if (it != byPath_.end() && it->second == &folder) byPath_.erase(it);
+        folder.path = path;
+        byPath_[path] = &folder;
     }
 
     std::vector<std::unique_ptr<FOLDER>> folders_;
+    std::unordered_map<std::string, FOLDER*> byPath_;
+    std::map<std::pair<dev_t, ino_t>, FOLDER*> byIdentity_;
     std::vector<std::pair<dev_t, ino_t>> lookedAt_, tooLarge_;
     std::size_t names_ = 0, readings_ = 0;
     std::uint64_t clock_ = 0;
@@ -167,6 +183,9 @@ void INDEXES::Drop(FOLDER* folder) {
     const auto it = std::find_if(folders_.begin(), folders_.end(), [&](const auto& held) { return held.get() == folder; });
     if (it == folders_.end()) return;
     names_ -= folder->names.size();
+    const auto path = byPath_.find(folder->path);
+    if (path != byPath_.end() && path->second == folder) byPath_.erase(path);
+    byIdentity_.erase({folder->device, folder->inode});
     folders_.erase(it);
 }
 
@@ -209,7 +228,6 @@ bool INDEXES::Read(const std::string& path, FOLDER& folder) {
 FOLDER* INDEXES::Built(const std::string& path, const struct stat& status) {
     MakeRoom(1, 0, nullptr);
     auto folder = std::make_unique<FOLDER>();
-    folder->path = path;
     // The status is taken before the reading: a change during it shows as a
     // newer change time at the next answer.
     Record(*folder, status);
@@ -217,9 +235,12 @@ FOLDER* INDEXES::Built(const std::string& path, const struct stat& status) {
         names_ -= folder->names.size();
         return nullptr;
     }
+    FOLDER* built = folder.get();
     folders_.push_back(std::move(folder));
-    MakeRoom(0, 0, folders_.back().get());
-    return folders_.back().get();
+    byIdentity_[{built->device, built->inode}] = built;
+    Reached(*built, path);
+    MakeRoom(0, 0, built);
+    return built;
 }
 
 INDEX_ANSWER INDEXES::Answer(const std::string& path, const struct stat* given, const std::string& name,
@@ -231,10 +252,7 @@ INDEX_ANSWER INDEXES::Answer(const std::string& path, const struct stat* given, 
         if (stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return INDEX_ANSWER::UNKNOWN;
         given = &status;
     }
-    const auto it = std::find_if(folders_.begin(), folders_.end(), [&](const auto& folder) {
-        return folder->device == given->st_dev && folder->inode == given->st_ino;
-    });
-    FOLDER* folder = it == folders_.end() ? nullptr : it->get();
+    FOLDER* folder = ByIdentity(*given);
     if (folder == nullptr) {
         const std::pair<dev_t, ino_t> identity(given->st_dev, given->st_ino);
         const auto remember = [&](std::vector<std::pair<dev_t, ino_t>>& folders) {
@@ -259,7 +277,7 @@ INDEX_ANSWER INDEXES::Answer(const std::string& path, const struct stat* given, 
             return INDEX_ANSWER::UNKNOWN;
         }
     }
-    folder->path = path;
+    Reached(*folder, path);
     folder->used = stamp = ++clock_;
     const std::string* first = nullptr;
     const auto range = folder->names.equal_range(name);
