@@ -21,6 +21,10 @@ namespace posix_layer {
 
 namespace {
 
+// The folders' change times tell what changed, not the kernel's notices
+// (inotify): an instance with one watch cost its process 6 to 13 ms at exit
+// here, more than a whole start of the launcher.
+
 // Bounds on memory: about 70 bytes a name.
 constexpr std::size_t kMostFolders = 1024;
 constexpr std::size_t kMostNames = 100000;

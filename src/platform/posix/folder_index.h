@@ -17,9 +17,8 @@ enum class INDEX_ANSWER {
 // The entry of folder (the system's form) whose name differs from name only in
 // case, as a reading of the folder would give it: equal in UTF-16 once each unit
 // is upper-cased as CompareStringOrdinal does, the first in byte order where
-// several are. status is the folder's status if
-// the caller has it (a folder's lstat), else null. stamp: for FOLDER_CHANGE, the
-// index's answer (0 when no index answered).
+// several are. status is the folder's lstat if the caller has it, else null.
+// stamp: for FOLDER_CHANGE, the index's answer (0 when no index answered).
 //
 // A folder is indexed the second time one of its names is missing (one look at
 // a folder costs no more than its reading). The index belongs to the folder
