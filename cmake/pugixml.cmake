@@ -4,8 +4,10 @@
 # the same sources natively, so the parser is instrumented like our own code.
 if(NOT CMAKE_CROSSCOMPILING AND NOT LAUNCHER_SANITIZE AND NOT LAUNCHER_FUZZ)
   find_package(pugixml REQUIRED)
-  # The static library: nothing of pugixml to load at start-up.
-  set(PUGIXML_LIBRARY pugixml::static)
+  # The static library: nothing of pugixml to load at start-up. Its XPath,
+  # unused, calls fmod: libm is linked in as well, one shared library fewer
+  # to load and relocate at every start.
+  set(PUGIXML_LIBRARY pugixml::static -l:libm.a)
   return()
 endif()
 

@@ -183,6 +183,9 @@ TEST(PlatformFind, MatchesThePatternsTheLauncherUses) {
         {"\\empty\\*.*", {"./", "../"}},
         {"\\empty\\*.ttf", {}},
         {"\\missing\\*.*", {}},
+        // A folder named in another case is listed as itself.
+        {"\\EMPTY\\*.*", {"./", "../"}},
+        {"\\Missing\\*.*", {}},
     };
     for (const CASE& c : cases)
         EXPECT_EQ(List(LauncherPath(temp.Path()) + c.pattern), c.names) << c.pattern;
@@ -336,6 +339,26 @@ TEST_F(PlatformLinks, ACopyNeverWritesThroughALink) {
             EXPECT_EQ(TreeOf(temp_.Path()), here) << link;
             EXPECT_EQ(TreeOf(outside_.Path()), outside) << link;
         }
+}
+
+// What a link to a file names is read through it, as on Windows: opened for
+// reading, and given to the C run-time (as the descriptor is); a link to a
+// folder opens no file.
+TEST_F(PlatformLinks, AFileIsReadThroughALink) {
+    EXPECT_EQ(RuntimePath(Here("file-link").c_str()), (temp_.Path() / "file-link").string());
+    EXPECT_EQ(RuntimePath(Here("FOLDER-LINK").c_str()), (temp_.Path() / "folder-link").string());
+    const HANDLE file = CreateFileA(Here("FILE-LINK").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    char bytes[8] = {};
+    DWORD read = 0;
+    EXPECT_TRUE(ReadFile(file, bytes, sizeof bytes, &read, nullptr));
+    CloseHandle(file);
+    EXPECT_EQ(std::string(bytes, read), "file");
+    EXPECT_EQ(CreateFileA(Here("folder-link").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
 }
 
 TEST(PlatformNames, ANameHoldingABackslashIsNotListed) {

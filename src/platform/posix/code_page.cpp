@@ -284,3 +284,5 @@ int CompareStringOrdinal(LPCWCH first, int firstLength, LPCWCH second, int secon
     }
     return a == b ? CSTR_EQUAL : (a < b ? CSTR_LESS_THAN : CSTR_GREATER_THAN);
 }
+
+char16_t posix_layer::UpperCaseUnit(char16_t unit) { return Upper(unit); }

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "names/windows_names.h"
+#include "platform/posix/folder_index.h"
 #include "platform/posix/posix_layer.h"
 
 using namespace posix_layer;
@@ -114,7 +115,8 @@ bool MayDelete(const std::string& system, const struct stat& status) {
 // No share modes are kept: natively nothing holds a file without sharing.
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD flagsAndAttributes,
                    HANDLE) {
-    const std::string system = ToSystemPath(path);
+    PATH_STATE state;
+    const std::string system = ToSystemPath(path, state);
     // Asked for no data, only what it is or for deletion: a folder may be opened
     // so with backup semantics, and a link itself with FILE_FLAG_OPEN_REPARSE_POINT.
     if ((access & (GENERIC_READ | GENERIC_WRITE)) == 0) {
@@ -144,7 +146,8 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
         }
         return new FILE_HANDLE(fd, entry);
     }
-    if (IsFolder(system)) {
+    struct stat existing;
+    if (StatOf(system, state, existing) == 0 && S_ISDIR(existing.st_mode)) {
         Fail(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
@@ -159,12 +162,14 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
         Fail(ERROR_INVALID_NAME);
         return INVALID_HANDLE_VALUE;
     }
+    FOLDER_CHANGE change(system, state.answered);
     const int fd = open(system.c_str(), flags, 0666);
     if (fd < 0) {
         if (errno == EEXIST) Fail(ERROR_FILE_EXISTS);
         else FailWithErrno(errno);
         return INVALID_HANDLE_VALUE;
     }
+    if (flags & O_CREAT) change.Done(true);
     struct stat status;
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || ((access & DELETE) != 0 && !MayDelete(system, status))) {
         close(fd);
@@ -227,15 +232,19 @@ BOOL FlushFileBuffers(HANDLE handle) {
 }
 
 BOOL DeleteFileA(LPCSTR path) {
-    const std::string system = ToSystemPath(path);
+    PATH_STATE state;
+    const std::string system = ToSystemPath(path, state);
     struct stat status;
-    if (lstat(system.c_str(), &status) != 0) return FailWithErrno(errno);
+    if (LstatOf(system, state, status) != 0) return FailWithErrno(errno);
     if (S_ISDIR(status.st_mode)) return Fail(ERROR_ACCESS_DENIED);
     if (IsHeld(status)) return Fail(ERROR_SHARING_VIOLATION);
     // A link to a folder goes with RemoveDirectoryA, as on Windows.
     if (S_ISLNK(status.st_mode) && IsFolder(system)) return Fail(ERROR_ACCESS_DENIED);
     if (!S_ISLNK(status.st_mode) && IsReadOnly(status)) return Fail(ERROR_ACCESS_DENIED);
-    return unlink(system.c_str()) == 0 ? TRUE : FailWithErrno(errno);
+    FOLDER_CHANGE change(system);
+    if (unlink(system.c_str()) != 0) return FailWithErrno(errno);
+    change.Done(false);
+    return TRUE;
 }
 
 DWORD posix_layer::AttributesFrom(const struct stat& status, const std::string& path) {
@@ -251,15 +260,17 @@ DWORD posix_layer::AttributesFrom(const struct stat& status, const std::string& 
 }
 
 DWORD GetFileAttributesA(LPCSTR path) {
-    std::string system = ToSystemPath(path);
+    PATH_STATE state;
+    std::string system = ToSystemPath(path, state);
     // "x\" names x itself, a link included, and only when x is a folder.
     bool trailing = false;
     while (system.size() > 1 && system.back() == '/') {
         system.pop_back();
         trailing = true;
+        state.known = false;  // the lstat was of "x/"
     }
     struct stat status;
-    if (lstat(system.c_str(), &status) != 0) {
+    if (LstatOf(system, state, status) != 0) {
         FailWithErrno(errno);
         return INVALID_FILE_ATTRIBUTES;
     }
@@ -304,9 +315,10 @@ BOOL GetFileInformationByHandleEx(HANDLE handle, FILE_INFO_BY_HANDLE_CLASS kind,
 
 // Only the read-only attribute has a POSIX counterpart: the owner's write bit.
 BOOL SetFileAttributesA(LPCSTR path, DWORD attributes) {
-    const std::string system = ToSystemPath(path);
+    PATH_STATE state;
+    const std::string system = ToSystemPath(path, state);
     struct stat status;
-    if (lstat(system.c_str(), &status) != 0) return FailWithErrno(errno);
+    if (LstatOf(system, state, status) != 0) return FailWithErrno(errno);
     if (S_ISLNK(status.st_mode) || !IsFileSystemObject(status)) return TRUE;
     mode_t mode = status.st_mode & 07777;
     mode = (attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~static_cast<mode_t>(S_IWUSR)) : (mode | S_IWUSR);
@@ -314,7 +326,12 @@ BOOL SetFileAttributesA(LPCSTR path, DWORD attributes) {
 }
 
 BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) {
-    return mkdir(ToSystemPath(path).c_str(), 0777) == 0 ? TRUE : FailWithErrno(errno);
+    PATH_STATE state;
+    const std::string system = ToSystemPath(path, state);
+    FOLDER_CHANGE change(system, state.answered);
+    if (mkdir(system.c_str(), 0777) != 0) return FailWithErrno(errno);
+    change.Done(true);
+    return TRUE;
 }
 
 BOOL RemoveDirectoryA(LPCSTR path) {
@@ -322,20 +339,27 @@ BOOL RemoveDirectoryA(LPCSTR path) {
     while (system.size() > 1 && system.back() == '/') system.pop_back();
     struct stat status;
     if (lstat(system.c_str(), &status) != 0) return FailWithErrno(errno);
-    if (S_ISLNK(status.st_mode)) return IsFolder(system) && unlink(system.c_str()) == 0 ? TRUE : Fail(ERROR_ACCESS_DENIED);
-    if (S_ISDIR(status.st_mode) && IsReadOnly(status)) return Fail(ERROR_ACCESS_DENIED);
-    return rmdir(system.c_str()) == 0 ? TRUE : FailWithErrno(errno);
+    FOLDER_CHANGE change(system);
+    if (S_ISLNK(status.st_mode)) {
+        if (!IsFolder(system) || unlink(system.c_str()) != 0) return Fail(ERROR_ACCESS_DENIED);
+    } else {
+        if (S_ISDIR(status.st_mode) && IsReadOnly(status)) return Fail(ERROR_ACCESS_DENIED);
+        if (rmdir(system.c_str()) != 0) return FailWithErrno(errno);
+    }
+    change.Done(false);
+    return TRUE;
 }
 
 namespace {
 BOOL MoveFileUntraced(LPCSTR from, LPCSTR to, DWORD flags) {
-    const std::string source = ToSystemPath(from);
-    const std::string target = ToSystemPath(to);
+    PATH_STATE fromState, toState;
+    const std::string source = ToSystemPath(from, fromState);
+    const std::string target = ToSystemPath(to, toState);
     struct stat sourceStatus, targetStatus;
-    if (lstat(source.c_str(), &sourceStatus) != 0) return FailWithErrno(errno);
+    if (LstatOf(source, fromState, sourceStatus) != 0) return FailWithErrno(errno);
     if (!IsFileSystemObject(sourceStatus)) return Fail(ERROR_ACCESS_DENIED);
     if (IsHeld(sourceStatus)) return Fail(ERROR_SHARING_VIOLATION);
-    const bool targetExists = lstat(target.c_str(), &targetStatus) == 0;
+    const bool targetExists = LstatOf(target, toState, targetStatus) == 0;
     const bool sourceIsFolder = S_ISDIR(sourceStatus.st_mode);
     if (targetExists) {
         // As on Windows, without the replace flag nothing lands on what stands,
@@ -348,12 +372,17 @@ BOOL MoveFileUntraced(LPCSTR from, LPCSTR to, DWORD flags) {
         if (IsHeld(targetStatus)) return Fail(ERROR_SHARING_VIOLATION);
         if (!S_ISLNK(targetStatus.st_mode) && IsReadOnly(targetStatus)) return Fail(ERROR_ACCESS_DENIED);
     }
-    if (rename(source.c_str(), target.c_str()) == 0) return TRUE;
-    const int error = errno;
-    if (error != EXDEV || sourceIsFolder || (flags & MOVEFILE_COPY_ALLOWED) == 0) return FailWithErrno(error);
-    if (!S_ISREG(sourceStatus.st_mode)) return Fail(ERROR_ACCESS_DENIED);
-    if (!CopyFileContents(source, target, sourceStatus.st_mode)) return FailWithErrno(errno);
-    unlink(source.c_str());
+    FOLDER_CHANGE out(source), in(target, toState.answered);
+    if (rename(source.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        if (error != EXDEV || sourceIsFolder || (flags & MOVEFILE_COPY_ALLOWED) == 0) return FailWithErrno(error);
+        if (!S_ISREG(sourceStatus.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+        if (!CopyFileContents(source, target, sourceStatus.st_mode)) return FailWithErrno(errno);
+        unlink(source.c_str());
+    }
+    // The same entry when only its case changes (a.txt to A.TXT resolves to a.txt).
+    if (source != target) out.Done(false);
+    in.Done(true);
     return TRUE;
 }
 }  // namespace
@@ -369,12 +398,13 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
 // destination takes the source's read-only attribute. A link standing at the
 // destination is refused rather than written through.
 BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
-    const std::string source = ToSystemPath(from);
-    const std::string target = ToSystemPath(to);
+    PATH_STATE fromState, toState;
+    const std::string source = ToSystemPath(from, fromState);
+    const std::string target = ToSystemPath(to, toState);
     struct stat sourceStatus, targetStatus;
-    if (stat(source.c_str(), &sourceStatus) != 0) return FailWithErrno(errno);
+    if (StatOf(source, fromState, sourceStatus) != 0) return FailWithErrno(errno);
     if (!S_ISREG(sourceStatus.st_mode)) return Fail(ERROR_ACCESS_DENIED);
-    if (lstat(target.c_str(), &targetStatus) == 0) {
+    if (LstatOf(target, toState, targetStatus) == 0) {
         if (failIfExists) return Fail(ERROR_FILE_EXISTS);
         if (IsFolder(target) || !IsFileSystemObject(targetStatus)) return Fail(ERROR_ACCESS_DENIED);
         if (IsHeld(targetStatus)) return Fail(ERROR_SHARING_VIOLATION);
@@ -384,6 +414,7 @@ BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
     if (in < 0) return FailWithErrno(errno);
     // With failIfExists the file is made new, so nothing that came to stand
     // there since the check is written over.
+    FOLDER_CHANGE change(target, toState.answered);
     const int out = open(target.c_str(),
                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | (failIfExists ? O_EXCL : 0), 0666);
     if (out < 0) {
@@ -391,6 +422,7 @@ BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
         close(in);
         return error == EEXIST ? Fail(ERROR_FILE_EXISTS) : FailWithErrno(error);
     }
+    change.Done(true);
     bool ok = CopyBytes(in, out);
     const int error = errno;
     close(in);
@@ -402,8 +434,10 @@ BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
 
 DWORD GetShortPathNameA(LPCSTR path, LPSTR shortPath, DWORD size) {
     if (path == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+    PATH_STATE state;
+    const std::string system = ToSystemPath(path, state);
     struct stat status;
-    if (lstat(ToSystemPath(path).c_str(), &status) != 0) return FailWithErrno(errno);
+    if (LstatOf(system, state, status) != 0) return FailWithErrno(errno);
     const std::size_t length = std::strlen(path);
     if (shortPath == nullptr || size <= length) return static_cast<DWORD>(length + 1);
     std::memmove(shortPath, path, length + 1);

@@ -73,9 +73,11 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
         find->folder = split == std::string::npos ? std::string() : text.substr(0, split + 1);
         std::string mask = SystemNameOf(split == std::string::npos ? text : text.substr(split + 1));
         if (mask == "*.*") mask = "*";
-        find->systemFolder = find->folder.empty() ? std::string(".") : ToSystemPath(find->folder.c_str());
+        PATH_STATE state;
+        find->systemFolder = find->folder.empty() ? std::string(".") : ToSystemPath(find->folder.c_str(), state);
         if (find->systemFolder.empty() || find->systemFolder.back() != '/') find->systemFolder += '/';
-        folder = opendir(find->systemFolder.c_str());
+        // A folder the resolution found missing has nothing to list.
+        if (!state.known || state.error == 0) folder = opendir(find->systemFolder.c_str());
         if (folder != nullptr) {
             while (const dirent* entry = readdir(folder))
                 if (std::strchr(entry->d_name, '\\') == nullptr && Matches(mask.c_str(), entry->d_name))

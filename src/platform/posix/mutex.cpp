@@ -16,15 +16,18 @@ namespace {
 // unless it is a real folder that only this user can reach, so that no other
 // user can take or break the locks in it.
 std::string MutexFolder() {
+    const uid_t user = getuid();
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     const std::string folder = runtime != nullptr && runtime[0] == '/'
                                    ? std::string(runtime) + "/posix-layer-mutexes"
-                                   : "/tmp/posix-layer-mutexes-" + std::to_string(getuid());
-    mkdir(folder.c_str(), 0700);
+                                   : "/tmp/posix-layer-mutexes-" + std::to_string(user);
+    // Made the first time; what stands there is judged as it is.
     struct stat status;
-    if (lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != getuid() ||
-        (status.st_mode & 077) != 0)
-        return "";
+    if (lstat(folder.c_str(), &status) != 0) {
+        mkdir(folder.c_str(), 0700);
+        if (lstat(folder.c_str(), &status) != 0) return "";
+    }
+    if (!S_ISDIR(status.st_mode) || status.st_uid != user || (status.st_mode & 077) != 0) return "";
     return folder;
 }
 

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "names/windows_names.h"
+#include "platform/posix/folder_index.h"
 
 namespace posix_layer {
 
@@ -28,17 +29,7 @@ const std::string kDriveRoot = [] {
     return root;
 }();
 
-bool Stands(const std::string& path) {
-    struct stat status;
-    return lstat(path.c_str(), &status) == 0;
-}
-
-// Only a missing name can stand under another case; a path too long, a file on
-// the way or a folder not to be read fails as it is.
-bool Missing(const std::string& path) {
-    struct stat status;
-    return lstat(path.c_str(), &status) != 0 && errno == ENOENT;
-}
+bool Stands(const std::string& path, struct stat& status) { return lstat(path.c_str(), &status) == 0; }
 
 // The name in UTF-16, as Windows compares it; empty for bytes that are not UTF-8.
 std::u16string Utf16(const std::string& name) {
@@ -56,7 +47,8 @@ char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a
 // The entry of folder whose name differs from name only in case, as NTFS and
 // wine find one; empty when there is none. Where several do (a POSIX folder may
 // hold "a.txt" and "A.txt"), the first in byte order, as listings are sorted.
-std::string NameIgnoringCase(const std::string& folder, const std::string& name) {
+// The folder read as it stands.
+std::string ScannedNameIgnoringCase(const std::string& folder, const std::string& name) {
     const std::u16string wanted = Utf16(name);
     if (wanted.empty()) return std::string();
     const bool asciiName = !HoldsNonAsciiBytes(name);
@@ -87,11 +79,27 @@ std::string NameIgnoringCase(const std::string& folder, const std::string& name)
     return found;
 }
 
+// The same answer, from the folder's index where one serves (status: the
+// folder's lstat, if known).
+std::string NameIgnoringCase(const std::string& folder, const struct stat* status, const std::string& name,
+                             std::uint64_t& stamp) {
+    std::string found;
+    switch (IndexedNameIgnoringCase(folder, status, name, found, stamp)) {
+    case INDEX_ANSWER::FOUND: return found;
+    case INDEX_ANSWER::NONE: return std::string();
+    case INDEX_ANSWER::UNKNOWN: break;
+    }
+    return ScannedNameIgnoringCase(folder, name);
+}
+
 // A path that does not stand as given, resolved as Windows resolves names: each
 // component that stands is taken as it is, else one that differs only in case;
 // from the first that is missing on, the path stays as given (a file or folder
 // to be made keeps its name). Nothing above floor (the drive root) is looked at.
-std::string ResolvedAgainstTheDisk(const std::string& path, std::size_t floor) {
+// keptAsGiven: the last name was missing, and the path is the one given; stamp:
+// then the folder index's answer, if one answered.
+std::string ResolvedAgainstTheDisk(const std::string& path, std::size_t floor, bool& keptAsGiven, std::uint64_t& stamp) {
+    keptAsGiven = false;
     struct PART {
         std::size_t start, end;
     };
@@ -108,7 +116,9 @@ std::string ResolvedAgainstTheDisk(const std::string& path, std::size_t floor) {
     if (parts.empty()) return path;
     // Mostly the folder above stands, and only the last name is searched for.
     std::size_t standing = parts.size() - 1;
-    while (standing > 0 && !Stands(path.substr(0, parts[standing - 1].end))) --standing;
+    struct stat status;  // of resolved, while known is set
+    bool known = false;
+    while (standing > 0 && !(known = Stands(path.substr(0, parts[standing - 1].end), status))) --standing;
     std::string resolved = path.substr(0, standing == 0 ? parts[0].start : parts[standing - 1].end);
     const auto join = [](const std::string& folder, std::string_view name) {
         return folder.empty() || folder.back() == '/' ? folder + std::string(name) : folder + "/" + std::string(name);
@@ -116,14 +126,21 @@ std::string ResolvedAgainstTheDisk(const std::string& path, std::size_t floor) {
     for (std::size_t k = standing; k < parts.size(); ++k) {
         const std::string name = path.substr(parts[k].start, parts[k].end - parts[k].start);
         std::string exact = join(resolved, name);
-        if (k > standing && Stands(exact)) {
+        if (k > standing && Stands(exact, status)) {
             resolved = std::move(exact);
+            known = true;
             continue;
         }
-        const std::string match = name == "." || name == ".." ? std::string()
-                                                               : NameIgnoringCase(resolved.empty() ? "." : resolved, name);
-        if (match.empty()) return join(resolved, std::string_view(path).substr(parts[k].start));
+        const std::string match = name == "." || name == ".."
+                                      ? std::string()
+                                      : NameIgnoringCase(resolved.empty() ? "." : resolved, known ? &status : nullptr, name,
+                                                         stamp);
+        if (match.empty()) {
+            keptAsGiven = k + 1 == parts.size() && k == standing && known;
+            return join(resolved, std::string_view(path).substr(parts[k].start));
+        }
         resolved = join(resolved, match);
+        known = false;
     }
     if (path.back() == '/') resolved += '/';
     return resolved;
@@ -132,6 +149,27 @@ std::string ResolvedAgainstTheDisk(const std::string& path, std::size_t floor) {
 }  // namespace
 
 std::string ToSystemPath(const char* path) {
+    PATH_STATE state;
+    return ToSystemPath(path, state);
+}
+
+int LstatOf(const std::string& system, const PATH_STATE& state, struct stat& status) {
+    if (!state.known) return lstat(system.c_str(), &status);
+    if (state.error != 0) {
+        errno = state.error;
+        return -1;
+    }
+    status = state.status;
+    return 0;
+}
+
+int StatOf(const std::string& system, const PATH_STATE& state, struct stat& status) {
+    if (state.known && (state.error != 0 || !S_ISLNK(state.status.st_mode))) return LstatOf(system, state, status);
+    return stat(system.c_str(), &status);
+}
+
+std::string ToSystemPath(const char* path, PATH_STATE& state) {
+    state.known = false;
     std::string launcher = SystemNameOf(path);
     // The verbatim form, "\\?\" and the path from the root, is taken as it
     // stands: Windows trims nothing in it. Case is still no matter there.
@@ -153,9 +191,20 @@ std::string ToSystemPath(const char* path) {
         system.insert(0, kDriveRoot);
         floor = kDriveRoot.size();
     }
-    // The usual call names what stands exactly and pays one lstat.
-    if (system.empty() || !Missing(system)) return system;
-    return ResolvedAgainstTheDisk(system, floor);
+    // The usual call names what stands exactly and pays one lstat. Only a
+    // missing name can stand under another case; a path too long, a file on
+    // the way or a folder not to be read fails as it is.
+    if (system.empty()) return system;
+    state.known = true;
+    state.error = lstat(system.c_str(), &state.status) == 0 ? 0 : errno;
+    if (state.error != ENOENT) return system;
+    bool keptAsGiven = false;
+    std::uint64_t stamp = 0;
+    std::string resolved = ResolvedAgainstTheDisk(system, floor, keptAsGiven, stamp);
+    // Missing, and no name differs only in case: what that lstat said still holds.
+    state.known = keptAsGiven && resolved == system;
+    state.answered = state.known ? stamp : 0;
+    return resolved;
 }
 
 std::string LauncherFormOf(const std::string& path) {
@@ -189,9 +238,11 @@ std::string FromSystemPath(const std::string& path) {
 // would block) is a device to Windows, not a file that fopen may read: its path
 // becomes one that names nothing.
 std::string RuntimePath(const char* path) {
-    std::string system = posix_layer::ToSystemPath(path);
+    posix_layer::PATH_STATE state;
+    std::string system = posix_layer::ToSystemPath(path, state);
     struct stat status;
-    if (stat(system.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) system.clear();
+    if (posix_layer::StatOf(system, state, status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
+        system.clear();
     return system;
 }
 

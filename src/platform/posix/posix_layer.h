@@ -35,6 +35,26 @@ std::string ExecutablePath();
 std::string SystemNameOf(const std::string& text);
 std::string AnsiNameOf(const std::string& name, bool* held);
 
+// What the one lstat of the system path that ToSystemPath gives told, where it
+// made one on that very path: known, and then its status or the errno it failed
+// with. A call that would lstat the path again takes this answer (LstatOf).
+// answered: where the folder's index found the last name missing, its stamp
+// (for FOLDER_CHANGE), else 0.
+struct PATH_STATE {
+    bool known = false;
+    int error = 0;
+    struct stat status;
+    std::uint64_t answered = 0;
+};
+std::string ToSystemPath(const char* path, PATH_STATE& state);
+// lstat of system, or what state knew of it: 0, or -1 with errno set.
+int LstatOf(const std::string& system, const PATH_STATE& state, struct stat& status);
+// The same for stat, which follows a link: state serves unless it saw a link.
+int StatOf(const std::string& system, const PATH_STATE& state, struct stat& status);
+
+// A UTF-16 unit as CompareStringOrdinal compares it when it ignores case.
+char16_t UpperCaseUnit(char16_t unit);
+
 // Sets the thread's last error and gives FALSE: "return Fail(ERROR_...);".
 BOOL Fail(DWORD error);
 // The same, for the error a system call left in errno.

@@ -60,9 +60,10 @@ BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES
                       TRACED_CALL::Text(currentDirectory), TRACED_CALL::Value(startupInfo),
                       TRACED_CALL::Value(information)});
     if (application == nullptr) return call.Return(FALSE);
-    const std::string path = ToSystemPath(application);
+    PATH_STATE state;
+    const std::string path = ToSystemPath(application, state);
     struct stat status;
-    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return call.Return(FALSE);
+    if (StatOf(path, state, status) != 0 || !S_ISREG(status.st_mode)) return call.Return(FALSE);
     char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
     pid_t pid = 0;
     if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) return call.Return(FALSE);
