@@ -61,7 +61,8 @@ int RunCycle() {
     }
     storage = UserStorageOf(appData, applicationId);
     const bool hasUserStorage = storage.verdict == STORAGE_VERDICT::USABLE;
-    const ANSI_TEXT localStore = StagingOf(storage.applicationDataFolder).localStore;
+    const STAGING staging = StagingOf(storage.applicationDataFolder);
+    const ANSI_TEXT& localStore = staging.localStore;
     // False while another launcher of this application runs: its host may
     // still be staging, so this one only starts the host, once.
     const bool housekeeper = housekeeping.Take(applicationId);
@@ -83,6 +84,11 @@ int RunCycle() {
         // made early), and the folder is registered again, with what the update
         // brought, for a second launch.
         fonts.Release();
+        // Nothing staged: the step could only find no manifest, and no restart follows.
+        if (!StagingFolderStands(staging)) {
+            restart = false;
+            continue;
+        }
         const std::size_t steps = record.Steps();
         try {
             ApplyStagedUpdate(installFolder, storage.applicationDataFolder, xml, record);

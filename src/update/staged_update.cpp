@@ -32,6 +32,11 @@ STAGING StagingOf(const ANSI_TEXT& applicationDataFolder) {
     return staging;
 }
 
+bool StagingFolderStands(const STAGING& staging) {
+    const DWORD attributes = GetFileAttributesA(staging.folder.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 bool StagingThroughALink(const STAGING& staging) {
     return IsALink(staging.localStore) || IsALink(staging.folder) || IsALink(staging.manifest);
 }

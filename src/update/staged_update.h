@@ -27,6 +27,11 @@ struct STAGING {
 };
 STAGING StagingOf(const ANSI_TEXT& applicationDataFolder);
 
+// True when a folder stands at the staging folder's name. Without one no manifest
+// can load, so the run cycle does not run the step at all: a start with nothing
+// staged pays one question for the update, not the step's.
+bool StagingFolderStands(const STAGING& staging);
+
 // True when Local Store, the staging folder or the manifest is a link: through
 // one the step would read, move and delete outside the per-user folder, so it
 // reads nothing there, as when no manifest is staged.
