@@ -633,8 +633,7 @@ TEST(InspectAsAnotherUser, MarksWhatTheUserMayNotReplaceAsTheLauncherFindsIt) {
         {"help/new.txt", false, false, false},
         {"fresh/made.txt", false, false, true},
     };
-    const std::string asNobody = "env -u XDG_RUNTIME_DIR setpriv --reuid=$(id -u nobody) --regid=$(id -g nobody) "
-                                 "--clear-groups ";
+    const std::string asNobody = kAsNobody;
     for (const bool writable : {false, true}) {
         SCOPED_TRACE(writable ? "the user's own install" : "an install the user cannot write");
         INSTALLED_APP app;
@@ -646,13 +645,7 @@ TEST(InspectAsAnotherUser, MarksWhatTheUserMayNotReplaceAsTheLauncherFindsIt) {
             if (c.readOnly) MakeReadOnly(app.Data() / c.target, true);
         }
         WriteBytes(app.Manifest(), ManifestOf(targets));
-        // Root's install, readable by all; the per-user folder is nobody's.
-        for (const fs::path& folder : {app.Root(), app.AppDataRoot().parent_path()})
-            fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                        fs::perms::others_read | fs::perms::others_exec);
-        std::string chown = "chown -R nobody: '" + app.AppDataRoot().string() + "'";
-        if (writable) chown += " '" + app.Data().string() + "'";
-        ASSERT_EQ(std::system(chown.c_str()), 0);
+        GiveToNobody(app, writable);
         const fs::path report = app.AppDataRoot().parent_path() / "report.json";
         const std::string inspect = asNobody + "'" + (ProgramFolder() / "launcher-tool").string() + "' inspect '" +
                                     app.Install().string() + "' --appdata '" + app.AppDataRoot().string() +

@@ -294,8 +294,7 @@ TEST(MoveSeam, EachWayAMoveEndsWithoutWaiting) {
 // Runs the install's launcher as the user nobody; its time in seconds, or nothing
 // when it did not end with 0.
 std::optional<double> RunAsNobody(const INSTALLED_APP& app) {
-    const std::string command = "env -u XDG_RUNTIME_DIR setpriv --reuid=$(id -u nobody) --regid=$(id -g nobody) "
-                                "--clear-groups '" + (app.Install() / kLauncherProgram).string() + "'";
+    const std::string command = std::string(kAsNobody) + "'" + (app.Install() / kLauncherProgram).string() + "'";
     const auto start = std::chrono::steady_clock::now();
     const int status = std::system(command.c_str());
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
@@ -320,13 +319,7 @@ TEST(LiveFaults, AnInstallTheUserCannotWriteIsGivenUpAtOnce) {
             WriteBytes(app.StagingFolder() / target, "new");
         }
         WriteBytes(app.Manifest(), ManifestOf(targets));
-        // Root's install, readable by all; the per-user folder is nobody's.
-        for (const fs::path& folder : {app.Root(), app.AppDataRoot().parent_path()})
-            fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                        fs::perms::others_read | fs::perms::others_exec);
-        std::string chown = "chown -R nobody: '" + app.AppDataRoot().string() + "'";
-        if (writable) chown += " '" + app.Data().string() + "'";
-        ASSERT_EQ(std::system(chown.c_str()), 0);
+        GiveToNobody(app, writable);
         seconds[writable] = RunAsNobody(app);
         ASSERT_TRUE(seconds[writable]) << "writable: " << writable;
         for (const std::string& target : targets)

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
+#include <stdexcept>
 
 #include "update/staged_entry.h"
 
@@ -21,6 +23,15 @@ fs::path UserAppDataRoot(const fs::path& temp, bool ownRoot) {
 }
 
 }  // namespace
+
+void GiveToNobody(const INSTALLED_APP& app, bool dataWritable) {
+    for (const fs::path& folder : {app.Root(), app.AppDataRoot().parent_path()})
+        fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    std::string chown = "chown -R nobody: '" + app.AppDataRoot().string() + "'";
+    if (dataWritable) chown += " '" + app.Data().string() + "'";
+    if (std::system(chown.c_str()) != 0) throw std::runtime_error("cannot give the per-user folder to nobody");
+}
 
 std::string ManifestOf(const std::vector<std::string>& targets) {
     std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<update>\n";

@@ -79,5 +79,12 @@ std::string ManifestOf(const std::vector<std::string>& targets);
 // carries the file's size and 64-bit FNV-1a hash, as "launcher-kept".
 std::string KeptManifestOf(const std::vector<std::pair<std::string, std::string>>& kept);
 
+// Natively, as root: app made a per-machine install of root's, which every user
+// may read, with its per-user folder (and its data too, when dataWritable) the
+// user nobody's. kAsNobody starts a command line as that user.
+void GiveToNobody(const INSTALLED_APP& app, bool dataWritable);
+inline constexpr const char* kAsNobody =
+    "env -u XDG_RUNTIME_DIR setpriv --reuid=$(id -u nobody) --regid=$(id -g nobody) --clear-groups ";
+
 // The exit status a launcher code becomes: all 32 bits on Windows, the low 8 on POSIX.
 DWORD ExitStatusOf(int code);
