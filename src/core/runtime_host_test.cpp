@@ -89,4 +89,39 @@ TEST(StartablePath, CutsOnlyWhereAComponentEnds) {
     }
 }
 
+// On a double-byte code page a "\\" may be a character's second byte (ソ is 83 5C
+// in 932): the front cut for the short names falls only at a backslash of its
+// own, never inside a character. A second folder of ソ spans the 259th byte;
+// read byte by byte, the cut would fall in it, at a path that names nothing.
+class StartablePathOnCodePage : public ::testing::TestWithParam<UINT> {};
+TEST_P(StartablePathOnCodePage, CutsAtABackslashOfItsOwn) {
+    if (GetACP() != GetParam()) GTEST_SKIP() << "runs on code page " << GetParam() << ", given to the tests named */Japanese";
+    TEMP_FOLDER temp;
+    const ANSI_TEXT base = LauncherPath(temp.Path());
+    const std::size_t firstEnd = 200;
+    ASSERT_LT(base.size() + 1, firstEnd);
+    const std::string first(firstEnd - base.size() - 1, 'f');
+    std::string second;
+    for (int i = 0; i < 40; ++i) second += "\xE3\x82\xBD";  // ソ, in UTF-8 on disk
+    const fs::path host = temp.Path() / first / fs::u8path(second) / "data.run";
+    WriteBytes(host, "host");
+    // In the code page's bytes, as the launcher has its module path.
+    std::string ansiSecond;
+    for (int i = 0; i < 40; ++i) ansiSecond += "\x83\x5C";
+    const ANSI_TEXT path = LauncherPath(temp.Path() / first) + "\\" + ansiSecond + "\\data.run";
+    ASSERT_EQ(path.size(), firstEnd + 1 + 80 + 9);
+    ASSERT_EQ(path[firstEnd], '\\');
+    ASSERT_EQ(path[258], '\\') << "a trail byte at the 259th: where a byte-wise cut would fall";
+
+    SHORT_NAME_STAND_IN shortNames;
+    const ANSI_TEXT startable = StartablePath(path);
+    EXPECT_EQ(std::string(startable), ShortFormOf(path.substr(0, firstEnd)) + path.substr(firstEnd));
+    if (!kOnWindows) {
+        ASSERT_FALSE(shortNames.Calls().empty());
+        EXPECT_EQ(shortNames.Calls()[0], path.substr(0, firstEnd));
+    }
+}
+INSTANTIATE_TEST_SUITE_P(DoubleByte, StartablePathOnCodePage, ::testing::Values(932u),
+                         [](const ::testing::TestParamInfo<UINT>&) { return std::string("Japanese"); });
+
 }  // namespace
