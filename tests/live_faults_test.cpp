@@ -870,17 +870,21 @@ protected:
         if (!kOnWindows) GTEST_SKIP() << "sharing modes exist on the Windows build";
     }
     void Apply() { ApplyStagedUpdate(LauncherPath(app_.Install()) + "\\", LauncherPath(app_.AppDataFolder()), xml_, record_); }
+    // Each name in data as "old NAME", staged as "new NAME", the manifest listing them in order.
+    void Stage(const std::vector<std::string>& names) {
+        for (const std::string& name : names) {
+            WriteBytes(app_.Data() / name, "old " + name);
+            WriteBytes(app_.StagingFolder() / name, "new " + name);
+        }
+        WriteBytes(app_.Manifest(), ManifestOf(names));
+    }
     INSTALLED_APP app_;
     XML xml_;
     UPDATE_RECORD record_;
 };
 
 TEST_F(HeldFiles, AMoveWaitsForALockThatGoesAfterASecond) {
-    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
-        WriteBytes(app_.Data() / name, std::string("old ") + name);
-        WriteBytes(app_.StagingFolder() / name, std::string("new ") + name);
-    }
-    WriteBytes(app_.Manifest(), ManifestOf({"a.txt", "b.txt", "c.txt"}));
+    Stage({"a.txt", "b.txt", "c.txt"});
     const HANDLE held = Hold(app_.Data() / "b.txt");
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     std::thread release([held] {
@@ -898,11 +902,7 @@ TEST_F(HeldFiles, AMoveWaitsForALockThatGoesAfterASecond) {
 // its old content, and the step completes with the other entries applied; the
 // held file's staged copy stays, listed alone, for the next start.
 TEST_F(HeldFiles, AFileHeldLongerThanTheBoundKeepsItsOldContent) {
-    for (const char* name : {"a.txt", "b.txt"}) {
-        WriteBytes(app_.Data() / name, std::string("old ") + name);
-        WriteBytes(app_.StagingFolder() / name, std::string("new ") + name);
-    }
-    WriteBytes(app_.Manifest(), ManifestOf({"a.txt", "b.txt"}));
+    Stage({"a.txt", "b.txt"});
     const HANDLE held = Hold(app_.Data() / "a.txt");
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     EXPECT_NO_THROW(Apply());
@@ -916,11 +916,7 @@ TEST_F(HeldFiles, AFileHeldLongerThanTheBoundKeepsItsOldContent) {
 // it is kept all the same, listed without a fingerprint it could not take, and
 // arrives at the next start once released.
 TEST_F(HeldFiles, AStagedFileHeldLongerThanTheBoundArrivesOnceReleased) {
-    for (const char* name : {"a.txt", "b.txt"}) {
-        WriteBytes(app_.Data() / name, std::string("old ") + name);
-        WriteBytes(app_.StagingFolder() / name, std::string("new ") + name);
-    }
-    WriteBytes(app_.Manifest(), ManifestOf({"a.txt", "b.txt"}));
+    Stage({"a.txt", "b.txt"});
     const HANDLE held = Hold(app_.StagingFolder() / "a.txt");
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     EXPECT_NO_THROW(Apply());
