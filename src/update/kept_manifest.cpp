@@ -5,6 +5,7 @@
 
 #include "platform/platform.h"
 #include "update/staged_update.h"
+#include "util/new_file.h"
 #include "util/read_only.h"
 #include "xml/attribute_value.h"
 
@@ -14,7 +15,7 @@ namespace {
 // whole in memory; refuses to grow past a bound.
 class BOUNDED_WRITER {
 public:
-    BOUNDED_WRITER(HANDLE file, std::size_t bound) : file_(file), bound_(bound) {}
+    BOUNDED_WRITER(NEW_FILE& file, std::size_t bound) : file_(file), bound_(bound) {}
     void Put(const std::string& text) {
         total_ += text.size();
         if (total_ > bound_) ok_ = false;
@@ -30,34 +31,15 @@ public:
 private:
     static constexpr std::size_t kPiece = 65536;
     void Flush() {
-        if (!ok_ || piece_.empty()) return;
-        DWORD written = 0;
-        ok_ = WriteFile(file_, piece_.data(), static_cast<DWORD>(piece_.size()), &written, nullptr) &&
-              written == piece_.size();
+        if (ok_ && !piece_.empty()) ok_ = file_.Write(piece_.data(), piece_.size());
         piece_.clear();
     }
-    HANDLE file_;
+    NEW_FILE& file_;
     std::size_t bound_;
     std::size_t total_ = 0;
     bool ok_ = true;
     std::string piece_;
 };
-
-// The first temporary name free to be made new, opened for writing; its path
-// into path. INVALID_HANDLE_VALUE when each name is taken or none can be made.
-HANDLE CreateTemporary(const ANSI_TEXT& stagingFolder, const FOLDED_NAMES& keptNames, ANSI_TEXT& path) {
-    for (unsigned i = 0; i < kKeptManifestNames; ++i) {
-        const ANSI_TEXT name = i == 0 ? ANSI_TEXT("~config.tmp") : "~config" + std::to_string(i) + ".tmp";
-        if (keptNames.Holds(name)) continue;
-        path = stagingFolder + "\\" + name;
-        const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-        if (file != INVALID_HANDLE_VALUE) return file;
-        // Taken: whatever stands there is left as it is.
-        if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return INVALID_HANDLE_VALUE;
-    }
-    return INVALID_HANDLE_VALUE;
-}
 
 }  // namespace
 
@@ -88,9 +70,13 @@ ANSI_TEXT FingerprintOf(const ANSI_TEXT& path) {
 
 bool WriteKeptManifest(const ANSI_TEXT& stagingFolder, const ANSI_TEXT& manifest, std::vector<KEPT_ENTRY>& kept,
                        const FOLDED_NAMES& keptNames) {
-    ANSI_TEXT temporary;
-    const HANDLE file = CreateTemporary(stagingFolder, keptNames, temporary);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    NEW_FILE file;
+    // A name a kept file lies under is never taken.
+    const bool made = file.Create(kKeptManifestNames, [&](unsigned i) {
+        const ANSI_TEXT name = i == 0 ? ANSI_TEXT("~config.tmp") : "~config" + std::to_string(i) + ".tmp";
+        return keptNames.Holds(name) ? ANSI_TEXT() : stagingFolder + "\\" + name;
+    });
+    if (!made) return false;
     BOUNDED_WRITER writer(file, kLargestManifest);
     writer.Put("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<update>\n");
     std::string line;
@@ -104,12 +90,7 @@ bool WriteKeptManifest(const ANSI_TEXT& stagingFolder, const ANSI_TEXT& manifest
         writer.Put(line);
     }
     writer.Put("</update>\n");
-    // On disk before the rename: after a power cut a manifest renamed but not
-    // written would be empty, and the kept files would wait for ever.
-    const bool whole = writer.Finish() && FlushFileBuffers(file);
-    const bool closed = CloseHandle(file) != 0;
+    if (!writer.Finish()) return false;
     ClearReadOnly(manifest);
-    if (whole && closed && MoveFileExA(temporary.c_str(), manifest.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-    DeleteFileA(temporary.c_str());
-    return false;
+    return file.Replace(manifest);
 }

@@ -5,6 +5,7 @@
 
 #include "update/target_path.h"
 #include "util/links.h"
+#include "util/new_file.h"
 
 namespace {
 
@@ -68,20 +69,6 @@ bool LeftoverAt(const ANSI_TEXT& path) {
                       std::memcmp(head, kRecordName, sizeof head) == 0;
     CloseHandle(file);
     return ours;
-}
-
-// Writes text into a file made new at path, flushed to disk: false when it
-// cannot be made (something stands there) or written.
-bool WrittenNew(const ANSI_TEXT& path, const ANSI_TEXT& text) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    const bool whole = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-                       written == text.size() && FlushFileBuffers(file);
-    const bool closed = CloseHandle(file) != 0;
-    if (whole && closed) return true;
-    DeleteFileA(path.c_str());
-    return false;
 }
 
 }  // namespace
@@ -165,18 +152,13 @@ bool WriteUpdateRecord(const ANSI_TEXT& localStore, const UPDATE_RECORD& record,
     } catch (const std::bad_alloc&) {
         return false;
     }
-    // Made new, so nothing that stands at a temporary name (a link, another
-    // name of a file elsewhere) is written through: the next name is taken.
-    for (unsigned attempt = 0; attempt < kTemporaryNames; ++attempt) {
+    // A temporary this launcher left is deleted first; anything else at a
+    // temporary name is passed over (NEW_FILE).
+    NEW_FILE file;
+    const bool made = file.Create(kTemporaryNames, [&localStore](unsigned attempt) {
         const ANSI_TEXT temporary = UpdateRecordTemporaryPath(localStore, attempt);
         if (LeftoverAt(temporary)) DeleteFileA(temporary.c_str());
-        if (!WrittenNew(temporary, text)) {
-            if (GetFileAttributesA(temporary.c_str()) != INVALID_FILE_ATTRIBUTES || IsALink(temporary)) continue;
-            return false;
-        }
-        if (MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-        DeleteFileA(temporary.c_str());
-        return false;
-    }
-    return false;
+        return temporary;
+    });
+    return made && file.Write(text.data(), text.size()) && file.Replace(path);
 }
