@@ -18,15 +18,24 @@ const LEAD_BYTES& AnsiLeadBytes() {
     return gLeadBytes;
 }
 
+bool WideOfAnsi(const ANSI_TEXT& ansi, std::string& wide) {
+    wide.clear();
+    const int length = static_cast<int>(ansi.size());
+    if (length == 0) return true;
+    const int units = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi.data(), length, nullptr, 0);
+    if (units <= 0) return false;
+    wide.assign(static_cast<std::size_t>(units) * sizeof(WCHAR), '\0');
+    return MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi.data(), length, reinterpret_cast<WCHAR*>(&wide[0]),
+                               units) == units;
+}
+
 bool FromAnsiCodePage(const ANSI_TEXT& ansi, ANSI_TEXT& utf8) {
     utf8 = ansi;
-    if (GetACP() == CP_UTF8) return true;
-    const int length = static_cast<int>(ansi.size());
-    const int units = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi.data(), length, nullptr, 0);
-    if (units <= 0) return ansi.empty();
-    std::string room(static_cast<std::size_t>(units) * sizeof(WCHAR), '\0');
-    WCHAR* const wide = reinterpret_cast<WCHAR*>(&room[0]);
-    if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi.data(), length, wide, units) != units) return false;
+    if (GetACP() == CP_UTF8 || ansi.empty()) return true;
+    std::string room;
+    if (!WideOfAnsi(ansi, room)) return false;
+    const WCHAR* const wide = reinterpret_cast<const WCHAR*>(room.data());
+    const int units = static_cast<int>(room.size() / sizeof(WCHAR));
     const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, units, nullptr, 0, nullptr, nullptr);
     if (bytes <= 0) return false;
     utf8.assign(static_cast<std::size_t>(bytes), '\0');

@@ -18,6 +18,10 @@ const LEAD_BYTES& AnsiLeadBytes();
 // or another look-alike, would name another file).
 bool ToAnsiCodePage(const ANSI_TEXT& utf8, ANSI_TEXT& ansi);
 
+// ansi in UTF-16, its units' bytes into wide (a byte string: no other container
+// is linked in). False for bytes that are no character of the code page.
+bool WideOfAnsi(const ANSI_TEXT& ansi, std::string& wide);
+
 // The other way, for names a listing gives: ansi in UTF-8, into utf8; on UTF-8
 // the same bytes. False for bytes that are no character of the code page.
 bool FromAnsiCodePage(const ANSI_TEXT& ansi, ANSI_TEXT& utf8);
