@@ -1,6 +1,7 @@
 #include "core/locations.h"
 
 #include "platform/platform.h"
+#include "util/ansi_path.h"
 #include "util/code_page.h"
 #include "xml/application_id.h"
 
@@ -24,8 +25,7 @@ bool ReadModulePath(BYTE_BUFFER& buffer, ANSI_TEXT& modulePath) {
 
 ANSI_TEXT InstallFolderOf(const ANSI_TEXT& modulePath) {
     // By characters: on a double-byte code page "\\" may be a character's second byte.
-    const std::size_t last = FindLastCharacter(modulePath, '\\', AnsiLeadBytes());
-    return last != ANSI_TEXT::npos ? ANSI_TEXT(modulePath.substr(0, last + 1)) : ANSI_TEXT();
+    return FolderOf(modulePath);
 }
 
 ANSI_TEXT ReadEnvironmentVariable(BYTE_BUFFER& buffer, const char* name) {

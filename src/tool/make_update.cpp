@@ -155,7 +155,7 @@ ANSI_TEXT NameRefusal(const ANSI_TEXT& target) {
     if (!IsUtf8(target))
         return Printable(target) + ": its name is not UTF-8, the only form a Windows name reaches the launcher in; rename it";
     for (std::size_t start = 0; start <= target.size();) {
-        std::size_t end = target.find('/', start);
+        std::size_t end = std::string_view(target).find('/', start);
         if (end == ANSI_TEXT::npos) end = target.size();
         const ANSI_TEXT component = target.substr(start, end - start);
         const NAME_FAULT fault = NameFaultOf(component);

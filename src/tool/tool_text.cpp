@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/platform.h"
+#include "util/ansi_path.h"
 #include "util/code_page.h"
 
 ENTRY_PLAN JudgeUpFront(DATA_WAYS& ways, const STAGED_ENTRY& entry) {
@@ -35,13 +36,9 @@ const char* VerdictReason(ENTRY_VERDICT verdict) {
 ANSI_TEXT UserPath(const ANSI_TEXT& path) { return ANSI_TEXT(UserPathOf(path.c_str())); }
 
 ANSI_TEXT FolderArgument(const char* argument) {
-    ANSI_TEXT folder(LauncherPathOf(argument));
     // A root ("\", "C:\") keeps the backslash that names it, and a character whose
     // second byte is "\" (a double-byte code page) its byte.
-    while (folder.size() > 1 && folder.back() == '\\' && folder[folder.size() - 2] != ':' &&
-           FindLastCharacter(folder, '\\', AnsiLeadBytes()) == folder.size() - 1)
-        folder.pop_back();
-    return folder;
+    return WithoutFinalSeparators(ANSI_TEXT(LauncherPathOf(argument)));
 }
 
 void Complain(const ANSI_TEXT& line) { std::fprintf(stderr, "launcher-tool: %s\n", line.c_str()); }

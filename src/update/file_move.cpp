@@ -6,6 +6,7 @@
 
 #include "update/replace_probe.h"
 #include "update/target_path.h"
+#include "util/ansi_path.h"
 #include "util/code_page.h"
 #include "util/read_only.h"
 
@@ -111,7 +112,7 @@ bool ReadCopyRecord(const ANSI_TEXT& record, ANSI_TEXT& text) {
 
 ANSI_TEXT TemporaryNameFor(const ANSI_TEXT& destination, unsigned attempt) {
     // The last "\\" of its own: on a double-byte code page it may be a character's second byte.
-    const auto slash = static_cast<std::int32_t>(FindLastCharacter(destination, '\\', AnsiLeadBytes()));
+    const auto slash = static_cast<std::int32_t>(LastSeparator(destination));
     // FNV-1a of the file's name: short, and stable from run to run.
     std::uint32_t hash = 2166136261u;
     for (std::size_t i = static_cast<std::size_t>(slash + 1); i < destination.size(); ++i)

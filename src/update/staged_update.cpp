@@ -7,6 +7,7 @@
 #include "update/kept_manifest.h"
 #include "update/staged_entry.h"
 #include "update/target_path.h"
+#include "util/ansi_path.h"
 #include "util/code_page.h"
 #include "util/directory_tree.h"
 #include "util/read_only.h"
@@ -19,7 +20,7 @@ const char kManifestName[] = "config.xml";
 // in: the staged name, or its first component when the target holds a "\".
 ANSI_TEXT TopLevelNameOf(const ANSI_TEXT& stagedName) {
     // By characters: "\\" may be a character's second byte in a double-byte code page.
-    return ANSI_TEXT(stagedName.substr(0, FindCharacter(stagedName, '\\', AnsiLeadBytes())));
+    return ANSI_TEXT(stagedName.substr(0, NextSeparator(stagedName)));
 }
 
 }  // namespace
