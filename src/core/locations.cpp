@@ -47,12 +47,13 @@ const char* StorageVerdictName(STORAGE_VERDICT verdict) {
     return "unknown";
 }
 
-USER_STORAGE UserStorageOf(const ANSI_TEXT& appData, const ANSI_TEXT& applicationId) {
+USER_STORAGE UserStorageOf(const ANSI_TEXT& appData, const UTF8_TEXT& applicationId) {
     USER_STORAGE storage;
-    storage.applicationDataFolder = appData + "\\" + applicationId;
-    // The id is UTF-8; the folder is named in the ANSI code page.
+    // The id is UTF-8; the folder is named in the ANSI code page. One it cannot
+    // hold keeps the id's own bytes, which name another folder: not usable.
     ANSI_TEXT folderName;
-    if (ToAnsiCodePage(applicationId, folderName)) storage.applicationDataFolder = appData + "\\" + folderName;
+    if (!ToAnsiCodePage(applicationId, folderName)) folderName.assign(applicationId.data(), applicationId.size());
+    storage.applicationDataFolder = appData + "\\" + folderName;
     if (appData.empty()) {
         storage.verdict = STORAGE_VERDICT::NO_APPDATA;
         return storage;

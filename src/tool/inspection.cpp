@@ -142,7 +142,7 @@ void InspectEntries(INSPECTION& inspection, const STAGING& staging, const XML& m
     std::set<WIDE_TEXT, FILE_SYSTEM_ORDER> moved;
     for (pugi::xml_node node = FirstManifestEntry(manifest); node; node = node.next_sibling()) {
         const STAGED_ENTRY entry =
-            StagedEntryOf(staging.folder, dataFolder, ANSI_TEXT(node.attribute("target").value()));
+            StagedEntryOf(staging.folder, dataFolder, UTF8_TEXT(node.attribute("target").value()));
         const ENTRY_PLAN plan =
             JudgeAfterEarlier(ways, left, moved.count(WideOfPath(entry.source)) != 0, dataFolder, entry);
         const bool onTheWay = plan.verdict != ENTRY_VERDICT::CLIMBS_TO_A_PARENT &&

@@ -43,7 +43,7 @@ ANSI_TEXT FolderArgument(const char* argument) {
 
 void Complain(const ANSI_TEXT& line) { std::fprintf(stderr, "launcher-tool: %s\n", line.c_str()); }
 
-bool DecodeUtf8At(const ANSI_TEXT& text, std::size_t at, char32_t& point, std::size_t& length) {
+bool DecodeUtf8At(std::string_view text, std::size_t at, char32_t& point, std::size_t& length) {
     const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(at);
     length = 1;
@@ -65,7 +65,7 @@ bool DecodeUtf8At(const ANSI_TEXT& text, std::size_t at, char32_t& point, std::s
     return true;
 }
 
-bool IsUtf8(const ANSI_TEXT& text) {
+bool IsUtf8(std::string_view text) {
     char32_t point = 0;
     std::size_t length = 0;
     for (std::size_t i = 0; i < text.size(); i += length)
@@ -73,10 +73,10 @@ bool IsUtf8(const ANSI_TEXT& text) {
     return true;
 }
 
-std::size_t Utf16Length(const ANSI_TEXT& text) { return WideOf(text).size(); }
+std::size_t Utf16Length(const UTF8_TEXT& text) { return WideOf(text).size(); }
 
 namespace {
-WIDE_TEXT WideIn(UINT codePage, const ANSI_TEXT& text) {
+WIDE_TEXT WideIn(UINT codePage, std::string_view text) {
     if (text.empty()) return WIDE_TEXT();
     const int units = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     if (units <= 0) return WIDE_TEXT();
@@ -86,7 +86,7 @@ WIDE_TEXT WideIn(UINT codePage, const ANSI_TEXT& text) {
 }
 }  // namespace
 
-WIDE_TEXT WideOf(const ANSI_TEXT& text) { return WideIn(CP_UTF8, text); }
+WIDE_TEXT WideOf(const UTF8_TEXT& text) { return WideIn(CP_UTF8, text); }
 
 WIDE_TEXT WideOfPath(const ANSI_TEXT& path) { return WideIn(CP_ACP, path); }
 
@@ -96,7 +96,7 @@ int CompareAsTheFileSystem(const WIDE_TEXT& one, const WIDE_TEXT& other) {
     return order == CSTR_LESS_THAN ? -1 : order == CSTR_GREATER_THAN ? 1 : 0;
 }
 
-ANSI_TEXT Printable(const ANSI_TEXT& text) {
+ANSI_TEXT Printable(std::string_view text) {
     ANSI_TEXT printable;
     char32_t point = 0;
     std::size_t length = 0;

@@ -143,14 +143,21 @@ void ClearTornCopy(const ANSI_TEXT& stagingFolder, const ANSI_TEXT& dataFolder) 
     ANSI_TEXT temporary;
     if (ReadCopyRecord(record, temporary) && temporary.size() > dataFolder.size() &&
         temporary.compare(0, dataFolder.size(), dataFolder) == 0) {
-        // Judged as the target it would be the temporary of, so it is reached as the step reaches targets.
-        const ANSI_TEXT target = temporary.Mid(static_cast<std::int32_t>(dataFolder.size()),
-                                               static_cast<std::int32_t>(temporary.size()))
-                                     .ReplaceAll("\\", "/");
+        // Judged as the target it would be the temporary of, so it is reached as the
+        // step reaches targets. The record holds the path in the code page, a target
+        // is the manifest's UTF-8: back through the one conversion, where no
+        // character hides a "\\", so its separators are found bytewise there.
+        UTF8_TEXT target;
+        const bool characters = FromAnsiCodePage(
+            temporary.Mid(static_cast<std::int32_t>(dataFolder.size()), static_cast<std::int32_t>(temporary.size())),
+            target);
+        for (char& c : target)
+            if (c == '\\') c = '/';
         const STAGED_ENTRY entry = StagedEntryOf(stagingFolder, dataFolder, target);
         DATA_WAYS ways(dataFolder);
         const ENTRY_PLAN plan = ways.Judge(entry);
         const bool wayHolds =
+            characters &&
             (plan.verdict == ENTRY_VERDICT::MOVE || plan.verdict == ENTRY_VERDICT::STAGED_FILE_MISSING) &&
             !plan.makeFolders;
         const ANSI_TEXT name = entry.destination.Mid(static_cast<std::int32_t>(entry.destinationFolder.size()),

@@ -8,17 +8,22 @@
 #include "util/directory_tree.h"
 #include "util/links.h"
 
-ANSI_TEXT StagedNameOf(const ANSI_TEXT& target) { return ANSI_TEXT(target).ReplaceAll("/", "$"); }
+UTF8_TEXT StagedNameOf(const UTF8_TEXT& target) {
+    UTF8_TEXT staged(target);
+    for (char& c : staged)
+        if (c == '/') c = '$';
+    return staged;
+}
 
-STAGED_ENTRY StagedEntryOf(const ANSI_TEXT& stagingFolder, const ANSI_TEXT& dataFolder, const ANSI_TEXT& target) {
+STAGED_ENTRY StagedEntryOf(const ANSI_TEXT& stagingFolder, const ANSI_TEXT& dataFolder, const UTF8_TEXT& target) {
     STAGED_ENTRY entry;
     entry.target = target;
     // Converted once, here: every name below is in the code page. No character's
     // second byte is "/" in any code page, so "/" is still found bytewise.
     ANSI_TEXT local;
     entry.heldByTheCodePage = ToAnsiCodePage(target, local);
-    if (!entry.heldByTheCodePage) local = target;
-    entry.stagedName = StagedNameOf(local);
+    if (!entry.heldByTheCodePage) local.assign(target.data(), target.size());
+    entry.stagedName = ANSI_TEXT(local).ReplaceAll("/", "$");
     entry.localPath = local.ReplaceAll("/", "\\");
     entry.source = stagingFolder + "\\" + entry.stagedName;
     entry.destination = dataFolder + entry.localPath;

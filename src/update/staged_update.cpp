@@ -82,7 +82,7 @@ void ApplyStagedUpdate(const ANSI_TEXT& installFolder, const ANSI_TEXT& applicat
     FOLDED_NAMES keptNames;
     std::vector<ANSI_TEXT> keep = {kManifestName};
     for (pugi::xml_node node = FirstManifestEntry(xml); node; node = node.next_sibling()) {
-        const STAGED_ENTRY entry = StagedEntryOf(staging.folder, dataFolder, ANSI_TEXT(node.attribute("target").value()));
+        const STAGED_ENTRY entry = StagedEntryOf(staging.folder, dataFolder, UTF8_TEXT(node.attribute("target").value()));
         const ENTRY_PLAN plan = ways.Judge(entry);
         // A kept entry whose staged file is no longer the one kept is not moved.
         // One that cannot be read now (held again) is tried as kept: the move tells.

@@ -19,14 +19,14 @@ const std::size_t kStepRoom = 128;
 
 bool Escaped(unsigned char byte) { return EscapedInTheRecord(byte); }
 
-std::size_t EscapedLength(const ANSI_TEXT& target) {
+std::size_t EscapedLength(std::string_view target) {
     std::size_t length = target.size();
     for (const char c : target)
         if (Escaped(static_cast<unsigned char>(c))) length += 2;
     return length;
 }
 
-void AppendEscaped(ANSI_TEXT& text, const ANSI_TEXT& target) {
+void AppendEscaped(ANSI_TEXT& text, std::string_view target) {
     static const char kHex[] = "0123456789ABCDEF";
     for (const char c : target) {
         const auto byte = static_cast<unsigned char>(c);
@@ -88,7 +88,7 @@ void UPDATE_RECORD::Begin() {
     steps_.emplace_back();
 }
 
-void UPDATE_RECORD::Add(const char* word, DWORD error, const ANSI_TEXT& target) {
+void UPDATE_RECORD::Add(const char* word, DWORD error, const UTF8_TEXT& target) {
     if (steps_.empty()) return;  // no manifest loaded: nothing to tell
     STEP& step = steps_.back();
     if (std::strcmp(word, "moved") == 0) ++step.moved;

@@ -53,10 +53,10 @@ public:
     bool Begun() const { return !steps_.empty(); }
     std::size_t Steps() const { return steps_.size(); }
 
-    void Moved(const ANSI_TEXT& target) { Add("moved", ERROR_SUCCESS, target); }
-    void Kept(DWORD error, const ANSI_TEXT& target) { Add("kept", error, target); }
+    void Moved(const UTF8_TEXT& target) { Add("moved", ERROR_SUCCESS, target); }
+    void Kept(DWORD error, const UTF8_TEXT& target) { Add("kept", error, target); }
     // word: a verdict's (VerdictName) or "failed"; word lives as long as the record.
-    void Skipped(const char* word, DWORD error, const ANSI_TEXT& target) { Add(word, error, target); }
+    void Skipped(const char* word, DWORD error, const UTF8_TEXT& target) { Add(word, error, target); }
     // The kept entries of this step could not be kept after all (the manifest
     // listing them was not written): they are recorded as failed, with the error
     // each had.
@@ -75,7 +75,7 @@ private:
     struct LINE {
         const char* word;
         DWORD error;
-        ANSI_TEXT target;
+        UTF8_TEXT target;
     };
     struct STEP {
         std::vector<LINE> lines;
@@ -83,7 +83,7 @@ private:
         bool linesLeftOut = false;
         std::size_t moved = 0, kept = 0, skipped = 0;
     };
-    void Add(const char* word, DWORD error, const ANSI_TEXT& target);
+    void Add(const char* word, DWORD error, const UTF8_TEXT& target);
 
     std::vector<STEP> steps_;
     std::size_t length_ = 0;  // of the whole text, at most
@@ -102,7 +102,7 @@ bool WriteUpdateRecord(const ANSI_TEXT& localStore, const UPDATE_RECORD& record,
 struct RECORDED_ENTRY {
     ANSI_TEXT outcome;
     DWORD error = 0;
-    ANSI_TEXT target;      // escapes undone
+    UTF8_TEXT target;      // escapes undone
     std::size_t step = 1;  // the step it belongs to, from 1
 };
 struct RECORDED_STEP {

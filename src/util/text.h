@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 class UTF8_TEXT;
 
@@ -31,6 +32,12 @@ public:
     // Manifest text reaches the code page only through ToAnsiCodePage.
     ANSI_TEXT(const UTF8_TEXT&) = delete;
     ANSI_TEXT(UTF8_TEXT&&) = delete;
+    using std::string::append;
+    using std::string::assign;
+    using std::string::operator+=;
+    ANSI_TEXT& assign(const UTF8_TEXT&) = delete;
+    ANSI_TEXT& append(const UTF8_TEXT&) = delete;
+    ANSI_TEXT& operator+=(const UTF8_TEXT&) = delete;
 
     // Index of the first occurrence of needle; 0 for an empty needle, -1 when absent.
     // Bytewise: for needles no character's second byte can be (below 0x40: "/", "$", ":").
@@ -65,6 +72,12 @@ public:
     // Code-page text becomes manifest text only through FromAnsiCodePage.
     UTF8_TEXT(const ANSI_TEXT&) = delete;
     UTF8_TEXT(ANSI_TEXT&&) = delete;
+    using std::string::append;
+    using std::string::assign;
+    using std::string::operator+=;
+    UTF8_TEXT& assign(const ANSI_TEXT&) = delete;
+    UTF8_TEXT& append(const ANSI_TEXT&) = delete;
+    UTF8_TEXT& operator+=(const ANSI_TEXT&) = delete;
 };
 
 // Concatenation gives a text of the same kind, so paths can be built and
@@ -80,6 +93,11 @@ inline ANSI_TEXT operator+(const ANSI_TEXT& left, const char* right) {
     return joined;
 }
 inline ANSI_TEXT operator+(const char* left, const ANSI_TEXT& right) {
+    ANSI_TEXT joined(left);
+    joined.append(right);
+    return joined;
+}
+inline ANSI_TEXT operator+(const ANSI_TEXT& left, const std::string& right) {
     ANSI_TEXT joined(left);
     joined.append(right);
     return joined;
@@ -109,9 +127,15 @@ inline UTF8_TEXT operator+(const UTF8_TEXT& left, char right) {
     joined += right;
     return joined;
 }
-ANSI_TEXT operator+(const ANSI_TEXT&, const UTF8_TEXT&) = delete;
-ANSI_TEXT operator+(const UTF8_TEXT&, const ANSI_TEXT&) = delete;
-bool operator==(const ANSI_TEXT&, const UTF8_TEXT&) = delete;
-bool operator==(const UTF8_TEXT&, const ANSI_TEXT&) = delete;
-bool operator!=(const ANSI_TEXT&, const UTF8_TEXT&) = delete;
-bool operator!=(const UTF8_TEXT&, const ANSI_TEXT&) = delete;
+// The two kinds never meet in one expression: deleted for exactly these types
+// (templates deduced from both sides, so that a string literal still finds the
+// operators above and the standard library's).
+template <typename A, typename B>
+inline constexpr bool kTwoKinds = (std::is_same_v<A, ANSI_TEXT> && std::is_same_v<B, UTF8_TEXT>) ||
+                                  (std::is_same_v<A, UTF8_TEXT> && std::is_same_v<B, ANSI_TEXT>);
+template <typename A, typename B, typename = std::enable_if_t<kTwoKinds<A, B>>>
+void operator+(const A&, const B&) = delete;
+template <typename A, typename B, typename = std::enable_if_t<kTwoKinds<A, B>>>
+bool operator==(const A&, const B&) = delete;
+template <typename A, typename B, typename = std::enable_if_t<kTwoKinds<A, B>>>
+bool operator!=(const A&, const B&) = delete;
