@@ -510,8 +510,8 @@ TEST_F(StagedUpdate, AStagedNameAtTheSystemsLimit) {
 
 // A folder of the way past the ANSI limit on the data side while the staged
 // name is short (the install lies deeper than the per-user folder): the entry
-// is skipped as beyond-the-path-limit before any folder is made. Natively no
-// such limit applies and it moves.
+// is skipped as beyond-the-path-limit before any folder is made: its folder
+// would pass CreateDirectoryA's limit (and, under wine, the other calls' too).
 TEST(StagedUpdatePathLimit, AFolderOfTheWayPastTheLimitMakesNoFolders) {
     INSTALLED_APP app(UniqueName("app"), std::string(120, 'i'));
     XML xml;
@@ -523,12 +523,9 @@ TEST(StagedUpdatePathLimit, AFolderOfTheWayPastTheLimitMakesNoFolders) {
     WriteBytes(app.Manifest(), ManifestOf({target}));
     const TREE before = TreeOf(app.Data());
     ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml, record);
-    if (kOnWindows) {
-        EXPECT_EQ(TreeOf(app.Data()), before);
-        ExpectRecord(record.Text(false), {{"beyond-the-path-limit", 0, target}}, 0, 0, 1, false, "past the limit");
-    } else {
-        EXPECT_EQ(ReadBytes(app.Data() / target), "f");
-    }
+    // Judged against CreateDirectoryA's limit before any folder is made, on both builds.
+    EXPECT_EQ(TreeOf(app.Data()), before);
+    ExpectRecord(record.Text(false), {{"beyond-the-path-limit", 0, target}}, 0, 0, 1, false, "past the limit");
 }
 
 // What could not be moved for a reason outside the update stays staged, under a

@@ -70,9 +70,11 @@ bool IsReservedDeviceName(std::string_view name) {
            number == "\xC2\xB3";
 }
 
-NAME_FAULT NameFaultOf(std::string_view name) {
+NAME_FAULT NameFaultOf(std::string_view name, const LEAD_BYTES& lead) {
     if (name.empty()) return NAME_FAULT::EMPTY;
-    if (name.find_first_of("\\/:*?\"<>|") != std::string_view::npos) return NAME_FAULT::FORBIDDEN_CHARACTER;
+    for (const char forbidden : std::string_view("\\/:*?\"<>|"))
+        if (FindCharacter(name, forbidden, lead) != std::string_view::npos) return NAME_FAULT::FORBIDDEN_CHARACTER;
+    // Control characters, dots and blanks lie below 0x40, never a second byte.
     for (const char c : name)
         if (c >= 1 && c <= 31) return NAME_FAULT::CONTROL_CHARACTER;
     if (OnlyDots(name)) return NAME_FAULT::ONLY_DOTS;

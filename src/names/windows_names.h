@@ -16,6 +16,10 @@ inline constexpr std::size_t kLongestPath = 32767;
 inline constexpr std::size_t kLongestShortPath = 259;
 // The longest name of one component, in UTF-16 units.
 inline constexpr std::size_t kLongestName = 255;
+// The longest path of a folder CreateDirectoryA makes, in characters: its
+// documented limit is 248, room for an 8.3 name below the folder, the
+// terminating zero included. Wine makes longer ones; Windows does not.
+inline constexpr std::size_t kLongestNewFolder = 247;
 
 // True when a component of path, between "/" or "\" separators, would name a
 // parent folder: one made only of dots and blanks that holds two dots or more
@@ -63,7 +67,11 @@ std::size_t FindLastCharacter(std::string_view text, char c, const LEAD_BYTES& l
 // reached exactly by the verbatim form of a path.
 bool IsImpossibleListedName(std::string_view name, const LEAD_BYTES& lead);
 
-// Why one component cannot stand in Windows as given; NONE when it can.
+// Why one component cannot stand in Windows as given; NONE when it can. The
+// name is walked by the characters of the code page of lead: one a listing
+// gives, in a double-byte code page, may hold a "\" or "|" that is only the
+// second byte of a character (ソ. is 83 5C 2E in 932, a name with a final dot);
+// UTF-8 names (targets, the id) need no lead bytes.
 enum class NAME_FAULT {
     NONE,
     EMPTY,
@@ -73,7 +81,7 @@ enum class NAME_FAULT {
     TRAILING_DOT_OR_BLANK,  // Windows drops it, so the name is another's
     RESERVED_DEVICE,        // CON, PRN, AUX, NUL, COM0-9, LPT0-9, also with an extension
 };
-NAME_FAULT NameFaultOf(std::string_view name);
+NAME_FAULT NameFaultOf(std::string_view name, const LEAD_BYTES& lead = LEAD_BYTES());
 
 // True when name (one component) is a device's: CON, PRN, AUX, NUL, COM0 to COM9
 // and LPT0 to LPT9 (the superscript digits ¹²³ too), in any case, alone or

@@ -164,9 +164,12 @@ ENTRY_PLAN DATA_WAYS::Judge(const STAGED_ENTRY& entry) {
     // The walk stops at the first missing folder; one below it may still lie past
     // what the system reaches, and then no folder is to be made for it. Asked of
     // the deepest folder once, only where folders are missing.
+    // CreateDirectoryA makes no folder past its own limit, shorter than the
+    // other calls', so the deepest folder to make is judged against it first.
     if (plan.makeFolders) {
         const ANSI_TEXT deepest = entry.destinationFolder.Mid(0, static_cast<std::int32_t>(entry.destinationFolder.size() - 1));
-        if (GetFileAttributesA(deepest.c_str()) == INVALID_FILE_ATTRIBUTES && IsPathLimitError(GetLastError())) {
+        if (SystemLengthOf(deepest) > kLongestNewFolder ||
+            (GetFileAttributesA(deepest.c_str()) == INVALID_FILE_ATTRIBUTES && IsPathLimitError(GetLastError()))) {
             plan.makeFolders = false;
             plan.verdict = ENTRY_VERDICT::BEYOND_THE_PATH_LIMIT;
             return plan;

@@ -1,5 +1,7 @@
 #include "util/ansi_path.h"
 
+#include "platform/platform.h"
+
 std::size_t NextSeparator(std::string_view path, std::size_t from, const LEAD_BYTES& lead) {
     return FindCharacter(path, '\\', lead, from);
 }
@@ -41,6 +43,17 @@ ANSI_TEXT ParentOf(const ANSI_TEXT& path, const LEAD_BYTES& lead) {
 ANSI_TEXT LastComponentOf(const ANSI_TEXT& path, const LEAD_BYTES& lead) {
     const std::size_t last = LastSeparator(path, kNoSeparator, lead);
     return last == kNoSeparator ? path : ANSI_TEXT(path.substr(last + 1));
+}
+
+std::size_t SystemLengthOf(std::string_view path) {
+    if (GetACP() != CP_UTF8) return CharacterCount(path);
+    std::size_t units = 0;
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) != 0x80) ++units;  // each sequence's first byte
+        if (byte >= 0xF0) ++units;           // a surrogate pair
+    }
+    return units;
 }
 
 std::size_t CharacterCount(std::string_view path, const LEAD_BYTES& lead) {

@@ -39,9 +39,13 @@ ANSI_TEXT ParentOf(const ANSI_TEXT& path, const LEAD_BYTES& lead = AnsiLeadBytes
 // What follows path's last "\" (the whole path without one).
 ANSI_TEXT LastComponentOf(const ANSI_TEXT& path, const LEAD_BYTES& lead = AnsiLeadBytes());
 
-// How many characters path holds, as the system counts a path against its
-// limits (one UTF-16 unit for each character of a double-byte code page).
+// How many characters path holds in the code page of lead: one for each
+// character of two bytes as for each of one.
 std::size_t CharacterCount(std::string_view path, const LEAD_BYTES& lead = AnsiLeadBytes());
+// The length the system measures path by against its limits (MAX_PATH and
+// CreateDirectoryA's): its UTF-16 units, so its characters on a double-byte
+// code page, and on UTF-8 its sequences (two units past U+FFFF), not its bytes.
+std::size_t SystemLengthOf(std::string_view path);
 
 // Calls visit(start, end) for each component of path from from on (from begins
 // a character): end is the position of the "\" that closes it, or the path's

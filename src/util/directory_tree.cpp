@@ -49,13 +49,14 @@ class REACH {
 public:
     explicit REACH(const ANSI_TEXT& root) : rootLength_(root.size()), verbatimRoot_(VerbatimPathOf(root)) {}
     const ANSI_TEXT& Of(const ANSI_TEXT& way, bool verbatim) {
-        if (!verbatim && way.size() <= kLongestShortPath) return way;
+        // The system counts a path's characters, not its bytes (ソ is two in 932).
+        if (!verbatim && SystemLengthOf(way) <= kLongestShortPath) return way;
         formed_.assign(verbatimRoot_);
         formed_.append(way, rootLength_, ANSI_TEXT::npos);
         return formed_;
     }
     static bool NeedsVerbatim(std::string_view name) {
-        const NAME_FAULT fault = NameFaultOf(name);
+        const NAME_FAULT fault = NameFaultOf(name, AnsiLeadBytes());
         return fault == NAME_FAULT::TRAILING_DOT_OR_BLANK || fault == NAME_FAULT::RESERVED_DEVICE ||
                fault == NAME_FAULT::ONLY_DOTS;
     }
