@@ -101,6 +101,12 @@ HANDLE Hold(const fs::path& path) {
                        nullptr);
 }
 
+// The error a move gives with its outcome: one held past the retries after
+// "access denied" is in use, as the probe found it, not denied.
+DWORD HeldAs(MOVE_OUTCOME outcome, DWORD error) {
+    return outcome == MOVE_OUTCOME::HELD && error == ERROR_ACCESS_DENIED ? ERROR_SHARING_VIOLATION : error;
+}
+
 // Only a file in use is worth waiting for: a sharing or a lock violation, or
 // "access denied" unless the probe for deletion (of the destination and of the
 // staged file alike) is refused with "access denied" too, for want of a right.
@@ -161,7 +167,7 @@ TEST(MoveSeam, EachErrorIsRetriedOrEndsTheMoveAtOnce) {
             probes = standIn.Probes();
         }
         if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
-        EXPECT_EQ(Describe(result), Describe(MOVE_RESULT{c.outcome, c.error})) << c.name;
+        EXPECT_EQ(Describe(result), Describe(MOVE_RESULT{c.outcome, HeldAs(c.outcome, c.error)})) << c.name;
         EXPECT_EQ(delays, c.delays) << c.name;
         EXPECT_EQ(calls, c.delays.size() + 1) << c.name;  // one try, then one after each delay
         EXPECT_EQ(mover.Waited(), Sum(c.delays)) << c.name;
@@ -533,7 +539,8 @@ TEST(LiveFaults, AFailedCopyLeavesNoTemporary) {
         MOVE_STAND_IN standIn(c.error, kEveryMove, "~upd");
         // For want of a right, the probe is refused as the rename was; in use, it opens.
         if (std::string(c.name) == "denied") standIn.ProbeAnswers(ERROR_ACCESS_DENIED);
-        EXPECT_EQ(Describe(MoveEntry(mover, app, "a.txt")), Describe(MOVE_RESULT{c.outcome, c.error})) << c.name;
+        EXPECT_EQ(Describe(MoveEntry(mover, app, "a.txt")), Describe(MOVE_RESULT{c.outcome, HeldAs(c.outcome, c.error)}))
+            << c.name;
         EXPECT_EQ(standIn.Moves().size(), c.calls) << c.name;
         for (const MOVE_CALL& call : standIn.Moves())
             if (call.from.find("~upd") != std::string::npos) {

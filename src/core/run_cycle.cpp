@@ -15,6 +15,7 @@
 #include "update/staged_update.h"
 #include "update/target_path.h"
 #include "update/update_record.h"
+#include "update/whole_update.h"
 #include "util/byte_buffer.h"
 #include "util/text.h"
 #include "xml/application_id.h"
@@ -66,6 +67,15 @@ int RunCycle() {
     // False while another launcher of this application runs: its host may
     // still be staging, so this one only starts the host, once.
     const bool housekeeper = housekeeping.Take(applicationId);
+
+    // A whole update a launcher was cut short in is finished or undone before
+    // any host starts: no host starts on a mix of two releases.
+    if (housekeeper) {
+        const bool stagingReachable = hasUserStorage && !IsALink(localStore) && !StagingThroughALink(staging);
+        if (FinishInterruptedStep(DataFolderOf(installFolder), stagingReachable ? &staging : nullptr) ==
+            INTERRUPTED_STEP::STUCK)
+            return EXIT_UPDATE_STUCK;
+    }
 
     const ANSI_TEXT fontsFolder = installFolder + "data\\fonts";
     fonts.Load(fontsFolder);

@@ -185,27 +185,6 @@ void InspectEntries(INSPECTION& inspection, const STAGING& staging, const XML& m
     }
 }
 
-// Why the launcher's load (LoadManifest) gave up: the bound it passes, or where
-// the parser stopped and what it found there.
-ANSI_TEXT WhyTheManifestDoesNotLoad(MANIFEST_LOAD load, const STAGING& staging, const XML& xml) {
-    if (load == MANIFEST_LOAD::TOO_LARGE) {
-        ANSI_TEXT why = "it is larger than the " + Number(kLargestManifest) + " bytes (2 MiB) the launcher loads";
-        const HANDLE file = CreateFileA(staging.manifest.c_str(), 0, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            DWORD high = 0;
-            const DWORD low = GetFileSize(file, &high);
-            CloseHandle(file);
-            why += ": it has " + Number((static_cast<std::size_t>(high) << 32) | low) + " bytes";
-        }
-        return why;
-    }
-    // The load before (the descriptor's) was whole: the parser never ran, as the file did not open.
-    const pugi::xml_parse_result& result = xml.Result();
-    if (result.status == pugi::status_ok) return "it cannot be opened";
-    return "the parser stops " + Number(static_cast<std::size_t>(result.offset)) + " bytes in: " + result.description();
-}
-
 }  // namespace
 
 const char* HostVerdictName(HOST_VERDICT verdict) {
