@@ -309,7 +309,7 @@ TEST_F(Inspect, ShowsTheRecordOfTheLastUpdate) {
 
     const JSON& record = json["lastUpdate"];
     EXPECT_EQ(record["state"], "read");
-    EXPECT_EQ(record["version"], "launcher-update-record 2");
+    EXPECT_EQ(record["version"], "launcher-update-record 3");
     EXPECT_EQ(record["moved"], 2);
     EXPECT_EQ(record["kept"], 0);
     EXPECT_EQ(record["skipped"], 2);

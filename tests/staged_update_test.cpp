@@ -174,13 +174,13 @@ TEST(StagedUpdateRun, TheRecordTellsEveryStepOfTheRunAndWhetherARestartFollowed)
         std::string record;  // as written, whole
     } const cases[] = {
         {"an update and a restart", true, false, 2,
-         "step 1\n" + first + "end moved=1 kept=0 skipped=2 restart=yes\n"},
+         "step 1 per-file\n" + first + "end moved=1 removed=0 kept=0 skipped=2 restart=yes\n"},
         {"an update and no restart", false, false, 1,
-         "step 1\n" + first + "end moved=1 kept=0 skipped=2 restart=no\n"},
+         "step 1 per-file\n" + first + "end moved=1 removed=0 kept=0 skipped=2 restart=no\n"},
         // The second step's lines follow the first's; no third launch follows it.
         {"the second launch stages and asks again", true, true, 2,
-         "step 1\n" + first + "end moved=1 kept=0 skipped=2 restart=yes\nstep 2\nmoved 0 second.txt\n"
-         "end moved=1 kept=0 skipped=0 restart=no\n"},
+         "step 1 per-file\n" + first + "end moved=1 removed=0 kept=0 skipped=2 restart=yes\nstep 2 per-file\nmoved 0 second.txt\n"
+         "end moved=1 removed=0 kept=0 skipped=0 restart=no\n"},
     };
     for (const CASE& c : cases) {
         INSTALLED_APP app;
@@ -198,8 +198,8 @@ TEST(StagedUpdateRun, TheRecordTellsEveryStepOfTheRunAndWhetherARestartFollowed)
         EXPECT_EQ(app.Launches(), c.launches) << c.name;
         EXPECT_EQ(ReadBytes(RecordOf(app)), std::string(kUpdateRecordVersion) + "\n" + c.record) << c.name;
         if (c.launches == 2) {
-            EXPECT_EQ(app.ReadSeen(2, RecordOf(app)), std::string(kUpdateRecordVersion) + "\nstep 1\n" + first +
-                                                          "end moved=1 kept=0 skipped=2 restart=yes\n")
+            EXPECT_EQ(app.ReadSeen(2, RecordOf(app)), std::string(kUpdateRecordVersion) + "\nstep 1 per-file\n" + first +
+                                                          "end moved=1 removed=0 kept=0 skipped=2 restart=yes\n")
                 << c.name;
         }
         ExpectRecord(ReadBytes(RecordOf(app)),
@@ -590,7 +590,9 @@ TEST_F(StagedUpdate, AManifestLoadsUpToTheBoundAndNotPastIt) {
             delete error;
         }
         EXPECT_EQ(raised, !c.loads) << c.name;
-        EXPECT_EQ(record.Begun(), c.loads) << c.name;
+        // One that does not load is recorded as such, with nothing applied.
+        EXPECT_TRUE(record.Begun()) << c.name;
+        EXPECT_EQ(record.MovedCount(), c.loads ? 1u : 0u) << c.name;
         EXPECT_EQ(ReadBytes(app_.Data() / "a.txt"), c.loads ? "new a" : "old a") << c.name;
         if (c.loads) {
             EXPECT_FALSE(fs::exists(app_.StagingFolder())) << c.name;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "update/target_path.h"
+#include "util/code_page.h"
 #include "update/whole_update.h"
 #include "util/links.h"
 
@@ -66,9 +67,13 @@ ENTRY_VERDICT JudgeRemoval(DATA_WAYS& ways, const KEPT_FILES& kept, const FOLDED
     // No target is data itself, which holds the host.
     if (entry.localPath.empty()) return ENTRY_VERDICT::REMOVES_THE_HOST;
     if (ClimbsToAParent(entry.localPath)) return ENTRY_VERDICT::CLIMBS_TO_A_PARENT;
-    // The last name counts as a folder's would: Windows drops a final dot or
-    // blank, so "old.dll." would take "old.dll".
-    if (HoldsAnAmbiguousFolder(entry.localPath + "\\")) return ENTRY_VERDICT::AMBIGUOUS_FOLDER_NAME;
+    // Windows drops a final dot or blank, so "old.dll." would take "old.dll",
+    // and a device's name is no file's: a name no file of the release can have
+    // is read as another.
+    const std::size_t slash = FindLastCharacter(entry.localPath, '\\', AnsiLeadBytes());
+    const std::string_view name = std::string_view(entry.localPath).substr(slash == std::string_view::npos ? 0 : slash + 1);
+    if (HoldsAnAmbiguousFolder(entry.localPath) || NameFaultOf(name) != NAME_FAULT::NONE)
+        return ENTRY_VERDICT::AMBIGUOUS_FOLDER_NAME;
     if (entry.destination.size() > kLongestPath) return ENTRY_VERDICT::TOO_LONG;
     if (!entry.heldByTheCodePage) return ENTRY_VERDICT::OUTSIDE_THE_CODE_PAGE;
     if (IsInTheAsideFolder(entry.localPath)) return ENTRY_VERDICT::LAUNCHER_OWN_NAME;
