@@ -11,7 +11,7 @@
 #include "update/staged_entry.h"
 #include "util/text.h"
 
-inline constexpr const char* kRemovalElement = "remove";
+constexpr char kRemovalElement[] = "remove";
 
 // True for a manifest node that is a removal.
 bool IsRemoval(const pugi::xml_node& node);

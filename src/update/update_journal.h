@@ -35,7 +35,7 @@ struct JOURNAL {
     std::vector<JOURNAL_LINE> lines;
 };
 
-inline constexpr const char* kCommitMarkName = "committed";
+constexpr char kCommitMarkName[] = "committed";
 ANSI_TEXT JournalPathOf(const ANSI_TEXT& asideFolder);
 ANSI_TEXT CommitMarkOf(const ANSI_TEXT& asideFolder);
 

@@ -77,9 +77,10 @@ void UPDATE_RECORD::HeldBack(const char* word, DWORD error, const ANSI_TEXT& tex
     // Bounded like a line, so that a long text cannot push the record past its bound.
     const std::size_t length = EscapedLength(text);
     if (length_ + length > kLargestUpdateRecord) return;
-    if (step.heldBack) length_ -= EscapedLength(step.heldBack->target);
+    if (step.heldBack) length_ -= EscapedLength(step.heldBackLine.target);
     length_ += length;
-    step.heldBack = LINE{word, error, text};
+    step.heldBack = true;
+    step.heldBackLine = LINE{word, error, text};
 }
 
 void UPDATE_RECORD::Add(const char* word, DWORD error, const ANSI_TEXT& target) {
@@ -95,12 +96,11 @@ void UPDATE_RECORD::Add(const char* word, DWORD error, const ANSI_TEXT& target) 
     if (move && length_ + length > kLargestListedMoves) {
         // Past that bound the step counts what arrived: those lines go, memory
         // with them, and every line that tells of a file that did not arrive stays.
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < step.lines.size(); ++i)
-            if (std::strcmp(step.lines[i].word, "moved") != 0 && std::strcmp(step.lines[i].word, "removed") != 0)
-                step.lines[kept++] = std::move(step.lines[i]);
-        step.lines.resize(kept);
-        step.lines.shrink_to_fit();
+        std::vector<LINE> rest;
+        for (LINE& line : step.lines)
+            if (std::strcmp(line.word, "moved") != 0 && std::strcmp(line.word, "removed") != 0)
+                rest.push_back(std::move(line));
+        step.lines.swap(rest);
         length_ -= step.movesLength;
         step.movesLength = 0;
         step.movesLeftOut = true;
@@ -139,11 +139,11 @@ ANSI_TEXT UPDATE_RECORD::Text(bool restartFollowed) const {
         }
         if (step.heldBack) {
             text += "held-back ";
-            text += step.heldBack->word;
+            text += step.heldBackLine.word;
             text += ' ';
-            text += std::to_string(step.heldBack->error);
+            text += std::to_string(step.heldBackLine.error);
             text += ' ';
-            AppendEscaped(text, step.heldBack->target);
+            AppendEscaped(text, step.heldBackLine.target);
             text += '\n';
         }
         const bool restart = i + 1 < steps_.size() || restartFollowed;

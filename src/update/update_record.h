@@ -57,9 +57,9 @@ inline constexpr std::size_t kLargestListedMoves = 64 * 1024;
 inline constexpr std::size_t kLargestUpdateRecord = 4 * 1024 * 1024;
 
 // How an update step applied its manifest, for the "step" line.
-inline constexpr const char* kPerFileMode = "per-file";
-inline constexpr const char* kWholeMode = "whole";
-inline constexpr const char* kNoMode = "none";
+constexpr char kPerFileMode[] = "per-file";
+constexpr char kWholeMode[] = "whole";
+constexpr char kNoMode[] = "none";
 
 
 // The record's path, and the temporary ones it is written under first:
@@ -114,7 +114,8 @@ private:
         std::size_t movesLength = 0;  // of the moved and removed lines as written
         bool movesLeftOut = false;    // those lines went, past kLargestListedMoves
         std::size_t moved = 0, removed = 0, kept = 0, skipped = 0;
-        std::optional<LINE> heldBack;
+        bool heldBack = false;
+        LINE heldBackLine{nullptr, 0, ANSI_TEXT()};
     };
     void Add(const char* word, DWORD error, const ANSI_TEXT& target);
 

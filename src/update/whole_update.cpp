@@ -13,7 +13,9 @@
 #include "util/directory_tree.h"
 #include "util/links.h"
 
-namespace {
+// The step's own records, kept out of the anonymous namespace: the mingw
+// compiler's link-time optimiser breaks on vectors of such types there.
+namespace whole_step {
 
 // One line of the record, held until the step knows whether the update lands.
 struct OUTCOME {
@@ -35,6 +37,14 @@ struct CHANGE_PATHS {
     ANSI_TEXT incoming;  // the new file: the staged one, or its copy in the aside folder
     ANSI_TEXT aside;     // where what stood at the destination is set aside
 };
+
+}  // namespace whole_step
+
+namespace {
+
+using whole_step::CHANGE;
+using whole_step::CHANGE_PATHS;
+using whole_step::OUTCOME;
 
 CHANGE_PATHS PathsOf(const ANSI_TEXT& asideFolder, const JOURNAL_LINE& line, const STAGED_ENTRY& entry,
                      bool across) {
@@ -132,10 +142,11 @@ void FinishCommitted(const ANSI_TEXT& asideFolder, const std::vector<CHANGE>& ch
     RemoveDirectoryA(asideFolder.c_str());
 }
 
-// Puts every change of a step back, the last first. False when one could not be.
-bool UndoAll(FILE_MOVER& mover, const ANSI_TEXT& asideFolder, const std::vector<CHANGE>& changes, bool across) {
+// Puts the first count changes of a step back, the last first. False when one could not be.
+bool UndoAll(FILE_MOVER& mover, const ANSI_TEXT& asideFolder, const std::vector<CHANGE>& changes, std::size_t count,
+             bool across) {
     bool undone = true;
-    for (std::size_t i = changes.size(); i-- > 0;) {
+    for (std::size_t i = count; i-- > 0;) {
         const CHANGE& change = changes[i];
         if (!Undo(mover, PathsOf(asideFolder, change.line, change.entry, across), change.line, change.entry))
             undone = false;
@@ -311,9 +322,8 @@ void ApplyWholeUpdate(const STAGING& staging, const ANSI_TEXT& dataFolder, const
         }
         if (!heldBy && !CommitJournal(asideFolder)) holdWith("failed", GetLastError(), kAsideFolderName);
         if (heldBy) {
-            std::vector<CHANGE> made(changes.begin(), changes.begin() + static_cast<std::ptrdiff_t>(done));
             // An undo that fails leaves the journal: the next start tries again before its first launch.
-            UndoAll(mover, asideFolder, made, across);
+            UndoAll(mover, asideFolder, changes, done, across);
         }
     }
 
@@ -360,5 +370,6 @@ INTERRUPTED_STEP FinishInterruptedStep(const ANSI_TEXT& dataFolder, const STAGIN
         return INTERRUPTED_STEP::FINISHED;
     }
     FILE_MOVER mover;
-    return UndoAll(mover, asideFolder, changes, journal.across) ? INTERRUPTED_STEP::FINISHED : INTERRUPTED_STEP::STUCK;
+    return UndoAll(mover, asideFolder, changes, changes.size(), journal.across) ? INTERRUPTED_STEP::FINISHED
+                                                                                 : INTERRUPTED_STEP::STUCK;
 }

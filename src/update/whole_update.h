@@ -12,9 +12,9 @@
 #include "xml/xml.h"
 
 // The folder below data, and the root element's attribute and its value.
-inline constexpr const char* kAsideFolderName = "~launcher-aside";
-inline constexpr const char* kUpdateModeAttribute = "launcher-update";
-inline constexpr const char* kWholeUpdateValue = "whole";
+constexpr char kAsideFolderName[] = "~launcher-aside";
+constexpr char kUpdateModeAttribute[] = "launcher-update";
+constexpr char kWholeUpdateValue[] = "whole";
 
 // True when a local path (components between "\") lies in the aside folder:
 // no target of a whole update may, nor any removal.
