@@ -98,7 +98,11 @@ TEST(WholeUpdate, LandsWholeWithItsRemovals) {
 TEST(WholeUpdate, OneFileThatCannotBeReplacedHoldsBackTheWholeUpdate) {
     INSTALLED_APP app;
     InstallOld(app);
-    const TREE before = DataOf(app);
+    // Under wine this process holds the file without sharing: it is compared once let go.
+    const auto withoutHeld = [&app] {
+        return TreeOf(app.Data(), {app.Data() / "host-log.txt", app.Data() / "host-plan.txt", app.Data() / "version.txt"});
+    };
+    const TREE before = withoutHeld();
     StageNew(app);
     const TREE staged = TreeOf(app.StagingFolder());
     UNREPLACEABLE_FILE held(app.Data() / "version.txt");
@@ -108,7 +112,7 @@ TEST(WholeUpdate, OneFileThatCannotBeReplacedHoldsBackTheWholeUpdate) {
     EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));
     EXPECT_EQ(app.Launches(), 2);
     EXPECT_EQ(app.ReadSeen(2, app.Data() / "lib" / "core.dll"), "old core");
-    EXPECT_EQ(DataOf(app), before);
+    EXPECT_EQ(withoutHeld(), before);
     EXPECT_EQ(TreeOf(app.StagingFolder()), staged);
     EXPECT_FALSE(fs::exists(app.Data() / kAsideFolderName));
     const std::optional<READ_UPDATE_RECORD> record = RecordOf(app);
@@ -122,6 +126,7 @@ TEST(WholeUpdate, OneFileThatCannotBeReplacedHoldsBackTheWholeUpdate) {
     }
 
     held.Release();
+    EXPECT_EQ(ReadBytes(app.Data() / "version.txt"), "1.3.0");
     EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));
     EXPECT_EQ(DataOf(app), WithInstall(app, kNewRelease));
     EXPECT_FALSE(fs::exists(app.StagingFolder()));
