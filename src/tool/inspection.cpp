@@ -10,9 +10,11 @@
 #include "platform/platform.h"
 #include "tool/system_checks.h"
 #include "tool/tool_text.h"
+#include "update/removal.h"
 #include "update/replace_probe.h"
 #include "update/staged_update.h"
 #include "update/target_path.h"
+#include "update/whole_update.h"
 #include "util/byte_buffer.h"
 #include "xml/application_id.h"
 #include "xml/xml.h"
@@ -142,7 +144,30 @@ void InspectEntries(INSPECTION& inspection, const STAGING& staging, const XML& m
     LEFT_BY_EARLIER left(dataFolder);
     // The staged files earlier entries moved away: a later entry naming one again finds nothing.
     std::set<WIDE_TEXT, FILE_SYSTEM_ORDER> moved;
+    // The removals take none of the files the update brings, as the step sees them.
+    FOLDED_NAMES destinations;
+    for (pugi::xml_node node = FirstManifestEntry(manifest); node; node = node.next_sibling())
+        if (!IsRemoval(node))
+            destinations.Add(StagedEntryOf(staging.folder, dataFolder, ANSI_TEXT(node.attribute("target").value())).localPath);
+    const KEPT_FILES keptFiles(dataFolder);
+    inspection.whole = IsWholeUpdate(manifest);
     for (pugi::xml_node node = FirstManifestEntry(manifest); node; node = node.next_sibling()) {
+        if (IsRemoval(node)) {
+            const REMOVAL removal = RemovalOf(staging.folder, dataFolder, ANSI_TEXT(node.attribute("target").value()));
+            INSPECTED_ENTRY inspected;
+            inspected.removal = true;
+            inspected.target = removal.entry.target;
+            inspected.destination = removal.entry.destination;
+            DWORD attributes = INVALID_FILE_ATTRIBUTES;
+            inspected.verdict = JudgeRemoval(ways, keptFiles, destinations, removal, attributes);
+            if (inspected.verdict == ENTRY_VERDICT::MOVE && !removal.folder) {
+                const REPLACE_PROBE probe = ProbeReplacement(removal.entry.destination);
+                inspected.inUse = probe == REPLACE_PROBE::HELD;
+                inspected.notWritable = probe == REPLACE_PROBE::DENIED;
+            }
+            inspection.entries.push_back(inspected);
+            continue;
+        }
         const STAGED_ENTRY entry =
             StagedEntryOf(staging.folder, dataFolder, ANSI_TEXT(node.attribute("target").value()));
         const ENTRY_PLAN plan =
@@ -182,6 +207,12 @@ void InspectEntries(INSPECTION& inspection, const STAGING& staging, const XML& m
             left.Leave(entry.destination, stagedFolder);
         }
         inspection.entries.push_back(inspected);
+    }
+    if (!inspection.whole) return;
+    for (std::size_t i = 0; i < inspection.entries.size() && inspection.heldBackBy < 0; ++i) {
+        const INSPECTED_ENTRY& entry = inspection.entries[i];
+        const bool harmless = entry.verdict == ENTRY_VERDICT::MOVE || entry.verdict == ENTRY_VERDICT::NOTHING_TO_REMOVE;
+        if (!harmless || entry.inUse || entry.notWritable) inspection.heldBackBy = static_cast<int>(i);
     }
 }
 
