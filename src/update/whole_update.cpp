@@ -282,6 +282,11 @@ void ApplyWholeUpdate(const STAGING& staging, const ANSI_TEXT& dataFolder, const
     // The aside folder and the journal, before the first change.
     if (!heldBy && !changes.empty()) {
         DWORD error = ERROR_SUCCESS;
+        // Without a journal, what stands there is left from a step of the launcher's own (a set-aside
+        // file held at its end, say): it goes first, and only what stays holds the update back.
+        JOURNAL journal;
+        if (Stands(asideFolder) && !ReadJournal(asideFolder, journal) && !IsALink(asideFolder))
+            RemoveDirectoryTree(asideFolder);
         if (Stands(asideFolder)) {
             holdWith(VerdictName(ENTRY_VERDICT::LAUNCHER_OWN_NAME), 0, kAsideFolderName);
         } else if (!CreateDirectoryA(asideFolder.c_str(), nullptr)) {
@@ -321,9 +326,14 @@ void ApplyWholeUpdate(const STAGING& staging, const ANSI_TEXT& dataFolder, const
             hold(outcomes[change.outcome]);
         }
         if (!heldBy && !CommitJournal(asideFolder)) holdWith("failed", GetLastError(), kAsideFolderName);
-        if (heldBy) {
-            // An undo that fails leaves the journal: the next start tries again before its first launch.
-            UndoAll(mover, asideFolder, changes, done, across);
+        // Putting back has patience of its own: the step's may be spent on the file that held it back.
+        FILE_MOVER undoer;
+        if (heldBy && !UndoAll(undoer, asideFolder, changes, done, across)) {
+            // The journal stays for the next start, which undoes the rest before its first launch; this
+            // run starts no host on the mix.
+            for (const OUTCOME& outcome : outcomes) record.Skipped(outcome.word, outcome.error, outcome.target);
+            record.HeldBack(heldBy->word, heldBy->error, heldBy->target);
+            throw UPDATE_STUCK();
         }
     }
 

@@ -29,8 +29,14 @@ bool IsWholeUpdate(const XML& manifest);
 // the retries, denied or failed), every change goes back and the whole staged
 // update stays for the next start. The record tells each entry's outcome and,
 // for an update held back, which entry held it and why.
+// Raises UPDATE_STUCK when a change could not be put back: data then holds a
+// mix, and no host may start before the next start has undone it.
 void ApplyWholeUpdate(const STAGING& staging, const ANSI_TEXT& dataFolder, const XML& manifest,
                       UPDATE_RECORD& record);
+
+// Raised by a whole step that could not put its changes back; the run cycle
+// starts no host after it.
+struct UPDATE_STUCK {};
 
 enum class INTERRUPTED_STEP {
     NONE,      // nothing was left: the usual start
