@@ -77,7 +77,7 @@ std::string Describe(const MOVE_RESULT& result) {
 // Moves one staged entry as the update step does, its folders made first.
 MOVE_RESULT MoveEntry(FILE_MOVER& mover, const INSTALLED_APP& app, const std::string& target) {
     const ANSI_TEXT data = LauncherPath(app.Data()) + "\\";
-    const STAGED_ENTRY entry = StagedEntryOf(LauncherPath(app.StagingFolder()), data, target);
+    const STAGED_ENTRY entry = StagedEntryOf(LauncherPath(app.StagingFolder()), data, UTF8_TEXT(target));
     DATA_WAYS ways(data);
     const ENTRY_PLAN plan = ways.Judge(entry);
     if (plan.makeFolders) ways.MakeFolders(entry);
@@ -420,7 +420,7 @@ std::vector<std::string> OutcomesOf(const UPDATE_RECORD& record) {
     std::vector<std::string> outcomes;
     const std::optional<READ_UPDATE_RECORD> read = ParseUpdateRecord(record.Text(false));
     if (!read) return outcomes;
-    for (const RECORDED_ENTRY& entry : read->entries) outcomes.push_back(entry.outcome + " " + entry.target);
+    for (const RECORDED_ENTRY& entry : read->entries) outcomes.push_back(std::string(entry.outcome) + " " + std::string(entry.target));
     return outcomes;
 }
 

@@ -456,8 +456,8 @@ TEST(StagedUpdatePathLimit, AFolderOfTheWayPastTheLimitMakesNoFolders) {
     UPDATE_RECORD record;
     const std::size_t data = LauncherPath(app.Data()).size();
     const std::string target = std::string(kLongestShortPath + 20 - data, 'd') + "/e/f.txt";
-    ASSERT_LT(LauncherPath(app.StagingFolder() / std::string(StagedNameOf(target))).size(), kLongestShortPath);
-    WriteBytes(app.StagingFolder() / std::string(StagedNameOf(target)), "f");
+    ASSERT_LT(LauncherPath(app.StagingFolder() / std::string(StagedNameOf(UTF8_TEXT(target)))).size(), kLongestShortPath);
+    WriteBytes(app.StagingFolder() / std::string(StagedNameOf(UTF8_TEXT(target))), "f");
     WriteBytes(app.Manifest(), ManifestOf({target}));
     const TREE before = TreeOf(app.Data());
     ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml, record);
@@ -533,7 +533,7 @@ TEST_F(StagedUpdate, KeptTargetsReadBackByteForByte) {
         }
         manifest += "<file target=\"" + escaped + "\"/>";
         WriteBytes(app_.Data() / fs::u8path(target), "old");
-        Stage(StagedNameOf(target), "new");
+        Stage(StagedNameOf(UTF8_TEXT(target)), "new");
     }
     WriteManifest(manifest + "</update>");
     std::vector<std::unique_ptr<UNREPLACEABLE_FILE>> held;
@@ -552,7 +552,7 @@ TEST_F(StagedUpdate, KeptTargetsReadBackByteForByte) {
         kept.push_back(node.attribute("target").value());
     EXPECT_EQ(kept, targets);
     for (const std::string& target : targets)
-        EXPECT_EQ(ReadBytes(app_.StagingFolder() / fs::u8path(std::string(StagedNameOf(target)))), "new") << target;
+        EXPECT_EQ(ReadBytes(app_.StagingFolder() / fs::u8path(std::string(StagedNameOf(UTF8_TEXT(target))))), "new") << target;
 }
 
 // The size is asked before anything is read: up to the bound a manifest loads,
@@ -715,8 +715,8 @@ TEST(DataWays, EachFolderLearnedHasANumberOfItsOwn) {
         DATA_WAYS ways(data);
         for (const std::string& target : c.learned) {
             fs::create_directories((app.Data() / target).parent_path());
-            WriteBytes(app.StagingFolder() / std::string(StagedNameOf(target)), "f");
-            const ENTRY_PLAN plan = ways.Judge(StagedEntryOf(staging, data, target));
+            WriteBytes(app.StagingFolder() / std::string(StagedNameOf(UTF8_TEXT(target))), "f");
+            const ENTRY_PLAN plan = ways.Judge(StagedEntryOf(staging, data, UTF8_TEXT(target)));
             ASSERT_EQ(VerdictName(plan.verdict), std::string("move")) << c.name << ": " << target;
             ASSERT_FALSE(plan.makeFolders) << c.name << ": " << target;
         }
@@ -726,8 +726,8 @@ TEST(DataWays, EachFolderLearnedHasANumberOfItsOwn) {
         fs::create_directories(second.parent_path());
         if (c.link) fs::create_directory_symlink(outside.Path(), second);
         else WriteBytes(second, "a file");
-        WriteBytes(app.StagingFolder() / std::string(StagedNameOf(target)), "f");
-        const ENTRY_PLAN plan = ways.Judge(StagedEntryOf(staging, data, target));
+        WriteBytes(app.StagingFolder() / std::string(StagedNameOf(UTF8_TEXT(target))), "f");
+        const ENTRY_PLAN plan = ways.Judge(StagedEntryOf(staging, data, UTF8_TEXT(target)));
         EXPECT_EQ(VerdictName(plan.verdict), std::string(VerdictName(c.verdict))) << c.name;
     }
 }

@@ -44,7 +44,7 @@ TEST(TwoLaunchers, TheSecondLeavesTheMarkerAndTheStagingToTheFirst) {
             app.PlanWrite(1, halfStaged, "");
             app.PlanWait(1, goOn);
         }
-        app.PlanWrite(1, app.StagingFolder() / fs::u8path(std::string(StagedNameOf(targets[i]))), "new " + targets[i]);
+        app.PlanWrite(1, app.StagingFolder() / fs::u8path(std::string(StagedNameOf(UTF8_TEXT(targets[i])))), "new " + targets[i]);
     }
     // Launch 2 is the second launcher's host, which exits at once; launch 3 the
     // first launcher's restart, which sees what it was given.

@@ -38,7 +38,7 @@ TREE DataOf(const INSTALLED_APP& app) {
 }
 
 void Stage(const INSTALLED_APP& app, const std::string& target, const std::string& bytes) {
-    WriteBytes(app.StagingFolder() / fs::u8path(std::string(StagedNameOf(target))), bytes);
+    WriteBytes(app.StagingFolder() / fs::u8path(std::string(StagedNameOf(UTF8_TEXT(target)))), bytes);
 }
 
 // A release of three files, one in a folder of plug-ins that the update drops.

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-ANSI_TEXT HousekeepingMutexName(const ANSI_TEXT& applicationId) {
+ANSI_TEXT HousekeepingMutexName(std::string_view applicationId) {
     // 64-bit FNV-1a: a mutex name may hold no backslash and at most MAX_PATH bytes.
     std::uint64_t hash = 14695981039346656037ull;
     for (const char c : applicationId) {
@@ -19,7 +19,7 @@ HOUSEKEEPING_LOCK::~HOUSEKEEPING_LOCK() {
     if (mutex_ != nullptr) CloseHandle(mutex_);
 }
 
-bool HOUSEKEEPING_LOCK::Take(const ANSI_TEXT& applicationId) {
+bool HOUSEKEEPING_LOCK::Take(std::string_view applicationId) {
     mutex_ = CreateMutexA(nullptr, FALSE, HousekeepingMutexName(applicationId).c_str());
     if (mutex_ == nullptr) return true;
     // Abandoned: its last holder died without releasing it; it is ours all the same.

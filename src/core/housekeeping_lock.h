@@ -4,12 +4,14 @@
 // the first one's host, which may still be staging.
 #pragma once
 
+#include <string_view>
+
 #include "platform/platform.h"
 #include "util/text.h"
 
 // The mutex's name in the session's namespace: a fixed prefix and a hash of the
 // id in hexadecimal, so any id (with backslashes, of any length) gives a valid name.
-ANSI_TEXT HousekeepingMutexName(const ANSI_TEXT& applicationId);
+ANSI_TEXT HousekeepingMutexName(std::string_view applicationId);
 
 class HOUSEKEEPING_LOCK {
 public:
@@ -22,7 +24,7 @@ public:
     // True when this launcher may do the housekeeping: it now holds the mutex,
     // or the system gave none at all (a launcher then acts as if alone). False
     // while another launcher of the application holds it; this one never waits.
-    bool Take(const ANSI_TEXT& applicationId);
+    bool Take(std::string_view applicationId);
 
 private:
     HANDLE mutex_ = nullptr;

@@ -33,7 +33,8 @@ int RunCycle() {
     // the fonts first, then the document, then the buffer and the texts, and
     // last the lock, held for the whole run.
     HOUSEKEEPING_LOCK housekeeping;
-    ANSI_TEXT modulePath, installFolder, applicationId;
+    ANSI_TEXT modulePath, installFolder;
+    UTF8_TEXT applicationId;  // as the descriptor gives it
     USER_STORAGE storage;
     BYTE_BUFFER buffer;
     UPDATE_RECORD record;  // of every step of the run

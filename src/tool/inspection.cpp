@@ -15,6 +15,7 @@
 #include "update/staged_update.h"
 #include "update/target_path.h"
 #include "update/whole_update.h"
+#include "util/ansi_path.h"
 #include "util/byte_buffer.h"
 #include "xml/application_id.h"
 #include "xml/xml.h"
@@ -28,8 +29,8 @@ ANSI_TEXT StandingFolderOf(const ANSI_TEXT& dataFolder, const STAGED_ENTRY& entr
     while (folder.size() > dataFolder.size()) {
         const DWORD attributes = GetFileAttributesA(folder.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) break;
-        folder.pop_back();
-        while (folder.size() > dataFolder.size() && folder.back() != '\\') folder.pop_back();
+        // By characters: a folder's name may end in a byte "\\" (ソ is 83 5C in 932).
+        folder = ParentOf(folder);
     }
     return folder;
 }
@@ -82,9 +83,7 @@ public:
 
 private:
     WIDE_TEXT Key(ANSI_TEXT path) const {
-        while (path.size() > dataFolder_.size() && path.back() == '\\' &&
-               FindLastCharacter(path, '\\', AnsiLeadBytes()) == path.size() - 1)
-            path.pop_back();
+        while (path.size() > dataFolder_.size() && EndsInSeparator(path)) path.resize(path.size() - 1);
         return WideOfPath(path.substr(dataFolder_.size()));
     }
     ANSI_TEXT dataFolder_;
@@ -94,10 +93,9 @@ private:
 // Each folder of the entry's way below data, from the top, in launcher form.
 std::vector<ANSI_TEXT> FoldersOnTheWay(const ANSI_TEXT& dataFolder, const STAGED_ENTRY& entry) {
     std::vector<ANSI_TEXT> folders;
-    const LEAD_BYTES& lead = AnsiLeadBytes();
-    for (std::size_t end = FindCharacter(entry.destinationFolder, '\\', lead, dataFolder.size()); end != ANSI_TEXT::npos;
-         end = FindCharacter(entry.destinationFolder, '\\', lead, end + 1))
+    EachComponent(entry.destinationFolder, dataFolder.size(), [&](std::size_t, std::size_t end) {
         folders.push_back(entry.destinationFolder.substr(0, end));
+    });
     return folders;
 }
 
@@ -133,7 +131,7 @@ ENTRY_PLAN JudgeAfterEarlier(DATA_WAYS& ways, const LEFT_BY_EARLIER& left, bool 
     // and a destination that names the folder itself ("x/") is that folder.
     DWORD destination = left.AttributesOf(entry.destination);
     if (plan.makeFolders)
-        destination = entry.destination.back() == '\\' ? FILE_ATTRIBUTE_DIRECTORY : INVALID_FILE_ATTRIBUTES;
+        destination = EndsInSeparator(entry.destination) ? FILE_ATTRIBUTE_DIRECTORY : INVALID_FILE_ATTRIBUTES;
     JudgeDestination(plan, destination);
     return plan;
 }
@@ -148,12 +146,12 @@ void InspectEntries(INSPECTION& inspection, const STAGING& staging, const XML& m
     FOLDED_NAMES destinations;
     for (pugi::xml_node node = FirstManifestEntry(manifest); node; node = node.next_sibling())
         if (!IsRemoval(node))
-            destinations.Add(StagedEntryOf(staging.folder, dataFolder, ANSI_TEXT(node.attribute("target").value())).localPath);
+            destinations.Add(StagedEntryOf(staging.folder, dataFolder, UTF8_TEXT(node.attribute("target").value())).localPath);
     const KEPT_FILES keptFiles(dataFolder);
     inspection.whole = IsWholeUpdate(manifest);
     for (pugi::xml_node node = FirstManifestEntry(manifest); node; node = node.next_sibling()) {
         if (IsRemoval(node)) {
-            const REMOVAL removal = RemovalOf(staging.folder, dataFolder, ANSI_TEXT(node.attribute("target").value()));
+            const REMOVAL removal = RemovalOf(staging.folder, dataFolder, UTF8_TEXT(node.attribute("target").value()));
             INSPECTED_ENTRY inspected;
             inspected.removal = true;
             inspected.target = removal.entry.target;
@@ -169,7 +167,7 @@ void InspectEntries(INSPECTION& inspection, const STAGING& staging, const XML& m
             continue;
         }
         const STAGED_ENTRY entry =
-            StagedEntryOf(staging.folder, dataFolder, ANSI_TEXT(node.attribute("target").value()));
+            StagedEntryOf(staging.folder, dataFolder, UTF8_TEXT(node.attribute("target").value()));
         const ENTRY_PLAN plan =
             JudgeAfterEarlier(ways, left, moved.count(WideOfPath(entry.source)) != 0, dataFolder, entry);
         const bool onTheWay = plan.verdict != ENTRY_VERDICT::CLIMBS_TO_A_PARENT &&

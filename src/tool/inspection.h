@@ -40,7 +40,7 @@ struct INSPECTED_HOST {
 
 struct INSPECTED_ENTRY {
     bool removal = false;  // a "remove" entry: its verdict MOVE means the launcher removes it
-    ANSI_TEXT target;
+    UTF8_TEXT target;
     ENTRY_VERDICT verdict = ENTRY_VERDICT::MOVE;
     ANSI_TEXT destination;     // launcher form
     bool makesFolders = false; // the launcher makes the destination's folders, whatever the verdict
@@ -53,7 +53,7 @@ struct INSPECTED_ENTRY {
 struct INSPECTION {
     ANSI_TEXT installFolder;    // launcher form, final backslash
     bool descriptorLoads = false;
-    ANSI_TEXT applicationId;
+    UTF8_TEXT applicationId;
     USER_STORAGE storage;
     bool localStoreIsALink = false;
     INSPECTED_HOST host;

@@ -123,7 +123,7 @@ ANSI_TEXT EntryLine(const INSPECTED_ENTRY& entry) {
 
 // A JSON string of text. Bytes that are no UTF-8 become U+FFFD, so the document
 // stays valid; JsonField carries such a text's bytes beside it.
-ANSI_TEXT JsonString(const ANSI_TEXT& text) {
+ANSI_TEXT JsonString(std::string_view text) {
     ANSI_TEXT json = "\"";
     char32_t point = 0;
     std::size_t length = 0;
@@ -147,7 +147,7 @@ ANSI_TEXT JsonString(const ANSI_TEXT& text) {
     return json + "\"";
 }
 
-ANSI_TEXT Hex(const ANSI_TEXT& bytes) {
+ANSI_TEXT Hex(std::string_view bytes) {
     static const char kDigits[] = "0123456789abcdef";
     ANSI_TEXT hex = "\"";
     for (const char c : bytes) {
@@ -158,7 +158,7 @@ ANSI_TEXT Hex(const ANSI_TEXT& bytes) {
 }
 
 // "name": text, and "nameBytes": its bytes in hex when it is not UTF-8.
-ANSI_TEXT JsonField(const char* name, const ANSI_TEXT& text) {
+ANSI_TEXT JsonField(const char* name, std::string_view text) {
     ANSI_TEXT field = "\"" + ANSI_TEXT(name) + "\": " + JsonString(text);
     if (!IsUtf8(text)) field += ", \"" + ANSI_TEXT(name) + "Bytes\": " + Hex(text);
     return field;

@@ -32,7 +32,7 @@ void AppendEscaped(ANSI_TEXT& text, std::string_view target) {
     }
 }
 
-bool Unescape(std::string_view text, ANSI_TEXT& target) {
+bool Unescape(std::string_view text, std::string& target) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '%') {
             target += text[i];

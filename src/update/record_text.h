@@ -13,4 +13,4 @@ inline bool EscapedInTheRecord(unsigned char byte) { return byte < 0x20 || byte 
 std::size_t EscapedLength(std::string_view target);
 void AppendEscaped(ANSI_TEXT& text, std::string_view target);
 // The escapes of text undone into target; false for an escape no writer makes.
-bool Unescape(std::string_view text, ANSI_TEXT& target);
+bool Unescape(std::string_view text, std::string& target);

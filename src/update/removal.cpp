@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "update/target_path.h"
-#include "util/code_page.h"
+#include "util/ansi_path.h"
 #include "update/whole_update.h"
 #include "util/links.h"
 
@@ -19,11 +19,11 @@ bool IsRemoval(const pugi::xml_node& node) {
     return node.type() == pugi::node_element && std::strcmp(node.name(), kRemovalElement) == 0;
 }
 
-REMOVAL RemovalOf(const ANSI_TEXT& stagingFolder, const ANSI_TEXT& dataFolder, const ANSI_TEXT& target) {
+REMOVAL RemovalOf(const ANSI_TEXT& stagingFolder, const ANSI_TEXT& dataFolder, const UTF8_TEXT& target) {
     REMOVAL removal;
-    // One final "/" names a folder; "/" is never a character's second byte.
+    // One final "/" names a folder; in UTF-8 no character's byte but its own is "/".
     removal.folder = !target.empty() && target[target.size() - 1] == '/';
-    const ANSI_TEXT path = removal.folder ? target.Mid(0, static_cast<std::int32_t>(target.size() - 1)) : target;
+    const UTF8_TEXT path = removal.folder ? UTF8_TEXT(target.substr(0, target.size() - 1)) : target;
     removal.entry = StagedEntryOf(stagingFolder, dataFolder, path);
     removal.entry.target = target;
     return removal;
@@ -70,9 +70,7 @@ ENTRY_VERDICT JudgeRemoval(DATA_WAYS& ways, const KEPT_FILES& kept, const FOLDED
     // Windows drops a final dot or blank, so "old.dll." would take "old.dll",
     // and a device's name is no file's: a name no file of the release can have
     // is read as another.
-    const std::size_t slash = FindLastCharacter(entry.localPath, '\\', AnsiLeadBytes());
-    const std::string_view name = std::string_view(entry.localPath).substr(slash == std::string_view::npos ? 0 : slash + 1);
-    if (HoldsAnAmbiguousFolder(entry.localPath) || NameFaultOf(name) != NAME_FAULT::NONE)
+    if (HoldsAnAmbiguousFolder(entry.localPath) || NameFaultOf(LastComponentOf(entry.localPath)) != NAME_FAULT::NONE)
         return ENTRY_VERDICT::AMBIGUOUS_FOLDER_NAME;
     if (entry.destination.size() > kLongestPath) return ENTRY_VERDICT::TOO_LONG;
     if (!entry.heldByTheCodePage) return ENTRY_VERDICT::OUTSIDE_THE_CODE_PAGE;

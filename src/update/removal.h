@@ -23,7 +23,7 @@ struct REMOVAL {
 
 // The removal of target (as the manifest gives it) for a staging folder without
 // and a data folder with a final backslash.
-REMOVAL RemovalOf(const ANSI_TEXT& stagingFolder, const ANSI_TEXT& dataFolder, const ANSI_TEXT& target);
+REMOVAL RemovalOf(const ANSI_TEXT& stagingFolder, const ANSI_TEXT& dataFolder, const UTF8_TEXT& target);
 
 // The files no removal may take, whatever name it gives them: the host and the
 // descriptor, known by name and, where they stand, by the file's identity, so

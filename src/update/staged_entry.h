@@ -13,7 +13,7 @@
 // The target is UTF-8, as the manifest gives it, and stays so for the reports;
 // the names and paths made of it are in the ANSI code page, as the system takes them.
 struct STAGED_ENTRY {
-    ANSI_TEXT target;             // as the manifest gives it, "/" between components
+    UTF8_TEXT target;             // as the manifest gives it, "/" between components
     ANSI_TEXT stagedName;         // every "/" of the target (in the code page) replaced by "$"
     ANSI_TEXT localPath;          // every "/" of the target (in the code page) replaced by "\"
     ANSI_TEXT source;             // staging folder + "\" + staged name
@@ -26,10 +26,10 @@ struct STAGED_ENTRY {
 
 // The entry of target, for a staging folder without and a data folder with a
 // final backslash.
-STAGED_ENTRY StagedEntryOf(const ANSI_TEXT& stagingFolder, const ANSI_TEXT& dataFolder, const ANSI_TEXT& target);
+STAGED_ENTRY StagedEntryOf(const ANSI_TEXT& stagingFolder, const ANSI_TEXT& dataFolder, const UTF8_TEXT& target);
 
 // The staged name of a target: its "/" replaced by "$" (the staging folder is flat).
-ANSI_TEXT StagedNameOf(const ANSI_TEXT& target);
+UTF8_TEXT StagedNameOf(const UTF8_TEXT& target);
 
 enum class ENTRY_VERDICT {
     MOVE,                     // the staged file is moved to its destination

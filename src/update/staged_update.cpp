@@ -10,6 +10,7 @@
 #include "update/staged_entry.h"
 #include "update/target_path.h"
 #include "update/whole_update.h"
+#include "util/ansi_path.h"
 #include "util/code_page.h"
 #include "util/directory_tree.h"
 #include "util/read_only.h"
@@ -22,7 +23,7 @@ const char kManifestName[] = "config.xml";
 // in: the staged name, or its first component when the target holds a "\".
 ANSI_TEXT TopLevelNameOf(const ANSI_TEXT& stagedName) {
     // By characters: "\\" may be a character's second byte in a double-byte code page.
-    return ANSI_TEXT(stagedName.substr(0, FindCharacter(stagedName, '\\', AnsiLeadBytes())));
+    return ANSI_TEXT(stagedName.substr(0, NextSeparator(stagedName)));
 }
 
 // Each removal in order, after the moves; one held or denied is kept for the
@@ -33,7 +34,7 @@ void ApplyRemovals(const std::vector<REMOVAL>& removals, DATA_WAYS& ways, const 
     if (removals.empty()) return;
     const KEPT_FILES keptFiles(dataFolder);
     for (const REMOVAL& removal : removals) {
-        const ANSI_TEXT& target = removal.entry.target;
+        const UTF8_TEXT& target = removal.entry.target;
         DWORD attributes = INVALID_FILE_ATTRIBUTES;
         const ENTRY_VERDICT verdict = JudgeRemoval(ways, keptFiles, destinations, removal, attributes);
         if (verdict != ENTRY_VERDICT::MOVE) {
@@ -136,7 +137,9 @@ void ApplyStagedUpdate(const ANSI_TEXT& installFolder, const ANSI_TEXT& applicat
         // last record is never an earlier run's.
         if (load != MANIFEST_LOAD::MISSING) {
             record.Begin(kNoMode);
-            record.HeldBack("does-not-load", ERROR_SUCCESS, WhyTheManifestDoesNotLoad(load, staging, xml));
+            // The parser's words and numbers: plain ASCII, the same text in either form.
+            const ANSI_TEXT why = WhyTheManifestDoesNotLoad(load, staging, xml);
+            record.HeldBack("does-not-load", ERROR_SUCCESS, UTF8_TEXT(static_cast<const std::string&>(why)));
         }
         RaiseXmlError(XML_FILE_LOAD_ERROR);
     }
@@ -162,10 +165,10 @@ void ApplyStagedUpdate(const ANSI_TEXT& installFolder, const ANSI_TEXT& applicat
     FOLDED_NAMES destinations;
     for (pugi::xml_node node = FirstManifestEntry(xml); node; node = node.next_sibling()) {
         if (IsRemoval(node)) {
-            removals.push_back(RemovalOf(staging.folder, dataFolder, ANSI_TEXT(node.attribute("target").value())));
+            removals.push_back(RemovalOf(staging.folder, dataFolder, UTF8_TEXT(node.attribute("target").value())));
             continue;
         }
-        const STAGED_ENTRY entry = StagedEntryOf(staging.folder, dataFolder, ANSI_TEXT(node.attribute("target").value()));
+        const STAGED_ENTRY entry = StagedEntryOf(staging.folder, dataFolder, UTF8_TEXT(node.attribute("target").value()));
         destinations.Add(entry.localPath);
         const ENTRY_PLAN plan = ways.Judge(entry);
         // A kept entry whose staged file is no longer the one kept is not moved.

@@ -26,7 +26,7 @@ struct JOURNAL_LINE {
     JOURNAL_KIND kind = JOURNAL_KIND::MOVE;
     bool replaces = false;  // something stands at the destination and is set aside first
     std::size_t made = 0;   // folders of the destination's way the step makes, deepest last
-    ANSI_TEXT target;
+    UTF8_TEXT target;  // as the manifest gives it
     std::size_t number = 0;
 };
 

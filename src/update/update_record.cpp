@@ -71,7 +71,7 @@ void UPDATE_RECORD::SetMode(const char* mode) {
     if (!steps_.empty()) steps_.back().mode = mode;
 }
 
-void UPDATE_RECORD::HeldBack(const char* word, DWORD error, const ANSI_TEXT& text) {
+void UPDATE_RECORD::HeldBack(const char* word, DWORD error, const UTF8_TEXT& text) {
     if (steps_.empty()) return;
     STEP& step = steps_.back();
     // Bounded like a line, so that a long text cannot push the record past its bound.
@@ -83,7 +83,7 @@ void UPDATE_RECORD::HeldBack(const char* word, DWORD error, const ANSI_TEXT& tex
     step.heldBackLine = LINE{word, error, text};
 }
 
-void UPDATE_RECORD::Add(const char* word, DWORD error, const ANSI_TEXT& target) {
+void UPDATE_RECORD::Add(const char* word, DWORD error, const UTF8_TEXT& target) {
     if (steps_.empty()) return;  // no manifest loaded: nothing to tell
     STEP& step = steps_.back();
     const bool move = std::strcmp(word, "moved") == 0 || std::strcmp(word, "removed") == 0;

@@ -79,18 +79,18 @@ public:
     bool Begun() const { return !steps_.empty(); }
     std::size_t Steps() const { return steps_.size(); }
 
-    void Moved(const ANSI_TEXT& target) { Add("moved", ERROR_SUCCESS, target); }
-    void Removed(const ANSI_TEXT& target) { Add("removed", ERROR_SUCCESS, target); }
-    void Kept(DWORD error, const ANSI_TEXT& target) { Add("kept", error, target); }
+    void Moved(const UTF8_TEXT& target) { Add("moved", ERROR_SUCCESS, target); }
+    void Removed(const UTF8_TEXT& target) { Add("removed", ERROR_SUCCESS, target); }
+    void Kept(DWORD error, const UTF8_TEXT& target) { Add("kept", error, target); }
     // word: a verdict's (VerdictName) or "failed"; word lives as long as the record.
-    void Skipped(const char* word, DWORD error, const ANSI_TEXT& target) { Add(word, error, target); }
+    void Skipped(const char* word, DWORD error, const UTF8_TEXT& target) { Add(word, error, target); }
     // The kept entries of this step could not be kept after all (the manifest
     // listing them was not written): they are recorded as failed, with the error
     // each had.
     void KeptLost();
     // The staged update, or a whole one, did not land this step, and why (see
     // the format above); word lives as long as the record. The last one given counts.
-    void HeldBack(const char* word, DWORD error, const ANSI_TEXT& text);
+    void HeldBack(const char* word, DWORD error, const UTF8_TEXT& text);
 
     // Of this step.
     std::size_t MovedCount() const { return Begun() ? steps_.back().moved : 0; }
@@ -106,7 +106,7 @@ private:
     struct LINE {
         const char* word;
         DWORD error;
-        ANSI_TEXT target;
+        UTF8_TEXT target;
     };
     struct STEP {
         const char* mode = kPerFileMode;
@@ -115,9 +115,9 @@ private:
         bool movesLeftOut = false;    // those lines went, past kLargestListedMoves
         std::size_t moved = 0, removed = 0, kept = 0, skipped = 0;
         bool heldBack = false;
-        LINE heldBackLine{nullptr, 0, ANSI_TEXT()};
+        LINE heldBackLine{nullptr, 0, UTF8_TEXT()};
     };
-    void Add(const char* word, DWORD error, const ANSI_TEXT& target);
+    void Add(const char* word, DWORD error, const UTF8_TEXT& target);
 
     std::vector<STEP> steps_;
     std::size_t length_ = 0;  // of the whole text, at most
@@ -136,7 +136,7 @@ bool WriteUpdateRecord(const ANSI_TEXT& localStore, const UPDATE_RECORD& record,
 struct RECORDED_ENTRY {
     ANSI_TEXT outcome;
     DWORD error = 0;
-    ANSI_TEXT target;      // escapes undone
+    UTF8_TEXT target;      // escapes undone
     std::size_t step = 1;  // the step it belongs to, from 1
 };
 struct RECORDED_STEP {
@@ -144,7 +144,8 @@ struct RECORDED_STEP {
     std::size_t moved = 0, removed = 0, kept = 0, skipped = 0;
     bool restart = false;
     // Why the staged update, or a whole one, did not land; empty word when it did.
-    ANSI_TEXT heldBackWord, heldBackText;
+    ANSI_TEXT heldBackWord;
+    UTF8_TEXT heldBackText;  // a target, or the parser's words
     DWORD heldBackError = 0;
     bool entriesLeftOut = false;  // the counts name entries that are not listed
 };

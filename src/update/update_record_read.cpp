@@ -34,7 +34,7 @@ bool KnownOutcome(std::string_view word) {
 }
 
 // "<word> <error> <text>", the text's escapes undone.
-bool ReadWordLine(std::string_view line, ANSI_TEXT& word, DWORD& error, ANSI_TEXT& text) {
+bool ReadWordLine(std::string_view line, ANSI_TEXT& word, DWORD& error, std::string& text) {
     const std::size_t firstBlank = line.find(' ');
     if (firstBlank == std::string_view::npos) return false;
     const std::size_t secondBlank = line.find(' ', firstBlank + 1);

@@ -94,7 +94,7 @@ TEST(UpdateRecord, EachEscapedByteIsWrittenEscapedAndNoOtherIs) {
         EXPECT_EQ(EscapedInTheRecord(static_cast<unsigned char>(byte)), escaped) << byte;
         UPDATE_RECORD record;
         record.Begin();
-        record.Moved(std::string("a") + static_cast<char>(byte) + "b");
+        record.Moved(UTF8_TEXT(std::string("a") + static_cast<char>(byte) + "b"));
         const std::string text = record.Text(false);
         char hex[4];
         std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned>(byte));
@@ -121,7 +121,7 @@ TEST(UpdateRecord, ATargetCannotForgeALineAndReadsBackByteForByte) {
         "\r\n\t\x7f", everyByte, ""};
     UPDATE_RECORD record;
     record.Begin();
-    for (const std::string& target : targets) record.Moved(target);
+    for (const std::string& target : targets) record.Moved(UTF8_TEXT(target));
     const std::string text = record.Text(false);
     // One line per entry, framed by the version, step and closing lines; only
     // the escapes' bytes in between.
@@ -156,8 +156,8 @@ TEST(UpdateRecord, PastItsBoundTheRecordCountsWhatArrivedAndListsTheRest) {
         UPDATE_RECORD record;
         record.Begin();
         for (std::size_t i = 0; i < c.entries; ++i) {
-            if (i % 2 == 0) record.Moved(target);
-            else record.Skipped("staged-file-missing", 0, target);
+            if (i % 2 == 0) record.Moved(UTF8_TEXT(target));
+            else record.Skipped("staged-file-missing", 0, UTF8_TEXT(target));
         }
         // The next step's lines are listed as well.
         record.Begin();

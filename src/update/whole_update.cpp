@@ -9,6 +9,7 @@
 #include "update/removal.h"
 #include "update/staged_entry.h"
 #include "update/update_journal.h"
+#include "util/ansi_path.h"
 #include "util/code_page.h"
 #include "util/directory_tree.h"
 #include "util/links.h"
@@ -21,7 +22,7 @@ namespace whole_step {
 struct OUTCOME {
     const char* word;
     DWORD error;
-    ANSI_TEXT target;
+    UTF8_TEXT target;
 };
 
 // An entry the step changes data for, as the journal lists it.
@@ -57,33 +58,22 @@ CHANGE_PATHS PathsOf(const ANSI_TEXT& asideFolder, const JOURNAL_LINE& line, con
 
 bool Stands(const ANSI_TEXT& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-// By characters: "\\" may be a character's second byte in a double-byte code page.
-ANSI_TEXT FirstComponentOf(const ANSI_TEXT& path) {
-    return ANSI_TEXT(path.substr(0, FindCharacter(path, '\\', AnsiLeadBytes())));
-}
+// By characters, as every path walk (util/ansi_path.h).
+ANSI_TEXT FirstComponentOf(const ANSI_TEXT& path) { return ANSI_TEXT(path.substr(0, NextSeparator(path))); }
 
-// The components of a way that ends in "\\", each ending in one.
-std::size_t CountComponents(const ANSI_TEXT& way) {
+// The components of a way, each ending in "\\".
+std::size_t CountComponents(std::string_view way) {
     std::size_t count = 0;
-    for (std::size_t at = FindCharacter(way, '\\', AnsiLeadBytes()); at < way.size();
-         at = FindCharacter(way, '\\', AnsiLeadBytes(), at + 1))
-        ++count;
+    EachComponent(way, 0, [&count](std::size_t, std::size_t) { ++count; });
     return count;
-}
-
-// A folder's path without its last component (and the backslash before it).
-ANSI_TEXT ParentFolderOf(const ANSI_TEXT& folder) {
-    const std::size_t slash = FindLastCharacter(folder, '\\', AnsiLeadBytes());
-    return slash >= folder.size() ? ANSI_TEXT() : ANSI_TEXT(folder.substr(0, slash));
 }
 
 // Removes the folders a change made (the last `made` of its destination's way), deepest first, while empty.
 void RemoveMadeFolders(const STAGED_ENTRY& entry, std::size_t made) {
-    // The destination folder ends in a backslash of its own.
-    ANSI_TEXT folder = entry.destinationFolder.substr(0, entry.destinationFolder.size() - 1);
+    ANSI_TEXT folder = WithoutFinalSeparators(entry.destinationFolder);
     for (std::size_t i = 0; i < made && !folder.empty(); ++i) {
         if (!RemoveDirectoryA(folder.c_str())) return;
-        folder = ParentFolderOf(folder);
+        folder = WithoutFinalSeparators(ParentOf(folder));
     }
 }
 
@@ -205,7 +195,7 @@ void ApplyWholeUpdate(const STAGING& staging, const ANSI_TEXT& dataFolder, const
 
     // Every entry is judged before anything changes.
     for (pugi::xml_node node = FirstManifestEntry(manifest); node; node = node.next_sibling()) {
-        const ANSI_TEXT target(node.attribute("target").value());
+        const UTF8_TEXT target(node.attribute("target").value());
         if (IsRemoval(node)) {
             removalOutcomes.push_back(outcomes.size());
             outcomes.push_back(OUTCOME{"removed", ERROR_SUCCESS, target});
@@ -245,7 +235,7 @@ void ApplyWholeUpdate(const STAGING& staging, const ANSI_TEXT& dataFolder, const
         change.line.target = target;
         change.line.replaces = change.plan.destinationAttributes != INVALID_FILE_ATTRIBUTES;
         if (change.plan.makeFolders)
-            change.line.made = CountComponents(entry.destinationFolder.substr(change.plan.firstMissingFolder));
+            change.line.made = CountComponents(std::string_view(entry.destinationFolder).substr(change.plan.firstMissingFolder));
         change.outcome = outcomes.size();
         outcomes.push_back(OUTCOME{"moved", ERROR_SUCCESS, target});
         changes.push_back(std::move(change));
@@ -276,7 +266,7 @@ void ApplyWholeUpdate(const STAGING& staging, const ANSI_TEXT& dataFolder, const
     const ANSI_TEXT asideFolder = dataFolder + kAsideFolderName;
     FILE_MOVER mover;
     bool across = false;
-    const auto holdWith = [&](const char* word, DWORD error, const ANSI_TEXT& target) {
+    const auto holdWith = [&](const char* word, DWORD error, const UTF8_TEXT& target) {
         hold(OUTCOME{word, error, target});
     };
     // The aside folder and the journal, before the first change.
@@ -288,17 +278,17 @@ void ApplyWholeUpdate(const STAGING& staging, const ANSI_TEXT& dataFolder, const
         if (Stands(asideFolder) && !ReadJournal(asideFolder, journal) && !IsALink(asideFolder))
             RemoveDirectoryTree(asideFolder);
         if (Stands(asideFolder)) {
-            holdWith(VerdictName(ENTRY_VERDICT::LAUNCHER_OWN_NAME), 0, kAsideFolderName);
+            holdWith(VerdictName(ENTRY_VERDICT::LAUNCHER_OWN_NAME), 0, UTF8_TEXT(kAsideFolderName));
         } else if (!CreateDirectoryA(asideFolder.c_str(), nullptr)) {
-            holdWith("kept", GetLastError(), kAsideFolderName);
+            holdWith("kept", GetLastError(), UTF8_TEXT(kAsideFolderName));
         } else if (!OnOneVolume(staging, asideFolder, error) && error != ERROR_NOT_SAME_DEVICE) {
-            holdWith("failed", error, kAsideFolderName);
+            holdWith("failed", error, UTF8_TEXT(kAsideFolderName));
         } else {
             across = error == ERROR_NOT_SAME_DEVICE;
             std::vector<JOURNAL_LINE> lines;
             lines.reserve(changes.size());
             for (const CHANGE& change : changes) lines.push_back(change.line);
-            if (!WriteJournal(asideFolder, across, lines)) holdWith("failed", GetLastError(), kAsideFolderName);
+            if (!WriteJournal(asideFolder, across, lines)) holdWith("failed", GetLastError(), UTF8_TEXT(kAsideFolderName));
         }
         if (heldBy) RemoveDirectoryA(asideFolder.c_str());
     }
@@ -325,7 +315,7 @@ void ApplyWholeUpdate(const STAGING& staging, const ANSI_TEXT& dataFolder, const
             outcomes[change.outcome] = OUTCOME{word, result.error, outcomes[change.outcome].target};
             hold(outcomes[change.outcome]);
         }
-        if (!heldBy && !CommitJournal(asideFolder)) holdWith("failed", GetLastError(), kAsideFolderName);
+        if (!heldBy && !CommitJournal(asideFolder)) holdWith("failed", GetLastError(), UTF8_TEXT(kAsideFolderName));
         // Putting back has patience of its own: the step's may be spent on the file that held it back.
         FILE_MOVER undoer;
         if (heldBy && !UndoAll(undoer, asideFolder, changes, done, across)) {

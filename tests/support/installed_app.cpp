@@ -102,7 +102,7 @@ void INSTALLED_APP::PlanRestart(int launch) {
 
 void INSTALLED_APP::PlanUpdate(int launch, const std::vector<std::string>& targets) {
     for (const std::string& target : targets) {
-        PlanWrite(launch, StagingFolder() / fs::u8path(std::string(StagedNameOf(target))), "new " + target);
+        PlanWrite(launch, StagingFolder() / fs::u8path(std::string(StagedNameOf(UTF8_TEXT(target)))), "new " + target);
         PlanRead(launch + 1, Data() / target);
     }
     PlanWrite(launch, Manifest(), ManifestOf(targets));
