@@ -10,6 +10,7 @@
 #include "core/process_locale.h"
 #include "core/restart_marker.h"
 #include "core/runtime_host.h"
+#include "core/step_lock.h"
 #include "fonts/font_list.h"
 #include "platform/platform.h"
 #include "update/staged_update.h"
@@ -30,8 +31,9 @@ int RunCycle() {
 
     // Declared in the order of creation, so they are released in reverse:
     // the fonts first, then the document, then the buffer and the texts, and
-    // last the lock, held for the whole run.
+    // last the locks, held for the whole run.
     HOUSEKEEPING_LOCK housekeeping;
+    RUNNING_HOST runningHost;  // for a launcher that is not the housekeeper
     ANSI_TEXT modulePath, installFolder, applicationId;
     USER_STORAGE storage;
     BYTE_BUFFER buffer;
@@ -66,6 +68,15 @@ int RunCycle() {
     // False while another launcher of this application runs: its host may
     // still be staging, so this one only starts the host, once.
     const bool housekeeper = housekeeping.Take(applicationId);
+    if (housekeeper) {
+        // What the housekeeper does to the install before its first launch
+        // belongs here, under the guard of the update step.
+        const UPDATE_STEP_GUARD step(applicationId);
+    } else {
+        // Its fonts and its host wait for a step under way to end (bounded), and
+        // count as running from then on, so that no step moves files under them.
+        runningHost.Begin(applicationId);
+    }
 
     const ANSI_TEXT fontsFolder = installFolder + "data\\fonts";
     fonts.Load(fontsFolder);
@@ -78,6 +89,9 @@ int RunCycle() {
         // nothing there is read, moved or deleted, and no restart follows.
         if (!hasUserStorage || !housekeeper || IsALink(localStore)) continue;
         restart = ConsumeRestartMarker(RestartMarkerPath(localStore), buffer);
+        // No other launcher of this application starts its host from here to the
+        // fonts' registration after the step (the end of this pass).
+        const UPDATE_STEP_GUARD step(applicationId);
         // An update may replace a font file, which cannot be while it is
         // registered: the fonts are withdrawn before the step (with nothing
         // staged, no second launch follows, so this is the run's one withdrawal,
@@ -90,13 +104,19 @@ int RunCycle() {
             continue;
         }
         const std::size_t steps = record.Steps();
-        try {
-            ApplyStagedUpdate(installFolder, storage.applicationDataFolder, xml, record);
-        } catch (XML_ERROR* error) {
-            delete error;
-            restart = false;
-        } catch (...) {
-            restart = false;
+        // Another launcher's host may be reading the tree: the whole staged
+        // update waits for the next start, and a restart runs the release that stands.
+        if (step.OtherHostsRun()) {
+            // record: kept whole, another launcher's host runs
+        } else {
+            try {
+                ApplyStagedUpdate(installFolder, storage.applicationDataFolder, xml, record);
+            } catch (XML_ERROR* error) {
+                delete error;
+                restart = false;
+            } catch (...) {
+                restart = false;
+            }
         }
         // The whole run's record, written after each step that loaded a manifest
         // (so one cut short later still tells of this one); the step's closing
