@@ -109,11 +109,10 @@ TEST(StepLock, AStepSeesEveryRunningHostAndNoneOnceTheyEnd) {
         for (unsigned i = 0; i < count; ++i) hosts.push_back(RunningHost(id, &inTime[i]));
         for (unsigned i = 0; i < count; ++i) EXPECT_TRUE(inTime[i]) << count << " hosts, host " << i;
         EXPECT_EQ(StepSeesOtherHosts(id, 100), count > 0) << count << " hosts";
-        // The first one's slot comes free, the others' still count.
-        if (count > 1) {
-            hosts.front()->LetGo();
-            EXPECT_TRUE(StepSeesOtherHosts(id, 100)) << count << " hosts, the first ended";
-        }
+        // All but the last end: it still counts, by the slot it took after
+        // theirs or, past the slots, by the step mutex it kept.
+        for (unsigned i = 0; i + 1 < count; ++i) hosts[i]->LetGo();
+        if (count > 0) EXPECT_TRUE(StepSeesOtherHosts(id, 100)) << count << " hosts, all but the last ended";
         hosts.clear();
         EXPECT_FALSE(StepSeesOtherHosts(id, 100)) << count << " hosts, all ended";
     }
