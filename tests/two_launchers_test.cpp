@@ -179,6 +179,7 @@ TEST(TwoLaunchers, TheHousekeeperKeepsTheWholeUpdateWhileAnotherHostRuns) {
     EXPECT_EQ(app.Launches(), 3);
     EXPECT_EQ(app.NotSeenUpdated(3, targets), targets);
     EXPECT_EQ(DataOf(app), before);
+    ASSERT_TRUE(fs::exists(app.StagingFolder()));
     TREE staged = {{"config.xml", ManifestOf(targets)}};
     for (const std::string& target : targets) staged[std::string(StagedNameOf(target))] = "new " + target;
     EXPECT_EQ(TreeOf(app.StagingFolder()), staged);
