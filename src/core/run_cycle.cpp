@@ -104,8 +104,8 @@ int RunCycle() {
             continue;
         }
         const std::size_t steps = record.Steps();
-        // Another launcher's host may be reading the tree: the whole staged
-        // update waits for the next start, and a restart runs the release that stands.
+        // Another launcher's host may be reading the tree: the whole staged update
+        // waits for a later step, and a restart runs the release that stands.
         if (step.OtherHostsRun()) {
             // record: kept whole, another launcher's host runs
         } else {
