@@ -112,7 +112,9 @@ TEST(StepLock, AStepSeesEveryRunningHostAndNoneOnceTheyEnd) {
         // All but the last end: it still counts, by the slot it took after
         // theirs or, past the slots, by the step mutex it kept.
         for (unsigned i = 0; i + 1 < count; ++i) hosts[i]->LetGo();
-        if (count > 0) EXPECT_TRUE(StepSeesOtherHosts(id, 100)) << count << " hosts, all but the last ended";
+        if (count > 0) {
+            EXPECT_TRUE(StepSeesOtherHosts(id, 100)) << count << " hosts, all but the last ended";
+        }
         hosts.clear();
         EXPECT_FALSE(StepSeesOtherHosts(id, 100)) << count << " hosts, all ended";
     }
