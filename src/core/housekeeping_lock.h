@@ -5,16 +5,17 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "core/named_mutex.h"
 #include "util/text.h"
 
 // The mutex's name in the session's namespace: a fixed prefix and a hash of the
 // id in hexadecimal, so any id (with backslashes, of any length) gives a valid name.
-ANSI_TEXT HousekeepingMutexName(const ANSI_TEXT& applicationId);
+ANSI_TEXT HousekeepingMutexName(std::string_view applicationId);
 // The same form for the application's other locks (step_lock.h): the prefix
 // "Local\launcher-" and what (a word, no backslash), then the id's hash.
-ANSI_TEXT ApplicationMutexName(const char* what, const ANSI_TEXT& applicationId);
+ANSI_TEXT ApplicationMutexName(const char* what, std::string_view applicationId);
 
 class HOUSEKEEPING_LOCK {
 public:
@@ -24,7 +25,7 @@ public:
     // that this launcher may only wait on included, and where such a mutex
     // stands out of this launcher's reach; this one never waits. Held until the
     // launcher ends; the system releases it if the launcher dies.
-    bool Take(const ANSI_TEXT& applicationId);
+    bool Take(std::string_view applicationId);
 
 private:
     std::optional<NAMED_MUTEX> mutex_;

@@ -4,13 +4,13 @@
 
 #include "core/housekeeping_lock.h"
 
-ANSI_TEXT StepMutexName(const ANSI_TEXT& applicationId) { return ApplicationMutexName("step", applicationId); }
+ANSI_TEXT StepMutexName(std::string_view applicationId) { return ApplicationMutexName("step", applicationId); }
 
-ANSI_TEXT HostSlotMutexName(const ANSI_TEXT& applicationId, unsigned slot) {
+ANSI_TEXT HostSlotMutexName(std::string_view applicationId, unsigned slot) {
     return ApplicationMutexName(("host-" + std::to_string(slot)).c_str(), applicationId);
 }
 
-UPDATE_STEP_GUARD::UPDATE_STEP_GUARD(const ANSI_TEXT& applicationId, DWORD bound)
+UPDATE_STEP_GUARD::UPDATE_STEP_GUARD(std::string_view applicationId, DWORD bound)
     : applicationId_(applicationId), step_(StepMutexName(applicationId), NAMED_MUTEX::WAY::CREATE),
       taken_(step_.Take(bound)) {}
 
@@ -24,7 +24,7 @@ bool UPDATE_STEP_GUARD::OtherHostsRun() const {
     return false;
 }
 
-bool RUNNING_HOST::Begin(const ANSI_TEXT& applicationId, DWORD bound) {
+bool RUNNING_HOST::Begin(std::string_view applicationId, DWORD bound) {
     step_.emplace(StepMutexName(applicationId), NAMED_MUTEX::WAY::CREATE);
     const bool inTime = step_->Take(bound) != MUTEX_TAKE::BUSY;
     for (unsigned slot = 0; slot < kHostSlots && !slot_; ++slot) {

@@ -13,6 +13,8 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "core/named_mutex.h"
 #include "update/file_move.h"
@@ -31,9 +33,9 @@ constexpr DWORD kStepWait = MOVE_PATIENCE::kStepBound + 50000;
 // housekeeper's wait for it ends at kStepWait, and the step then moves nothing).
 constexpr unsigned kHostSlots = 32;
 
-ANSI_TEXT StepMutexName(const ANSI_TEXT& applicationId);
+ANSI_TEXT StepMutexName(std::string_view applicationId);
 // slot: 0 to kHostSlots - 1.
-ANSI_TEXT HostSlotMutexName(const ANSI_TEXT& applicationId, unsigned slot);
+ANSI_TEXT HostSlotMutexName(std::string_view applicationId, unsigned slot);
 
 // The housekeeper's side, held from the fonts' withdrawal before an update step
 // to their registration after it, and around what the housekeeper does to the
@@ -41,7 +43,7 @@ ANSI_TEXT HostSlotMutexName(const ANSI_TEXT& applicationId, unsigned slot);
 class UPDATE_STEP_GUARD {
 public:
     // Takes the step mutex, waiting at most bound; released when the object goes.
-    explicit UPDATE_STEP_GUARD(const ANSI_TEXT& applicationId, DWORD bound = kStepWait);
+    explicit UPDATE_STEP_GUARD(std::string_view applicationId, DWORD bound = kStepWait);
     UPDATE_STEP_GUARD(const UPDATE_STEP_GUARD&) = delete;
     UPDATE_STEP_GUARD& operator=(const UPDATE_STEP_GUARD&) = delete;
 
@@ -50,7 +52,7 @@ public:
     bool OtherHostsRun() const;
 
 private:
-    ANSI_TEXT applicationId_;
+    std::string applicationId_;
     NAMED_MUTEX step_;
     MUTEX_TAKE taken_;
 };
@@ -66,7 +68,7 @@ public:
     // launcher's host as running until the object goes. False when the bound
     // passed first: the host then starts all the same, and is still counted
     // where a slot is free.
-    bool Begin(const ANSI_TEXT& applicationId, DWORD bound = kStepWait);
+    bool Begin(std::string_view applicationId, DWORD bound = kStepWait);
 
 private:
     std::optional<NAMED_MUTEX> step_;  // kept only while no slot could be had
