@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/exit_codes.h"
+#include "core/housekeeping_lock.h"
 #include "support/installed_app.h"
 #include "support/unreplaceable.h"
 #include "update/staged_entry.h"
@@ -363,6 +364,43 @@ void KillWholeAtEveryPoint(const fs::path& base, const char* name) {
         WriteBytes(app.Data() / "dropped.txt", "old only");
     }
     EXPECT_GT(inTheMiddle, 0) << name << ": no kill fell inside the step";
+}
+
+// A launcher that is not the housekeeper takes the step mutex before its host
+// starts: a whole step it finds left then (its launcher died in the middle) is
+// put right first, so its host too reads one release.
+TEST(KilledInTheMiddle, AnotherLauncherPutsRightAStepLeftBeforeItsHostStarts) {
+    INSTALLED_APP app;
+    std::vector<std::string> targets;
+    for (int file = 0; file < kWholeFiles; ++file) {
+        targets.push_back(WholeTargetOf(file));
+        WriteBytes(app.Data() / WholeTargetOf(file), GenerationText(file, 0));
+        Stage(app, WholeTargetOf(file), GenerationText(file, 1));
+    }
+    WriteBytes(app.Manifest(), UpdateManifestOf(targets, {}));
+    {
+        RUNNING_PROGRAM launcher = app.Start();
+        ASSERT_TRUE(PollUntil(120000, [&] { return SetAside(app) >= kWholeFiles / 2 || launcher.Wait(0).has_value(); }));
+        ASSERT_FALSE(launcher.Wait(0).has_value()) << "the step ended before the kill";
+        launcher.Kill();
+    }
+    ASSERT_TRUE(fs::exists(app.Data() / kAsideFolderName / "journal"));
+    // The housekeeping mutex held here: the next launcher is not the housekeeper.
+    const HANDLE housekeeping = CreateMutexA(nullptr, FALSE, HousekeepingMutexName(UTF8_TEXT(app.Id())).c_str());
+    ASSERT_NE(housekeeping, nullptr);
+    ASSERT_EQ(WaitForSingleObject(housekeeping, 0), WAIT_OBJECT_0);
+    const int launch = app.Launches() + 1;
+    for (int file = 0; file < kWholeFiles; ++file) app.PlanRead(launch, app.Data() / WholeTargetOf(file));
+    EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));
+    ReleaseMutex(housekeeping);
+    CloseHandle(housekeeping);
+    for (int file = 0; file < kWholeFiles; ++file)
+        ASSERT_EQ(app.ReadSeen(launch, app.Data() / WholeTargetOf(file)), GenerationText(file, 0)) << file;
+    // Undone, the update still staged for the housekeeper's next step.
+    EXPECT_FALSE(fs::exists(app.Data() / kAsideFolderName));
+    EXPECT_EQ(ReadBytes(app.Manifest()), UpdateManifestOf(targets, {}));
+    EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));
+    EXPECT_EQ(ReleaseOf(app, 1), 1);
 }
 
 TEST(KilledInTheMiddle, AWholeUpdateOnOneVolume) { KillWholeAtEveryPoint(fs::temp_directory_path(), "one volume"); }
