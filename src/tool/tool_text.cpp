@@ -29,6 +29,15 @@ const char* VerdictReason(ENTRY_VERDICT verdict) {
         return "the system cannot reach the path: longer than it takes while long paths are off";
     case ENTRY_VERDICT::AMBIGUOUS_FOLDER_NAME:
         return "a folder of the way ends in a blank or dots, which Windows reads as another folder's name at a path's end";
+    case ENTRY_VERDICT::REMOVES_THE_HOST: return "a removal would take data.run, without which no release starts";
+    case ENTRY_VERDICT::REMOVES_THE_DESCRIPTOR:
+        return "a removal would take the application descriptor, without which no release starts";
+    case ENTRY_VERDICT::HAS_OTHER_NAMES: return "the file to remove has other names, which may lie outside data";
+    case ENTRY_VERDICT::NOTHING_TO_REMOVE: return "nothing stands there to remove";
+    case ENTRY_VERDICT::FOLDER_NOT_EMPTY: return "the folder to remove still holds something, so it stays";
+    case ENTRY_VERDICT::ALSO_STAGED: return "the update also brings this file, so it stays";
+    case ENTRY_VERDICT::LAUNCHER_OWN_NAME:
+        return "it lies in the folder a whole update sets replaced files aside in (data\\~launcher-aside)";
     }
     return "unknown";
 }

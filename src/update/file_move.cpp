@@ -210,7 +210,8 @@ MOVE_RESULT FILE_MOVER::Move(const STAGED_ENTRY& entry, ENTRY_PLAN plan) {
         } else if (!InUse(error)) {
             return MOVE_RESULT{MOVE_OUTCOME::FAILED, error};
         }
-        const MOVE_RESULT held{MOVE_OUTCOME::HELD, error};
+        // Held: recorded as the probe found it, in use, not as the move's "access denied".
+        const MOVE_RESULT held{MOVE_OUTCOME::HELD, error == ERROR_ACCESS_DENIED ? ERROR_SHARING_VIOLATION : error};
         if (retry == std::size(MOVE_PATIENCE::kDelays)) return held;
         const DWORD delay = MOVE_PATIENCE::kDelays[retry++];
         if (waited_ + delay > MOVE_PATIENCE::kStepBound) return held;

@@ -23,6 +23,7 @@ struct KEPT_ENTRY {
     UTF8_TEXT target;
     ANSI_TEXT source;       // its staged file
     ANSI_TEXT fingerprint;  // empty while the staged file could not be read
+    bool removal = false;   // a removal kept for the next start: no staged file, no fingerprint
 };
 
 // The temporary names the manifest is written under, one after the other, each

@@ -64,6 +64,13 @@ const char* VerdictName(ENTRY_VERDICT verdict) {
     case ENTRY_VERDICT::OUTSIDE_THE_CODE_PAGE: return "outside-the-code-page";
     case ENTRY_VERDICT::BEYOND_THE_PATH_LIMIT: return "beyond-the-path-limit";
     case ENTRY_VERDICT::AMBIGUOUS_FOLDER_NAME: return "ambiguous-folder-name";
+    case ENTRY_VERDICT::REMOVES_THE_HOST: return "removes-the-host";
+    case ENTRY_VERDICT::REMOVES_THE_DESCRIPTOR: return "removes-the-descriptor";
+    case ENTRY_VERDICT::HAS_OTHER_NAMES: return "has-other-names";
+    case ENTRY_VERDICT::NOTHING_TO_REMOVE: return "nothing-to-remove";
+    case ENTRY_VERDICT::FOLDER_NOT_EMPTY: return "folder-not-empty";
+    case ENTRY_VERDICT::ALSO_STAGED: return "also-staged";
+    case ENTRY_VERDICT::LAUNCHER_OWN_NAME: return "launcher-own-name";
     }
     return "unknown";
 }
@@ -136,6 +143,14 @@ ENTRY_PLAN DATA_WAYS::Judge(const STAGED_ENTRY& entry) {
         return plan;
     }
 
+    plan = JudgeWay(entry, plan);
+    if (plan.verdict != ENTRY_VERDICT::MOVE) return plan;
+    plan.stagedAttributes = staged;
+    if (staged == INVALID_FILE_ATTRIBUTES) plan.verdict = ENTRY_VERDICT::STAGED_FILE_MISSING;
+    return plan;
+}
+
+ENTRY_PLAN DATA_WAYS::JudgeWay(const STAGED_ENTRY& entry, ENTRY_PLAN plan) {
     // The data side: each folder of the way, from the top, once per step. A link
     // standing at the destination itself is replaced by the move, not written through.
     std::uint32_t node = 0;
@@ -150,6 +165,7 @@ ENTRY_PLAN DATA_WAYS::Judge(const STAGED_ENTRY& entry) {
             plan.verdict = ENTRY_VERDICT::BEYOND_THE_PATH_LIMIT;
         } else if (attributes == INVALID_FILE_ATTRIBUTES) {
             plan.makeFolders = true;
+            plan.firstMissingFolder = end - length;
         } else if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
             plan.verdict = ENTRY_VERDICT::LINK_ON_THE_WAY;
         } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
@@ -175,11 +191,9 @@ ENTRY_PLAN DATA_WAYS::Judge(const STAGED_ENTRY& entry) {
             return plan;
         }
     }
-
-    plan.stagedAttributes = staged;
-    if (staged == INVALID_FILE_ATTRIBUTES) plan.verdict = ENTRY_VERDICT::STAGED_FILE_MISSING;
     return plan;
 }
+
 
 ENTRY_VERDICT JudgeDestination(ENTRY_PLAN& plan, DWORD attributes) {
     plan.destinationAttributes = attributes;

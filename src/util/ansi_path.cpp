@@ -25,7 +25,9 @@ ANSI_TEXT WithFinalSeparator(const ANSI_TEXT& path, const LEAD_BYTES& lead) {
 ANSI_TEXT WithoutFinalSeparators(const ANSI_TEXT& path, const LEAD_BYTES& lead) {
     std::string_view kept(path);
     while (kept.size() > 1 && kept[kept.size() - 2] != ':' && EndsInSeparator(kept, lead)) kept.remove_suffix(1);
-    return ANSI_TEXT(kept);
+    // By pointer and length: the string_view constructor would link the C++
+    // library's wide strings into the launcher too (some 18 KB).
+    return ANSI_TEXT(kept.data(), kept.size());
 }
 
 ANSI_TEXT FolderOf(const ANSI_TEXT& path, const LEAD_BYTES& lead) {
@@ -37,7 +39,7 @@ ANSI_TEXT ParentOf(const ANSI_TEXT& path, const LEAD_BYTES& lead) {
     std::string_view trimmed(path);
     while (EndsInSeparator(trimmed, lead)) trimmed.remove_suffix(1);
     const std::size_t last = LastSeparator(trimmed, kNoSeparator, lead);
-    return last == kNoSeparator ? ANSI_TEXT() : ANSI_TEXT(trimmed.substr(0, last + 1));
+    return last == kNoSeparator ? ANSI_TEXT() : ANSI_TEXT(trimmed.data(), last + 1);
 }
 
 ANSI_TEXT LastComponentOf(const ANSI_TEXT& path, const LEAD_BYTES& lead) {

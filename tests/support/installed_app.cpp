@@ -109,13 +109,15 @@ void INSTALLED_APP::PlanUpdate(int launch, const std::vector<std::string>& targe
     PlanWrite(launch, RestartMarker(), "1");
 }
 
+void INSTALLED_APP::WritePlan() const { WriteBytes(Data() / "host-plan.txt", plan_); }
+
 DWORD INSTALLED_APP::Run(DWORD* threadId) const {
-    WriteBytes(Data() / "host-plan.txt", plan_);
+    WritePlan();
     return RunProgram(install_ / kLauncherProgram, threadId);
 }
 
 RUNNING_PROGRAM INSTALLED_APP::Start() const {
-    WriteBytes(Data() / "host-plan.txt", plan_);
+    WritePlan();
     return RUNNING_PROGRAM(install_ / kLauncherProgram);
 }
 
