@@ -30,9 +30,9 @@ bool Holds(CODE_PAGE page, const std::string& text) {
 }
 
 std::string RecordOf(const std::vector<std::string>& lines, int moved, int skipped, bool restart) {
-    std::string record = "launcher-update-record 2\nstep 1\n";
+    std::string record = "launcher-update-record 3\nstep 1 per-file\n";
     for (const std::string& line : lines) record += line + "\n";
-    return record + "end moved=" + std::to_string(moved) + " kept=0 skipped=" + std::to_string(skipped) +
+    return record + "end moved=" + std::to_string(moved) + " removed=0 kept=0 skipped=" + std::to_string(skipped) +
            " restart=" + (restart ? "yes" : "no") + "\n";
 }
 
