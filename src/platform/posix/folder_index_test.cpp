@@ -93,9 +93,14 @@ TEST_F(FolderIndex, AnswersAsAReadingOfTheFolder) {
         {{"a.txt", "A.txt"}, "A.TXT", "A.txt"},  // the first in byte order
         {{"a.txt", "A.txt"}, "a.TXT", "A.txt"},
         {{"\xC3\x89t\xC3\xA9.txt"}, "\xC3\xA9T\xC3\x89.TXT", "\xC3\x89t\xC3\xA9.txt"},  // Été, éTÉ
-        {{"\xC4\xB1.txt"}, "I.TXT", "\xC4\xB1.txt"},  // dotless i upper-cases to I
-        {{"I.txt"}, "\xC4\xB1.txt", "I.txt"},         // and finds I, fewer bytes though it takes
-        {{"\xC5\xBF"}, "S", "\xC5\xBF"},               // long s
+        // Windows upper-cases only where the unit lower-cases back: the dotless i,
+        // the long s and the micro sign stay themselves, and so are other names
+        // than I, S and Μ; the Greek small mu is Μ's own.
+        {{"\xC4\xB1.txt"}, "I.TXT", "I.TXT"},
+        {{"I.txt"}, "\xC4\xB1.txt", "\xC4\xB1.txt"},
+        {{"\xC5\xBF"}, "S", "S"},
+        {{"\xC2\xB5.txt"}, "\xCE\x9C.TXT", "\xCE\x9C.TXT"},
+        {{"\xCE\xBC.txt"}, "\xCE\x9C.TXT", "\xCE\xBC.txt"},
         {{"\xE2\x84\xAA"}, "k", "k"},                  // the Kelvin sign is no k
         {{"\xFF.txt"}, "\xFF.TXT", "\xFF.TXT"},        // bytes that are no UTF-8 equal nothing
         {{"ab", "aB", "Ab", "AB"}, "ab", "ab"},        // the exact name stands
