@@ -45,7 +45,6 @@ TREE DataTreeAfterRun(const INSTALLED_APP& app) {
 // A staging-folder name that a legacy listing gives as "..\..\..\<name>": from
 // the staging folder, the AppData root's <name>. It is never acted on.
 TEST(LegacyCodePage, AListedNameThatReadsAsAPathIsNeverFollowed) {
-    if (!kOnWindows) GTEST_SKIP() << "the POSIX layer has no best-fit table; only Windows maps names so";
     for (const CODE_PAGE page : {CODE_PAGE::UTF8, CODE_PAGE::WESTERN}) {
         INSTALLED_APP app;
         const std::string victimFile = UniqueName("victim-file"), victimFolder = UniqueName("victim-folder");
