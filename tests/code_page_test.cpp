@@ -139,8 +139,9 @@ TEST_P(OnCodePage, TargetsAreAppliedWhereTheCodePageHoldsThem) {
                   " restart=yes\n";
         EXPECT_EQ(DataTreeAfterRun(app), expected) << NameOf(page);
         EXPECT_EQ(ReadBytes(app.LocalStore() / "update.log"), record) << NameOf(page);
-        // Where the code page lacks a character, a listing gives "?" for it: a
-        // name no file can have, never acted on, so it stays with its folder.
+        // Where the code page lacks a character, a listing gives its best fit or
+        // "?" for it ("données" as "donnees" at 932): a name that reaches no
+        // staged file, so it stays with its folder.
         // Every other staged file is gone, moved or removed.
         TREE left;
         for (const auto& [target, staged] : stagedNames)
