@@ -118,6 +118,36 @@ TEST_F(FolderIndex, AnswersAsAReadingOfTheFolder) {
     }
 }
 
+// The 27 units that the C library's towupper upper-cases and Windows does not
+// (the result does not lower-case back), each beside what towupper gives: read
+// or indexed, a folder holding the unit has no entry for the other name, and a
+// folder holding the other has none for the unit.
+TEST_F(FolderIndex, UnitsWindowsDoesNotUpperCaseAreNamesOfTheirOwn) {
+    const char16_t pairs[][2] = {
+        {0x00B5, 0x039C}, {0x0131, 0x0049}, {0x017F, 0x0053}, {0x01C5, 0x01C4}, {0x01C8, 0x01C7}, {0x01CB, 0x01CA},
+        {0x01F2, 0x01F1}, {0x0345, 0x0399}, {0x03C2, 0x03A3}, {0x03D0, 0x0392}, {0x03D1, 0x0398}, {0x03D5, 0x03A6},
+        {0x03D6, 0x03A0}, {0x03F0, 0x039A}, {0x03F1, 0x03A1}, {0x03F5, 0x0395}, {0x1C80, 0x0412}, {0x1C81, 0x0414},
+        {0x1C82, 0x041E}, {0x1C83, 0x0421}, {0x1C84, 0x0422}, {0x1C85, 0x0422}, {0x1C86, 0x042A}, {0x1C87, 0x0462},
+        {0x1C88, 0xA64A}, {0x1E9B, 0x1E60}, {0x1FBE, 0x0399}};
+    const auto utf8 = [](char16_t unit) {
+        char bytes[8];
+        const int length = WideCharToMultiByte(CP_UTF8, 0, reinterpret_cast<LPCWCH>(&unit), 1, bytes, sizeof bytes, nullptr, nullptr);
+        return "u" + std::string(bytes, static_cast<std::size_t>(length)) + ".txt";
+    };
+    for (const bool unitStands : {true, false}) {
+        TEMP_FOLDER temp;
+        for (const auto& pair : pairs) WriteBytes(temp.Path() / utf8(pair[unitStands ? 0 : 1]), "");
+        posix_layer::ForgetFolderIndexes();
+        for (const bool indexed : {false, true}) {
+            if (indexed) Index(temp.Path());
+            for (const auto& pair : pairs) {
+                const std::string wanted = utf8(pair[unitStands ? 1 : 0]);
+                EXPECT_EQ(Resolved(temp.Path(), wanted), wanted) << std::hex << pair[0] << (indexed ? ", indexed" : ", read");
+            }
+        }
+    }
+}
+
 // Names made, renamed and removed after the index was made, by another process
 // or by plain POSIX calls behind the layer's back, at once (within the same
 // second as the index was made).
