@@ -68,7 +68,8 @@ TEST_P(AnswersOnCodePage, TargetsThatDoNotReadBackAreOutsideTheCodePage) {
     EXPECT_EQ(ReadBytes(app.LocalStore() / "x.txt"), "store") << NameOf(page);
     EXPECT_FALSE(fs::exists(app.Install() / "x.txt")) << NameOf(page);
     const std::string record = ReadBytes(app.LocalStore() / "update.log").value_or("");
-    for (const std::string& line : lines) EXPECT_NE(record.find(line), std::string::npos) << NameOf(page) << ": " << line << record;
+    for (const std::string& line : lines)
+        EXPECT_NE(record.find(line), std::string::npos) << NameOf(page) << ": " << line << record;
 }
 
 // An id "..¥victim" names its own per-user folder where the code page holds ¥,

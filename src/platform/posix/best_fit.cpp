@@ -47,11 +47,14 @@ bool TransliterationOf(UINT codePage, char16_t unit, std::u16string& fitted) {
     }
     uselocale(previous);
     if (!ok || bytes.empty() || bytes == "?") return false;
-    const int units = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    // Read back, leaving the caller's last error as it was.
+    const DWORD lastError = GetLastError();
+    WCHAR unitsBack[4];
+    const int units = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()),
+                                          unitsBack, 4);
+    SetLastError(lastError);
     if (units != 1) return false;
-    fitted.assign(1, u'\0');
-    MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()),
-                        reinterpret_cast<LPWSTR>(&fitted[0]), 1);
+    fitted.assign(1, static_cast<char16_t>(unitsBack[0]));
     return true;
 }
 

@@ -115,8 +115,9 @@ bool posix_layer::EncodeInCodePage(UINT codePage, char16_t unit, std::string& ou
     if (!Convert932(false, wide, 2, bytes, length) || length == 0) return false;
     std::u16string back;
     std::size_t i = 0;
-    if (!Decode932(reinterpret_cast<const unsigned char*>(bytes), length, i, back) || i != length || back != std::u16string(1, unit))
-        return false;
+    const bool readsBack = Decode932(reinterpret_cast<const unsigned char*>(bytes), length, i, back) && i == length &&
+                           back == std::u16string(1, unit);
+    if (!readsBack) return false;
     out.append(bytes, length);
     return true;
 }
@@ -259,10 +260,13 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWCH wide, int wideLength,
         const bool lone = point >= 0xD800 && point <= 0xDFFF;
         if (codePage == CP_UTF8) {
             AppendUtf8(out, lone ? char32_t{0xFFFD} : point);
-        } else if (lone || !(EncodeInCodePage(codePage, static_cast<char16_t>(point), out) ||
-                             (!(flags & WC_NO_BEST_FIT_CHARS) && BestFitInCodePage(codePage, static_cast<char16_t>(point), out)))) {
-            out += substitute;
-            defaulted = true;
+        } else {
+            const auto unit = static_cast<char16_t>(point);
+            const bool bestFit = !(flags & WC_NO_BEST_FIT_CHARS);
+            if (lone || !(EncodeInCodePage(codePage, unit, out) || (bestFit && BestFitInCodePage(codePage, unit, out)))) {
+                out += substitute;
+                defaulted = true;
+            }
         }
     }
     if (usedDefaultChar != nullptr) *usedDefaultChar = defaulted ? TRUE : FALSE;

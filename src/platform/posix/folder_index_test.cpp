@@ -131,7 +131,8 @@ TEST_F(FolderIndex, UnitsWindowsDoesNotUpperCaseAreNamesOfTheirOwn) {
         {0x1C88, 0xA64A}, {0x1E9B, 0x1E60}, {0x1FBE, 0x0399}};
     const auto utf8 = [](char16_t unit) {
         char bytes[8];
-        const int length = WideCharToMultiByte(CP_UTF8, 0, reinterpret_cast<LPCWCH>(&unit), 1, bytes, sizeof bytes, nullptr, nullptr);
+        const int length =
+            WideCharToMultiByte(CP_UTF8, 0, reinterpret_cast<LPCWCH>(&unit), 1, bytes, sizeof bytes, nullptr, nullptr);
         return "u" + std::string(bytes, static_cast<std::size_t>(length)) + ".txt";
     };
     for (const bool unitStands : {true, false}) {
