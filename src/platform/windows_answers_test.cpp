@@ -66,6 +66,7 @@ TEST(WindowsAnswers, ConversionsToTheCodePageRefuseWhatDoesNotReadBack) {
         {932, 0x00E9, "?<default>", "e"},             // é
         {932, 0x0101, "?<default>", "?<default>"},    // ā: no best fit on 932
         {932, 0x0080, "\x80", "\x80"},                // a single byte the C library lacks
+        {932, 0x00A0, "?<default>", "?<default>"},    // no-break space: no blank, which a name's end would lose
         {1252, 0x0191, "?<default>", "\x83"},         // Ƒ as ƒ
         {1252, 0x0101, "?<default>", "a"},            // ā
         {1252, 0x0141, "?<default>", "L"},            // Ł

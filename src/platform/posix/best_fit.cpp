@@ -71,8 +71,11 @@ bool BestFitInCodePage(UINT codePage, char16_t unit, std::string& out) {
         EncodeInCodePage(codePage, static_cast<char16_t>(upper), out))
         return true;
     std::u16string fitted;
-    return Transliterated(codePage, unit) && TransliterationOf(codePage, unit, fitted) && fitted[0] != unit &&
-           EncodeInCodePage(codePage, fitted[0], out);
+    if (!Transliterated(codePage, unit) || !TransliterationOf(codePage, unit, fitted) || fitted[0] == unit) return false;
+    // Windows fits no Latin character to a blank or a dot, which a name's end
+    // would lose ("·" at 932 is "・" there, not ".").
+    if ((fitted[0] == u' ' || fitted[0] == u'.') && !(unit >= 0xFF01 && unit <= 0xFF5E)) return false;
+    return EncodeInCodePage(codePage, fitted[0], out);
 }
 
 }  // namespace posix_layer
