@@ -831,15 +831,15 @@ TEST(ToolHelp, PrintsTheUsageOnStandardOutput) {
         std::vector<std::string> words;
         const char* begins;
     } const cases[] = {
-        {{"--help"}, "usage: launcher-tool make-update OLD NEW OUT\n       launcher-tool inspect"},
-        {{"-h"}, "usage: launcher-tool make-update OLD NEW OUT\n       launcher-tool inspect"},
+        {{"--help"}, "usage: launcher-tool make-update OLD NEW OUT [--per-file] [--keep-removed] [--quiet | --json]\n       launcher-tool inspect"},
+        {{"-h"}, "usage: launcher-tool make-update OLD NEW OUT [--per-file] [--keep-removed] [--quiet | --json]\n       launcher-tool inspect"},
         {{"inspect", "--help"}, "usage: launcher-tool inspect INSTALL [--appdata DIR] [--json]\n"},
         {{"inspect", "somewhere", "-h"}, "usage: launcher-tool inspect INSTALL"},
-        {{"make-update", "-h"}, "usage: launcher-tool make-update OLD NEW OUT\n  OLD, NEW: the data folders"},
-        {{"make-update", "a", "b", "c", "--help"}, "usage: launcher-tool make-update OLD NEW OUT\n  OLD"},
-        {{"help"}, "usage: launcher-tool make-update OLD NEW OUT\n       launcher-tool inspect"},
+        {{"make-update", "-h"}, "usage: launcher-tool make-update OLD NEW OUT [--per-file] [--keep-removed] [--quiet | --json]\n  OLD, NEW: the data folders"},
+        {{"make-update", "a", "b", "c", "--help"}, "usage: launcher-tool make-update OLD NEW OUT [--per-file] [--keep-removed] [--quiet | --json]\n  OLD"},
+        {{"help"}, "usage: launcher-tool make-update OLD NEW OUT [--per-file] [--keep-removed] [--quiet | --json]\n       launcher-tool inspect"},
         {{"help", "inspect"}, "usage: launcher-tool inspect INSTALL [--appdata DIR] [--json]\n  INSTALL"},
-        {{"help", "make-update"}, "usage: launcher-tool make-update OLD NEW OUT\n  OLD, NEW: the data folders"},
+        {{"help", "make-update"}, "usage: launcher-tool make-update OLD NEW OUT [--per-file] [--keep-removed] [--quiet | --json]\n  OLD, NEW: the data folders"},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.words.back());

@@ -6,7 +6,8 @@
 
 #include "util/text.h"
 
-// config.xml listing targets in the order given, each as an attribute value the
-// launcher's reader gives back byte for byte.
-ANSI_TEXT ManifestText(const std::vector<ANSI_TEXT>& targets);
-
+// config.xml listing targets in the order given as file entries, then removals
+// as remove entries (a folder's with a final "/"), each as an attribute value
+// the launcher's reader gives back byte for byte. A whole update says so on
+// the root element.
+ANSI_TEXT ManifestText(const std::vector<ANSI_TEXT>& targets, const std::vector<ANSI_TEXT>& removals, bool whole);
