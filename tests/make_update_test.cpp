@@ -417,6 +417,15 @@ TEST_F(MakeUpdate, RefusesWritingNothing) {
         {"a staged name longer than Windows allows", false,
          [](MakeUpdate& t) { WriteBytes(t.New() / std::string(200, 'a') / std::string(60, 'b'), "x"); },
          "is 261 characters (UTF-16 units) long, and Windows allows 255 in a name; shorten its path"},
+        // 161 UTF-16 units, which Windows takes, in 481 bytes, which Linux's 255 a name do not.
+        {"a staged name longer than OUT's file system takes", true,
+         [](MakeUpdate& t) {
+             std::string folder;
+             for (int i = 0; i < 80; ++i) folder += "\xE8\xA1\xA8";  // 表
+             WriteBytes(t.New() / fs::u8path(folder) / fs::u8path(folder), "x");
+         },
+         "its staged name is 481 bytes long, and the file system OUT is on allows 255 bytes in a name (Windows allows it, "
+         "counting 161 UTF-16 units): write OUT on a file system that takes it, or shorten its path"},
         // Astral characters take two UTF-16 units each: 120 of them, three "$" and 13 letters are 256.
         // Under wine the ANSI calls read no such path: natively only.
         {"a staged name of astral characters one unit too long", true,

@@ -287,6 +287,7 @@ PLAN PlanUpdate(const ANSI_TEXT& oldFolder, const ANSI_TEXT& newFolder, const AN
                                 " characters, deeper than the system addresses; make the tree shallower");
 
     const ANSI_TEXT typicalStaging = kTypicalAppData + newDescriptor.id + kTypicalStagingBelowId;
+    const std::size_t longestHere = LongestNameInBytes(outFolder);
     // Judged as the launcher would judge them over an install whose data is OLD.
     DATA_WAYS ways(oldFolder + "\\");
     for (const ANSI_TEXT& target : newTree.files) {
@@ -310,6 +311,14 @@ PLAN PlanUpdate(const ANSI_TEXT& oldFolder, const ANSI_TEXT& newFolder, const AN
             plan.refusals.push_back(Printable(target) + ": its staged name " + Printable(stagedName) + " is " +
                                     Number(length) + " characters (UTF-16 units) long, and Windows allows " +
                                     Number(kLongestName) + " in a name; shorten its path");
+            continue;
+        }
+        // OUT's file system may count a name otherwise: in bytes, where a character beyond ASCII takes two to four.
+        if (longestHere != 0 && entry.stagedName.size() > longestHere) {
+            plan.refusals.push_back(Printable(target) + ": its staged name is " + Number(entry.stagedName.size()) +
+                                    " bytes long, and the file system OUT is on allows " + Number(longestHere) +
+                                    " bytes in a name (Windows allows it, counting " + Number(length) +
+                                    " UTF-16 units): write OUT on a file system that takes it, or shorten its path");
             continue;
         }
         const ENTRY_VERDICT verdict = JudgeUpFront(ways, entry).verdict;

@@ -19,3 +19,14 @@ std::vector<ANSI_TEXT> NamesNoListingGives(const ANSI_TEXT& folder) {
     closedir(listing);
     return names;
 }
+
+std::size_t LongestNameInBytes(const ANSI_TEXT& folder) {
+    std::string path = UserPathOf(folder.c_str());
+    for (;;) {
+        const long longest = pathconf(path.empty() ? "/" : path.c_str(), _PC_NAME_MAX);
+        if (longest > 0) return static_cast<std::size_t>(longest);
+        const std::size_t slash = path.find_last_of('/');
+        if (path.empty() || slash == std::string::npos) return 0;
+        path.erase(slash);
+    }
+}
