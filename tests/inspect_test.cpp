@@ -248,8 +248,12 @@ TEST_F(Inspect, SaysWhenTheDescriptorDoesNotLoad) {
     app_.WriteDescriptor("<application><id>broken");
     const JSON json = RunJson();
     EXPECT_EQ(json["descriptorLoads"], false);
+    // Where the parser stops and what it found there, as for the manifest.
+    EXPECT_EQ(json["descriptorReason"], "the parser stops 22 bytes in: Start-end tags mismatch");
     EXPECT_FALSE(json.contains("entries"));
-    EXPECT_NE(Run(false).out.find("Corrupt application."), std::string::npos);
+    EXPECT_NE(Run(false).out.find("descriptor: does not load (the parser stops 22 bytes in: Start-end tags mismatch): "
+                                  "the launcher shows \"Corrupt application.\""),
+              std::string::npos);
 }
 
 TEST_F(Inspect, SaysWhenTheManifestDoesNotLoadOrLiesBehindALink) {

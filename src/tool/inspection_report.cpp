@@ -154,7 +154,8 @@ ANSI_TEXT JsonRecordReport(const INSPECTED_RECORD& inspected) {
 ANSI_TEXT PlainReport(const INSPECTION& inspection) {
     ANSI_TEXT report = "install folder: " + Printable(UserPath(inspection.installFolder)) + "\n";
     if (!inspection.descriptorLoads)
-        return report + "descriptor: does not load: the launcher shows \"Corrupt application.\" and exits\n";
+        return report + "descriptor: does not load (" + inspection.descriptorWhy +
+               "): the launcher shows \"Corrupt application.\" and exits\n";
     report += "application id: " + Printable(inspection.applicationId) + "\n";
     report += HostLine(inspection.host);
     if (inspection.storage.verdict == STORAGE_VERDICT::USABLE)
@@ -187,6 +188,7 @@ ANSI_TEXT PlainReport(const INSPECTION& inspection) {
 ANSI_TEXT JsonReport(const INSPECTION& inspection) {
     ANSI_TEXT json = "{\n  " + JsonField("install", UserPath(inspection.installFolder)) +
                      ",\n  \"descriptorLoads\": " + JsonBool(inspection.descriptorLoads);
+    if (!inspection.descriptorLoads) json += ",\n  \"descriptorReason\": " + JsonString(inspection.descriptorWhy);
     if (inspection.descriptorLoads) {
         const bool usable = inspection.storage.verdict == STORAGE_VERDICT::USABLE;
         json += ",\n  " + JsonField("applicationId", inspection.applicationId) +
