@@ -634,6 +634,27 @@ TEST_F(MakeUpdate, ACopyThatFailsLeavesOutAsItWas) {
     }
 }
 
+// A staged name Windows takes (161 UTF-16 units) that OUT's file system does not
+// (481 bytes, against Linux's 255 a name): natively refused before anything is
+// written; under wine, whose Windows calls cannot tell, the copy that fails says why.
+TEST_F(MakeUpdate, ANameLongerThanOutsFileSystemTakesSaysWhy) {
+    std::string folder;
+    for (int i = 0; i < 80; ++i) folder += "\xE8\xA1\xA8";  // 表
+    WriteBytes(New() / fs::u8path(folder) / fs::u8path(folder), "x");
+    WriteBytes(New() / "a.txt", "copied first");
+
+    const TOOL_RUN run = Make();
+
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_NE(run.err.find(kOnWindows ? "its staged name is 481 bytes long, and a file system that counts a name in bytes "
+                                        "(Linux's, under wine) takes 255: write OUT on one that takes it, or shorten its path"
+                                      : "refused: " + folder + "/" + folder +
+                                            ": its staged name is 481 bytes long, and the file system OUT is on allows 255"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(fs::exists(Out()));
+}
+
 // A manifest the launcher would not load is never written. Names of markup
 // characters are the longest in the manifest ("&" is "&amp;" there).
 TEST_F(MakeUpdate, RefusesAManifestLargerThanTheLauncherLoads) {

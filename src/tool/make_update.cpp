@@ -14,6 +14,7 @@
 #include "update/file_move.h"
 #include "update/staged_entry.h"
 #include "update/staged_update.h"
+#include "update/update_record.h"
 #include "util/directory_tree.h"
 #include "util/full_path.h"
 #include "util/listing.h"
@@ -410,6 +411,12 @@ void WarnOfTheVersions(PLAN& plan, const DESCRIPTOR& oldDescriptor, const DESCRI
                                                           ": check that OLD and NEW are given in that order"});
 }
 
+// "error N (name)", or "error N" for a number without a name.
+ANSI_TEXT ErrorText(DWORD error) {
+    const char* name = SystemErrorName(error);
+    return "error " + Number(error) + (name != nullptr ? ANSI_TEXT(" (") + name + ")" : ANSI_TEXT());
+}
+
 // Copies the staged files, then writes the manifest; on a failure removes what
 // it wrote and says what failed (empty when all was written).
 ANSI_TEXT WriteUpdate(const ANSI_TEXT& newFolder, const ANSI_TEXT& outFolder, bool outExisted, const PLAN& plan,
@@ -419,7 +426,14 @@ ANSI_TEXT WriteUpdate(const ANSI_TEXT& newFolder, const ANSI_TEXT& outFolder, bo
     for (std::size_t i = 0; failure.empty() && i < plan.targets.size(); ++i) {
         const STAGED_ENTRY entry = StagedEntryOf(outFolder, newFolder + "\\", plan.targets[i]);
         if (CopyFileA(entry.destination.c_str(), entry.source.c_str(), TRUE)) written.push_back(entry.source);
-        else failure = "cannot copy " + Printable(UserPath(entry.destination)) + " to " + Printable(UserPath(entry.source));
+        else failure = "cannot copy " + Printable(UserPath(entry.destination)) + " to " + Printable(UserPath(entry.source)) +
+                       ": " + ErrorText(GetLastError()) +
+                       // Wine maps names onto a Unix file system, which may count a name in bytes.
+                       (entry.stagedName.size() > kLongestName
+                            ? "; its staged name is " + Number(entry.stagedName.size()) +
+                                  " bytes long, and a file system that counts a name in bytes (Linux's, under wine) "
+                                  "takes " + Number(kLongestName) + ": write OUT on one that takes it, or shorten its path"
+                            : ANSI_TEXT());
     }
     const ANSI_TEXT draft = outFolder + "\\" + kManifestDraft;
     if (failure.empty()) {
