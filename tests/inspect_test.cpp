@@ -796,6 +796,8 @@ TEST(InspectRefuses, AnInstallThatIsNotAFolderAndUnknownWords) {
         {{"make-update", "a", "b"}, "make-update needs three folders, OLD, NEW and OUT; 2 given"},
         {{"make-update", "a", "b", "c", "d"}, "not understood: d"},
         {{"make-update", "--force", "a", "b", "c"}, "not understood: --force"},
+        {{"make-update", "a", "--quiet", "b", "c", "--json"}, "--quiet and --json together: --json already writes no line per file; give one"},
+        {{"make-update", "--per-file", "a", "b"}, "make-update needs three folders, OLD, NEW and OUT; 2 given"},
         {{"unpack"}, "not understood: unpack"},
         {{"--help", "me"}, "not understood: me"},
     };
