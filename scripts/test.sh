@@ -30,10 +30,6 @@ if [ -z "$plan_only" ]; then
   export LAUNCHER_SETUP_DONE=1
 fi
 
-logs=build/logs
-mkdir -p "$logs"
-rm -f "$logs"/*.log
-
 # The compilers share the cores by what each build costs and by how long the
 # tests wait for it (in compiler time the build under the sanitizers costs about
 # twice the native one or the Windows one, whose tests take longest; the fuzz
@@ -65,6 +61,9 @@ echo "test: $cores cores${cap:+ (capped at $cap)}, $memory_jobs GB free: builds 
   "-j${build_jobs[native-asan]} (native-asan), -j${build_jobs[windows]} (windows), -j${build_jobs[fuzz]} (fuzz)" \
   "$([ "$jobs" -ge 4 ] && echo "at once" || echo "one after another"); tests at -j$test_jobs; fuzz targets $FUZZ_JOBS at a time"
 [ -z "$plan_only" ] || exit 0
+logs=build/logs
+mkdir -p "$logs"
+rm -f "$logs"/*.log
 
 # step NAME COMMAND...: runs one step of a part into the part's log, timed.
 step() {

@@ -42,5 +42,12 @@ for bad in 0 x -3 ""; do
   fi
 done
 rm -f "${TMPDIR:-/tmp}/cap-refused.$$"
+# A plan touches nothing: the logs of a run that is going on (which runs this test) stay.
+logs=$source/build/logs
+if [ -d "$logs" ]; then
+  before=$(ls "$logs")
+  bash "$source/scripts/test.sh" --plan >/dev/null
+  [ "$(ls "$logs")" = "$before" ] || fail "--plan changed build/logs"
+fi
 [ $status = 0 ] && echo "scripts/test.sh keeps to its job cap"
 exit $status
