@@ -47,8 +47,8 @@ ANSI_TEXT DescriptorOf(const ANSI_TEXT& dataFolder) {
 struct DESCRIPTOR {
     bool loads = false;
     ANSI_TEXT whyNot;  // when it does not load: where the parser stops and what it found
-    ANSI_TEXT id;
-    ANSI_TEXT version;  // versionNumber; empty when it gives none
+    UTF8_TEXT id;
+    UTF8_TEXT version;  // versionNumber; empty when it gives none
 };
 
 DESCRIPTOR ReadDescriptor(const ANSI_TEXT& dataFolder) {
@@ -66,7 +66,7 @@ DESCRIPTOR ReadDescriptor(const ANSI_TEXT& dataFolder) {
 }
 
 // The numbers of a version "a.b.c"; empty when it is not made of them.
-std::vector<unsigned long> VersionNumbers(const ANSI_TEXT& version) {
+std::vector<unsigned long> VersionNumbers(std::string_view version) {
     std::vector<unsigned long> numbers;
     unsigned long number = 0;
     bool digits = false;
@@ -122,15 +122,15 @@ bool LooksLikeARelease(const ANSI_TEXT& folder) {
 // file system compares names.
 bool Within(const ANSI_TEXT& path, const ANSI_TEXT& folder) {
     if (path.empty() || folder.empty()) return false;
-    const WIDE_TEXT widePath = WideOf(path);
-    WIDE_TEXT wideFolder = WideOf(folder);
+    const WIDE_TEXT widePath = WideOfPath(path);
+    WIDE_TEXT wideFolder = WideOfPath(folder);
     if (wideFolder.back() != WCHAR('\\')) wideFolder += WCHAR('\\');
     const WIDE_TEXT withSlash = widePath + WCHAR('\\');
     return withSlash.size() >= wideFolder.size() &&
            CompareAsTheFileSystem(withSlash.substr(0, wideFolder.size()), wideFolder) == 0;
 }
 
-bool WriteWhole(const ANSI_TEXT& path, const ANSI_TEXT& bytes) {
+bool WriteWhole(const ANSI_TEXT& path, std::string_view bytes) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
@@ -154,12 +154,12 @@ const char* NameFaultReason(NAME_FAULT fault) {
 }
 
 // What keeps a Windows file from having path, naming the component; empty when nothing does.
-ANSI_TEXT NameFault(const ANSI_TEXT& path) {
+ANSI_TEXT NameFault(const UTF8_TEXT& path) {
     if (!IsUtf8(path)) return "its name is not UTF-8, the only form a Windows name reaches the launcher in";
     for (std::size_t start = 0; start <= path.size();) {
         std::size_t end = path.find('/', start);
         if (end == ANSI_TEXT::npos) end = path.size();
-        const ANSI_TEXT component = path.substr(start, end - start);
+        const std::string component = path.substr(start, end - start);
         const NAME_FAULT fault = NameFaultOf(component);
         if (fault != NAME_FAULT::NONE) return "the name \"" + Printable(component) + "\" " + NameFaultReason(fault);
         start = end + 1;
@@ -168,7 +168,7 @@ ANSI_TEXT NameFault(const ANSI_TEXT& path) {
 }
 
 // Why no Windows file can have target's path; empty when one can.
-ANSI_TEXT NameRefusal(const ANSI_TEXT& target) {
+ANSI_TEXT NameRefusal(const UTF8_TEXT& target) {
     const ANSI_TEXT fault = NameFault(target);
     if (fault.empty()) return fault;
     return Printable(target) + ": " + fault + (IsUtf8(target) ? ": no Windows file can have it; rename it" : "; rename it");
@@ -197,8 +197,8 @@ struct WARNING {
 };
 
 struct PLAN {
-    std::vector<ANSI_TEXT> targets;   // new or changed in NEW, sorted
-    std::vector<ANSI_TEXT> removals;  // of OLD, gone from NEW: each folder ("/" at its end) after what it holds
+    std::vector<UTF8_TEXT> targets;   // new or changed in NEW, sorted
+    std::vector<UTF8_TEXT> removals;  // of OLD, gone from NEW: each folder ("/" at its end) after what it holds
     std::vector<ANSI_TEXT> refusals;
     std::vector<WARNING> warnings;
 };
@@ -209,11 +209,11 @@ void RefuseAnUnstartableNew(PLAN& plan, const RELEASE_TREE& newTree, const DESCR
         plan.refusals.push_back("NEW is empty: give the data folder of the release to ship");
         return;
     }
-    if (!std::binary_search(newTree.files.begin(), newTree.files.end(), ANSI_TEXT(kHostTarget)))
+    if (!std::binary_search(newTree.files.begin(), newTree.files.end(), UTF8_TEXT(kHostTarget)))
         plan.refusals.push_back(ANSI_TEXT("NEW has no ") + kHostTarget +
                                 ", the runtime host the launcher starts: the release cannot start without it; put the "
                                 "host there, or give the release's data folder");
-    if (!std::binary_search(newTree.files.begin(), newTree.files.end(), ANSI_TEXT(kDescriptorTarget)))
+    if (!std::binary_search(newTree.files.begin(), newTree.files.end(), UTF8_TEXT(kDescriptorTarget)))
         plan.refusals.push_back(ANSI_TEXT("NEW has no ") + kDescriptorTarget +
                                 ", the application descriptor: without it the launcher shows \"Corrupt application.\"; "
                                 "give the release's data folder");
@@ -223,21 +223,21 @@ void RefuseAnUnstartableNew(PLAN& plan, const RELEASE_TREE& newTree, const DESCR
 }
 
 // Staged names Windows reads as one, the manifest's two names among them.
-void RefuseNamesReadAsOne(PLAN& plan, const std::vector<ANSI_TEXT>& targets) {
+void RefuseNamesReadAsOne(PLAN& plan, const std::vector<UTF8_TEXT>& targets) {
     struct NAME {
         WIDE_TEXT key;      // the staged name as Windows stores it: trailing dots and blanks dropped
-        ANSI_TEXT owner;    // the target, or what else has the name
-        ANSI_TEXT staged;
+        UTF8_TEXT owner;    // the target, or what else has the name
+        UTF8_TEXT staged;
         bool isTarget;
     };
     std::vector<NAME> names;
-    auto add = [&names](const ANSI_TEXT& staged, const ANSI_TEXT& owner, bool isTarget) {
-        names.push_back({WideOf(WindowsNormalisedPath(staged)), owner, staged, isTarget});
+    auto add = [&names](const UTF8_TEXT& staged, const UTF8_TEXT& owner, bool isTarget) {
+        names.push_back({WideOf(UTF8_TEXT(WindowsNormalisedPath(staged))), owner, staged, isTarget});
     };
-    add(kManifestName, "the manifest", false);
-    add(kManifestDraft, "the manifest's draft", false);
-    add(kCopyRecordName, "the launcher's record of a copy", false);
-    for (const ANSI_TEXT& target : targets) add(StagedNameOf(target), target, true);
+    add(UTF8_TEXT(kManifestName), UTF8_TEXT("the manifest"), false);
+    add(UTF8_TEXT(kManifestDraft), UTF8_TEXT("the manifest's draft"), false);
+    add(UTF8_TEXT(kCopyRecordName), UTF8_TEXT("the launcher's record of a copy"), false);
+    for (const UTF8_TEXT& target : targets) add(StagedNameOf(target), target, true);
     std::stable_sort(names.begin(), names.end(),
                      [](const NAME& a, const NAME& b) { return CompareAsTheFileSystem(a.key, b.key) < 0; });
     for (std::size_t first = 0, i = 1; i < names.size(); ++i) {
@@ -255,11 +255,11 @@ void RefuseNamesReadAsOne(PLAN& plan, const std::vector<ANSI_TEXT>& targets) {
 // finds the file of OLD it replaces whatever the case of either.
 class NAMES_AS_WINDOWS_READS_THEM {
 public:
-    explicit NAMES_AS_WINDOWS_READS_THEM(const std::vector<ANSI_TEXT>& files) {
-        for (const ANSI_TEXT& file : files) names_.emplace(WideOf(file), file);
+    explicit NAMES_AS_WINDOWS_READS_THEM(const std::vector<UTF8_TEXT>& files) {
+        for (const UTF8_TEXT& file : files) names_.emplace(WideOf(file), file);
     }
     // The name under which the release holds path; null when it holds none.
-    const ANSI_TEXT* Find(const ANSI_TEXT& path) const {
+    const UTF8_TEXT* Find(const UTF8_TEXT& path) const {
         const auto found = names_.find(WideOf(path));
         return found == names_.end() ? nullptr : &found->second;
     }
@@ -268,7 +268,7 @@ private:
     struct ORDER {
         bool operator()(const WIDE_TEXT& a, const WIDE_TEXT& b) const { return CompareAsTheFileSystem(a, b) < 0; }
     };
-    std::map<WIDE_TEXT, ANSI_TEXT, ORDER> names_;
+    std::map<WIDE_TEXT, UTF8_TEXT, ORDER> names_;
 };
 
 PLAN PlanUpdate(const ANSI_TEXT& oldFolder, const ANSI_TEXT& newFolder, const ANSI_TEXT& outFolder,
@@ -276,24 +276,24 @@ PLAN PlanUpdate(const ANSI_TEXT& oldFolder, const ANSI_TEXT& newFolder, const AN
     PLAN plan;
     const NAMES_AS_WINDOWS_READS_THEM oldNames(oldTree.files), newNames(newTree.files);
     RefuseAnUnstartableNew(plan, newTree, newDescriptor);
-    for (const ANSI_TEXT& link : newTree.links)
+    for (const UTF8_TEXT& link : newTree.links)
         plan.refusals.push_back("NEW holds a link, " + Printable(link) +
                                 ": the launcher never moves through one; put the files themselves there");
-    for (const ANSI_TEXT& name : newTree.unlistable)
+    for (const UTF8_TEXT& name : newTree.unlistable)
         plan.refusals.push_back("NEW holds " + Printable(name) +
                                 ", whose name holds a backslash, which no Windows name may hold; rename it");
-    for (const ANSI_TEXT& path : newTree.unreadable)
+    for (const UTF8_TEXT& path : newTree.unreadable)
         plan.refusals.push_back("NEW holds " + Printable(path) + ", which this system cannot read: its path has " +
                                 Number(newFolder.size() + 1 + path.size()) +
                                 " characters, deeper than the system addresses; make the tree shallower");
 
-    const ANSI_TEXT typicalStaging = kTypicalAppData + newDescriptor.id + kTypicalStagingBelowId;
+    const UTF8_TEXT typicalStaging = UTF8_TEXT(kTypicalAppData) + newDescriptor.id + kTypicalStagingBelowId;
     const std::size_t longestHere = LongestNameInBytes(outFolder);
     // Judged as the launcher would judge them over an install whose data is OLD.
     DATA_WAYS ways(oldFolder + "\\");
-    for (const ANSI_TEXT& target : newTree.files) {
+    for (const UTF8_TEXT& target : newTree.files) {
         const STAGED_ENTRY entry = StagedEntryOf(outFolder, oldFolder + "\\", target);
-        const ANSI_TEXT* const oldName = oldNames.Find(target);
+        const UTF8_TEXT* const oldName = oldNames.Find(target);
         const bool same = oldName != nullptr && SameContent(entry.destination, newFolder + "\\" + entry.localPath);
         // Windows replaces a file's content and keeps its name: no update changes a name's case.
         if (oldName != nullptr && *oldName != target)
@@ -306,7 +306,7 @@ PLAN PlanUpdate(const ANSI_TEXT& oldFolder, const ANSI_TEXT& newFolder, const AN
         // Before the launcher's judgement, which finds such a name beyond the
         // system's reach and would say no more.
         // Of the staged name in UTF-8: entry.stagedName is in the ANSI code page.
-        const ANSI_TEXT stagedName = StagedNameOf(target);
+        const UTF8_TEXT stagedName = StagedNameOf(target);
         const std::size_t length = Utf16Length(stagedName);
         if (length > kLongestName) {
             plan.refusals.push_back(Printable(target) + ": its staged name " + Printable(stagedName) + " is " +
@@ -349,15 +349,15 @@ PLAN PlanUpdate(const ANSI_TEXT& oldFolder, const ANSI_TEXT& newFolder, const AN
 // a link, nor a name Windows reads two ways; a folder only once all it holds goes.
 void PlanRemovals(PLAN& plan, const RELEASE_TREE& oldTree, const RELEASE_TREE& newTree, bool keep) {
     const NAMES_AS_WINDOWS_READS_THEM newFiles(newTree.files), newFolders(newTree.folders);
-    std::vector<ANSI_TEXT> blocked;  // what stays in OLD's folders: none of them can go
-    const auto notWritten = [&plan, &blocked](const ANSI_TEXT& path, const ANSI_TEXT& why) {
+    std::vector<UTF8_TEXT> blocked;  // what stays in OLD's folders: none of them can go
+    const auto notWritten = [&plan, &blocked](const UTF8_TEXT& path, const ANSI_TEXT& why) {
         plan.warnings.push_back({"removal-not-written", Printable(path) + " is in OLD but not in NEW, and " + why +
                                                             ": the launcher would refuse to remove it, so no removal is "
                                                             "written and it stays; remove it by other means"});
         blocked.push_back(path);
     };
-    std::vector<std::pair<ANSI_TEXT, ANSI_TEXT>> removals;  // order key, entry
-    for (const ANSI_TEXT& file : oldTree.files) {
+    std::vector<std::pair<UTF8_TEXT, UTF8_TEXT>> removals;  // order key, entry
+    for (const UTF8_TEXT& file : oldTree.files) {
         if (newFiles.Find(file) != nullptr || newFolders.Find(file) != nullptr) continue;
         if (keep) {
             plan.warnings.push_back({"not-removed", Printable(file) + " is in OLD but not in NEW; with --keep-removed "
@@ -369,18 +369,18 @@ void PlanRemovals(PLAN& plan, const RELEASE_TREE& oldTree, const RELEASE_TREE& n
         else removals.emplace_back(file, file);
     }
     if (keep) return;
-    for (const ANSI_TEXT& link : oldTree.links)
+    for (const UTF8_TEXT& link : oldTree.links)
         if (newFiles.Find(link) == nullptr && newFolders.Find(link) == nullptr)
             notWritten(link, "it is a link, which the launcher never removes nor passes through");
     blocked.insert(blocked.end(), oldTree.unreadable.begin(), oldTree.unreadable.end());
     blocked.insert(blocked.end(), oldTree.unlistable.begin(), oldTree.unlistable.end());
-    const auto holdsWhatStays = [&blocked](const ANSI_TEXT& folder) {
-        for (const ANSI_TEXT& path : blocked)
+    const auto holdsWhatStays = [&blocked](const UTF8_TEXT& folder) {
+        for (const UTF8_TEXT& path : blocked)
             if (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/')
                 return true;
         return false;
     };
-    for (const ANSI_TEXT& folder : oldTree.folders) {
+    for (const UTF8_TEXT& folder : oldTree.folders) {
         if (newFolders.Find(folder) != nullptr || newFiles.Find(folder) != nullptr || holdsWhatStays(folder)) continue;
         const ANSI_TEXT fault = NameFault(folder);
         // A byte no UTF-8 sequence holds sorts a folder after all it holds, and after its own folders.
@@ -552,9 +552,9 @@ int MakeUpdate(const MAKE_UPDATE_OPTIONS& options) {
         return TOOL_DONE;
     }
     if (!options.quiet) {
-        for (const ANSI_TEXT& target : plan.targets)
+        for (const UTF8_TEXT& target : plan.targets)
             std::printf("staged %s as %s\n", Printable(target).c_str(), Printable(StagedNameOf(target)).c_str());
-        for (const ANSI_TEXT& target : plan.removals) std::printf("removes %s\n", Printable(target).c_str());
+        for (const UTF8_TEXT& target : plan.removals) std::printf("removes %s\n", Printable(target).c_str());
     }
     std::printf("%u file(s) staged in %s and %u removal(s), listed in %s: %s\n",
                 static_cast<unsigned>(plan.targets.size()), Printable(UserPath(outFolder)).c_str(),

@@ -4,7 +4,7 @@
 
 namespace {
 
-void AppendEntry(ANSI_TEXT& text, const char* element, const ANSI_TEXT& target) {
+void AppendEntry(UTF8_TEXT& text, const char* element, const UTF8_TEXT& target) {
     text += "  <";
     text += element;
     text += " target=\"";
@@ -14,12 +14,12 @@ void AppendEntry(ANSI_TEXT& text, const char* element, const ANSI_TEXT& target) 
 
 }  // namespace
 
-ANSI_TEXT ManifestText(const std::vector<ANSI_TEXT>& targets, const std::vector<ANSI_TEXT>& removals, bool whole) {
-    ANSI_TEXT text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+UTF8_TEXT ManifestText(const std::vector<UTF8_TEXT>& targets, const std::vector<UTF8_TEXT>& removals, bool whole) {
+    UTF8_TEXT text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
     text += whole ? "<update launcher-update=\"whole\">\n" : "<update>\n";
     // Removals after every file, as siblings: a launcher that knows no remove
     // element finds no staged file for one and moves nothing.
-    for (const ANSI_TEXT& target : targets) AppendEntry(text, "file", target);
-    for (const ANSI_TEXT& target : removals) AppendEntry(text, "remove", target);
+    for (const UTF8_TEXT& target : targets) AppendEntry(text, "file", target);
+    for (const UTF8_TEXT& target : removals) AppendEntry(text, "remove", target);
     return text + "</update>\n";
 }

@@ -10,4 +10,4 @@
 // as remove entries (a folder's with a final "/"), each as an attribute value
 // the launcher's reader gives back byte for byte. A whole update says so on
 // the root element.
-ANSI_TEXT ManifestText(const std::vector<ANSI_TEXT>& targets, const std::vector<ANSI_TEXT>& removals, bool whole);
+UTF8_TEXT ManifestText(const std::vector<UTF8_TEXT>& targets, const std::vector<UTF8_TEXT>& removals, bool whole);

@@ -15,8 +15,8 @@ bool MayBeExecuted(const ANSI_TEXT& path);
 
 // The names in folder (launcher form) that the launcher's listings leave out,
 // because their Windows form cannot carry them: natively a name holding "\";
-// none on Windows.
-std::vector<ANSI_TEXT> NamesNoListingGives(const ANSI_TEXT& folder);
+// none on Windows. In UTF-8, as the system keeps them.
+std::vector<UTF8_TEXT> NamesNoListingGives(const ANSI_TEXT& folder);
 
 // The most bytes a name may take on the file system that holds folder (launcher
 // form), or the nearest folder above it that stands: natively the volume's own
