@@ -169,9 +169,11 @@ TEST_F(MakeUpdate, AnUpdateThatOnlyRemovesStillListsItsRemovals) {
     EXPECT_STREQ(first.parent().attribute("launcher-update").value(), "whole");
 }
 
-// A removal the launcher would refuse (a name Windows reads two ways, a link)
-// is never written: a warning names it, it stays, and so does every folder of
-// its way. Natively only: wine can make neither such names nor links.
+// A removal the launcher would refuse, judged by its own rules over OLD (a name
+// Windows reads two ways, a link, a file with other names, its own folder), is
+// never written: a warning names it and the launcher's word, it stays, and so
+// does every folder of its way. Natively only: wine can make neither such names
+// nor links.
 TEST_F(MakeUpdate, WritesNoRemovalTheLauncherWouldRefuse) {
     if (kOnWindows) GTEST_SKIP() << "wine makes neither links nor names Windows reads two ways";
     struct CASE {
@@ -179,23 +181,31 @@ TEST_F(MakeUpdate, WritesNoRemovalTheLauncherWouldRefuse) {
         std::function<void(MakeUpdate&)> arrange;
         const char* says;
     } const cases[] = {
-        {"a trailing dot", [](MakeUpdate& t) { WriteBytes(t.Old() / "plugins" / "old." , "x"); },
-         "plugins/old. is in OLD but not in NEW, and the name \"old.\" ends in a dot or a blank"},
+        {"a trailing dot", [](MakeUpdate& t) { WriteBytes(t.Old() / "plugins" / "old.", "x"); },
+         "plugins/old. is in OLD but not in NEW, and the launcher would refuse to remove it (ambiguous-folder-name: "},
         {"a folder with a trailing blank", [](MakeUpdate& t) { WriteBytes(t.Old() / "plugins" / "img " / "a.png", "x"); },
-         "plugins/img /a.png is in OLD but not in NEW, and the name \"img \" ends in a dot or a blank"},
+         "plugins/img /a.png is in OLD but not in NEW, and the launcher would refuse to remove it (ambiguous-folder-name: "},
         {"a device's name", [](MakeUpdate& t) { WriteBytes(t.Old() / "plugins" / "nul.txt", "x"); },
-         "plugins/nul.txt is in OLD but not in NEW, and the name \"nul.txt\" is a device's name"},
+         "plugins/nul.txt is in OLD but not in NEW, and the launcher would refuse to remove it (ambiguous-folder-name: "},
         {"a link", [](MakeUpdate& t) {
              fs::create_directories(t.temp_.Path() / "elsewhere");
              WriteBytes(t.temp_.Path() / "elsewhere" / "keep.txt", "outside");
              fs::create_directory_symlink(t.temp_.Path() / "elsewhere", t.Old() / "plugins" / "linked");
          },
-         "plugins/linked is in OLD but not in NEW, and it is a link, which the launcher never removes nor passes through"},
+         "plugins/linked is in OLD but not in NEW, and the launcher would refuse to remove it (link-on-the-way: "},
+        {"a file with another name outside", [](MakeUpdate& t) {
+             WriteBytes(t.temp_.Path() / "outside.txt", "outside");
+             fs::create_hard_link(t.temp_.Path() / "outside.txt", t.Old() / "plugins" / "linked.txt");
+         },
+         "plugins/linked.txt is in OLD but not in NEW, and the launcher would refuse to remove it (has-other-names: "},
+        {"the folder a whole update sets files aside in", [](MakeUpdate& t) { WriteBytes(t.Old() / "~launcher-aside" / "1.old", "x"); },
+         "~launcher-aside/1.old is in OLD but not in NEW, and the launcher would refuse to remove it (launcher-own-name: "},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.name);
         RemoveTreeForcibly(Old());
         RemoveTreeForcibly(Out());
+        fs::remove(temp_.Path() / "outside.txt");
         WriteRelease(Old());
         WriteBytes(Old() / "plugins" / "gone.dll", "x");
         c.arrange(*this);
@@ -204,11 +214,14 @@ TEST_F(MakeUpdate, WritesNoRemovalTheLauncherWouldRefuse) {
 
         ASSERT_EQ(run.exitCode, 0u) << run.err;
         EXPECT_NE(run.err.find(std::string("warning: ") + c.says), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find(": the launcher would refuse to remove it, so no removal is written and it stays"),
-                  std::string::npos)
+        EXPECT_NE(run.err.find("), so no removal is written and it stays; remove it by other means"), std::string::npos)
             << run.err;
         // The plain file beside it goes; its folder, which cannot empty, stays.
-        EXPECT_EQ(ReadBytes(Out() / "config.xml"), MadeManifest({}, {"plugins/gone.dll"}));
+        const bool ownFolder = std::string(c.says).rfind("~launcher-aside", 0) == 0;
+        EXPECT_EQ(ReadBytes(Out() / "config.xml"),
+                  MadeManifest({}, ownFolder ? std::vector<std::string>{"plugins/gone.dll", "plugins/"}
+                                             : std::vector<std::string>{"plugins/gone.dll"}));
+        if (fs::exists(temp_.Path() / "elsewhere")) EXPECT_EQ(ReadBytes(temp_.Path() / "elsewhere" / "keep.txt"), "outside");
     }
 }
 
@@ -408,6 +421,9 @@ TEST_F(MakeUpdate, RefusesWritingNothing) {
              WriteBytes(t.New() / "a.txt ", "2");
          },
          "a.txt : staged as a.txt , which Windows reads as the name of a.txt as well"},
+        {"a target in the folder a whole update sets files aside in", false,
+         [](MakeUpdate& t) { WriteBytes(t.New() / "~Launcher-Aside" / "x", "x"); },
+         "~Launcher-Aside/x: the launcher would skip it (launcher-own-name: "},
         {"a target staged as the manifest", false,
          [](MakeUpdate& t) { WriteBytes(t.New() / "config.xml", "<settings/>"); },
          "config.xml: staged as config.xml, which Windows reads as the name of the manifest as well"},
@@ -728,6 +744,34 @@ TEST(MakeUpdateRoundTrip, TheLauncherAppliesTheMadeUpdate) {
     expected["extras"] = "<folder>";
     expected["extras/deep"] = "<folder>";
     expected["extras/deep/notes.txt"] = "notes";
+    EXPECT_EQ(TreeOf(app.Data(), {app.Data() / "host-log.txt", app.Data() / "host-plan.txt"}), expected);
+    EXPECT_FALSE(fs::exists(app.StagingFolder()));
+}
+
+// By default the update is whole and removes what NEW lacks: after one start
+// the install's data is NEW's, the files and folders OLD alone had gone.
+TEST(MakeUpdateRoundTrip, TheLauncherRemovesWhatNewLacksInOneWholeStep) {
+    INSTALLED_APP app;
+    TEMP_FOLDER releases;
+    const fs::path next = releases.Path() / "new";
+    fs::copy(app.Data(), next, fs::copy_options::recursive);
+    WriteBytes(app.Data() / "version.txt", "1.0");
+    WriteBytes(app.Data() / "welcome.txt", "welcome");
+    WriteBytes(app.Data() / "plugins" / "old" / "x.dll", "old plug-in");
+    WriteBytes(app.Data() / "plugins" / "kept.dll", "kept");
+    WriteBytes(next / "version.txt", "2.0");
+    WriteBytes(next / "plugins" / "kept.dll", "kept");
+    TREE expected = TreeOf(app.Data());
+    expected["version.txt"] = "2.0";
+    for (const char* gone : {"welcome.txt", "plugins/old", "plugins/old/x.dll"}) expected.erase(gone);
+
+    const TOOL_RUN run = RunTool({"make-update", ToolArgument(app.Data()), ToolArgument(next),
+                                  ToolArgument(app.StagingFolder())});
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    ASSERT_NE(ReadBytes(app.StagingFolder() / "config.xml").value_or("").find("<remove target=\"plugins/old/\"/>"),
+              std::string::npos);
+    EXPECT_EQ(app.Run(), 0u);
+
     EXPECT_EQ(TreeOf(app.Data(), {app.Data() / "host-log.txt", app.Data() / "host-plan.txt"}), expected);
     EXPECT_FALSE(fs::exists(app.StagingFolder()));
 }

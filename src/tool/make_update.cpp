@@ -12,9 +12,11 @@
 #include "tool/system_checks.h"
 #include "tool/tool_text.h"
 #include "update/file_move.h"
+#include "update/removal.h"
 #include "update/staged_entry.h"
 #include "update/staged_update.h"
 #include "update/update_record.h"
+#include "update/whole_update.h"
 #include "util/directory_tree.h"
 #include "util/full_path.h"
 #include "util/listing.h"
@@ -186,6 +188,7 @@ const char* SkipRemedy(ENTRY_VERDICT verdict) {
     case ENTRY_VERDICT::DESTINATION_IS_A_FOLDER:
         return "OLD has a folder where NEW has a file, and no update replaces a folder: give the file another name";
     case ENTRY_VERDICT::FOLDER_OVER_A_FILE: return "give the folder another name";
+    case ENTRY_VERDICT::LAUNCHER_OWN_NAME: return "give the folder another name";
     default: return "change NEW so that the launcher can follow it";
     }
 }
@@ -322,7 +325,9 @@ PLAN PlanUpdate(const ANSI_TEXT& oldFolder, const ANSI_TEXT& newFolder, const AN
                                     " UTF-16 units): write OUT on a file system that takes it, or shorten its path");
             continue;
         }
-        const ENTRY_VERDICT verdict = JudgeUpFront(ways, entry).verdict;
+        // A whole update holds back a target in its own folder, and a later one would not start beside it.
+        const ENTRY_VERDICT verdict =
+            IsInTheAsideFolder(entry.localPath) ? ENTRY_VERDICT::LAUNCHER_OWN_NAME : JudgeUpFront(ways, entry).verdict;
         if (verdict != ENTRY_VERDICT::MOVE && verdict != ENTRY_VERDICT::STAGED_FILE_MISSING) {
             plan.refusals.push_back(Printable(target) + ": the launcher would skip it (" + VerdictName(verdict) + ": " +
                                     VerdictReason(verdict) + "); " + SkipRemedy(verdict));
@@ -345,33 +350,46 @@ PLAN PlanUpdate(const ANSI_TEXT& oldFolder, const ANSI_TEXT& newFolder, const AN
 }
 
 // The remove entries for what OLD holds and NEW lacks, or, kept, a warning for
-// each such file. Only what the launcher would remove is written: never through
-// a link, nor a name Windows reads two ways; a folder only once all it holds goes.
-void PlanRemovals(PLAN& plan, const RELEASE_TREE& oldTree, const RELEASE_TREE& newTree, bool keep) {
+// each such file. Each is judged by the launcher's own rules over an install
+// whose data is OLD, and only one it would carry out is written: never of a
+// link or through one, nor of a name Windows reads two ways; a folder only once
+// all it holds goes.
+void PlanRemovals(PLAN& plan, const ANSI_TEXT& oldFolder, const ANSI_TEXT& outFolder, const RELEASE_TREE& oldTree,
+                  const RELEASE_TREE& newTree, bool keep) {
     const NAMES_AS_WINDOWS_READS_THEM newFiles(newTree.files), newFolders(newTree.folders);
-    std::vector<UTF8_TEXT> blocked;  // what stays in OLD's folders: none of them can go
-    const auto notWritten = [&plan, &blocked](const UTF8_TEXT& path, const ANSI_TEXT& why) {
-        plan.warnings.push_back({"removal-not-written", Printable(path) + " is in OLD but not in NEW, and " + why +
-                                                            ": the launcher would refuse to remove it, so no removal is "
-                                                            "written and it stays; remove it by other means"});
-        blocked.push_back(path);
-    };
-    std::vector<std::pair<UTF8_TEXT, UTF8_TEXT>> removals;  // order key, entry
-    for (const UTF8_TEXT& file : oldTree.files) {
-        if (newFiles.Find(file) != nullptr || newFolders.Find(file) != nullptr) continue;
-        if (keep) {
-            plan.warnings.push_back({"not-removed", Printable(file) + " is in OLD but not in NEW; with --keep-removed "
-                                                                      "the update cannot remove it, so it stays"});
-            continue;
-        }
-        const ANSI_TEXT fault = NameFault(file);
-        if (!fault.empty()) notWritten(file, fault + ", a name Windows reads two ways or not at all");
-        else removals.emplace_back(file, file);
+    const auto inNew = [&](const UTF8_TEXT& path) { return newFiles.Find(path) != nullptr || newFolders.Find(path) != nullptr; };
+    if (keep) {
+        for (const UTF8_TEXT& file : oldTree.files)
+            if (!inNew(file))
+                plan.warnings.push_back({"not-removed", Printable(file) + " is in OLD but not in NEW; with --keep-removed "
+                                                                          "the update cannot remove it, so it stays"});
+        return;
     }
-    if (keep) return;
+    DATA_WAYS ways(oldFolder + "\\");
+    const KEPT_FILES kept(oldFolder + "\\");
+    FOLDED_NAMES staged;
+    for (const UTF8_TEXT& target : plan.targets) staged.Add(StagedEntryOf(outFolder, oldFolder + "\\", target).localPath);
+    std::vector<UTF8_TEXT> blocked;  // what stays in OLD's folders: none of them can go
+    std::vector<std::pair<UTF8_TEXT, UTF8_TEXT>> removals;  // order key, entry
+    // A byte no UTF-8 sequence holds sorts a folder after all it holds, and after its own folders.
+    const auto judge = [&](const UTF8_TEXT& target, const UTF8_TEXT& orderKey) {
+        DWORD attributes = INVALID_FILE_ATTRIBUTES;
+        const ENTRY_VERDICT verdict =
+            JudgeRemoval(ways, kept, staged, RemovalOf(outFolder, oldFolder + "\\", target), attributes);
+        if (verdict == ENTRY_VERDICT::MOVE) {
+            removals.emplace_back(orderKey, target);
+            return;
+        }
+        plan.warnings.push_back({"removal-not-written", Printable(target) + " is in OLD but not in NEW, and the launcher "
+                                                            "would refuse to remove it (" + VerdictName(verdict) + ": " +
+                                                            VerdictReason(verdict) + "), so no removal is written and it "
+                                                            "stays; remove it by other means"});
+        blocked.push_back(target);
+    };
+    for (const UTF8_TEXT& file : oldTree.files)
+        if (!inNew(file)) judge(file, file);
     for (const UTF8_TEXT& link : oldTree.links)
-        if (newFiles.Find(link) == nullptr && newFolders.Find(link) == nullptr)
-            notWritten(link, "it is a link, which the launcher never removes nor passes through");
+        if (!inNew(link)) judge(link, link);
     blocked.insert(blocked.end(), oldTree.unreadable.begin(), oldTree.unreadable.end());
     blocked.insert(blocked.end(), oldTree.unlistable.begin(), oldTree.unlistable.end());
     const auto holdsWhatStays = [&blocked](const UTF8_TEXT& folder) {
@@ -380,13 +398,8 @@ void PlanRemovals(PLAN& plan, const RELEASE_TREE& oldTree, const RELEASE_TREE& n
                 return true;
         return false;
     };
-    for (const UTF8_TEXT& folder : oldTree.folders) {
-        if (newFolders.Find(folder) != nullptr || newFiles.Find(folder) != nullptr || holdsWhatStays(folder)) continue;
-        const ANSI_TEXT fault = NameFault(folder);
-        // A byte no UTF-8 sequence holds sorts a folder after all it holds, and after its own folders.
-        if (fault.empty()) removals.emplace_back(folder + "/\xFF", folder + "/");
-        else notWritten(folder + "/", fault + ", a name Windows reads two ways or not at all");
-    }
+    for (const UTF8_TEXT& folder : oldTree.folders)
+        if (!inNew(folder) && !holdsWhatStays(folder)) judge(folder + "/", folder + "/\xFF");
     std::sort(removals.begin(), removals.end());
     for (const auto& removal : removals) plan.removals.push_back(removal.second);
 }
@@ -533,7 +546,7 @@ int MakeUpdate(const MAKE_UPDATE_OPTIONS& options) {
 
     const DESCRIPTOR oldDescriptor = ReadDescriptor(oldFolder), newDescriptor = ReadDescriptor(newFolder);
     plan = PlanUpdate(oldFolder, newFolder, outFolder, oldTree, newTree, newDescriptor);
-    PlanRemovals(plan, oldTree, newTree, options.keepRemoved);
+    PlanRemovals(plan, oldFolder, outFolder, oldTree, newTree, options.keepRemoved);
     RefuseAManifestTooLarge(plan);
     WarnOfTheVersions(plan, oldDescriptor, newDescriptor);
     for (const ANSI_TEXT& why : plan.refusals) refuse(why);
