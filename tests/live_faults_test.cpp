@@ -177,6 +177,53 @@ TEST(MoveSeam, EachErrorIsRetriedOrEndsTheMoveAtOnce) {
     }
 }
 
+// Refused with "access denied" where nothing stands at the destination: the
+// destination probe finds nothing to deny, so its folder (made by the step, or
+// standing) is asked for the right to add a file, and a refusal gives the file
+// up at once. A staged folder is probed as a folder (with backup semantics, or
+// Windows refuses every open of it): it opens, so the move is retried.
+TEST(MoveSeam, WhereNothingStandsTheFolderIsAskedAndAStagedFolderOpens) {
+    const std::vector<DWORD> all = {100, 200, 400, 800};
+    struct CASE {
+        const char* name;
+        const char* target;
+        bool stagedFolder;
+        DWORD folderAnswer;  // ERROR_SUCCESS: the system's own
+        MOVE_OUTCOME outcome;
+        std::vector<DWORD> delays;
+    } const cases[] = {
+        {"a new file, its folder refuses a new file", "a.txt", false, ERROR_ACCESS_DENIED, MOVE_OUTCOME::DENIED, {}},
+        {"a new file in a folder made for it, refused", "sub/a.txt", false, ERROR_ACCESS_DENIED, MOVE_OUTCOME::DENIED,
+         {}},
+        {"a new file, its folder takes one", "a.txt", false, ERROR_SUCCESS, MOVE_OUTCOME::HELD, all},
+        {"a staged folder, nothing at its destination", "a.txt", true, ERROR_SUCCESS, MOVE_OUTCOME::HELD, all},
+    };
+    for (const CASE& c : cases) {
+        INSTALLED_APP app = OnOneVolume();
+        const fs::path staged = app.StagingFolder() / StagedNameOf(c.target).c_str();
+        if (c.stagedFolder) WriteBytes(staged / "inside", "inside");
+        else WriteBytes(staged, "new");
+        FILE_MOVER mover;
+        MOVE_RESULT result;
+        std::vector<DWORD> delays;
+        std::vector<std::string> folderProbes;
+        {
+            MOVE_STAND_IN standIn(ERROR_ACCESS_DENIED, kEveryMove);
+            if (c.folderAnswer != ERROR_SUCCESS) standIn.FolderProbeAnswers(c.folderAnswer);
+            result = MoveEntry(mover, app, c.target);
+            delays = standIn.Sleeps();
+            folderProbes = standIn.FolderProbes();
+        }
+        EXPECT_EQ(Describe(result), Describe(MOVE_RESULT{c.outcome, ERROR_ACCESS_DENIED})) << c.name;
+        EXPECT_EQ(delays, c.delays) << c.name;
+        // The destination's own folder, after each refusal.
+        const fs::path folder = (app.Data() / fs::u8path(c.target)).parent_path();
+        EXPECT_EQ(folderProbes, std::vector<std::string>(c.delays.size() + 1, LauncherPath(folder) + "\\")) << c.name;
+        EXPECT_FALSE(fs::exists(app.Data() / fs::u8path(c.target))) << c.name;
+        EXPECT_TRUE(fs::exists(staged)) << c.name;
+    }
+}
+
 // A file in use that is freed moves at the next try, after as many delays as it took.
 TEST(MoveSeam, AFileFreedAfterSomeTriesMovesAtTheNext) {
     for (std::size_t failures = 1; failures <= 4; ++failures) {
@@ -311,30 +358,41 @@ TEST(LiveFaults, AnInstallTheUserCannotWriteIsGivenUpAtOnce) {
     if (std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "needs setpriv";
     std::vector<std::string> targets;
     for (int i = 0; i < 12; ++i) targets.push_back("f" + std::to_string(i) + ".txt");
-    std::optional<double> seconds[2];
-    for (const bool writable : {false, true}) {
-        INSTALLED_APP app;
-        for (const std::string& target : targets) {
-            WriteBytes(app.Data() / target, "old");
-            WriteBytes(app.StagingFolder() / target, "new");
+    // Files that stand are probed themselves; new ones through their folder,
+    // where the probe of a missing destination finds nothing to deny.
+    for (const bool stand : {true, false}) {
+        std::optional<double> seconds[2];
+        for (const bool writable : {false, true}) {
+            INSTALLED_APP app;
+            for (const std::string& target : targets) {
+                if (stand) WriteBytes(app.Data() / target, "old");
+                WriteBytes(app.StagingFolder() / target, "new");
+            }
+            WriteBytes(app.Manifest(), ManifestOf(targets));
+            GiveToNobody(app, writable);
+            seconds[writable] = RunAsNobody(app);
+            const std::string name = std::string(stand ? "files that stand" : "new files") +
+                                     (writable ? ", writable" : ", not writable");
+            ASSERT_TRUE(seconds[writable]) << name;
+            for (const std::string& target : targets) {
+                if (writable || stand) {
+                    EXPECT_EQ(ReadBytes(app.Data() / target), writable ? "new" : "old") << target << ", " << name;
+                } else {
+                    EXPECT_FALSE(fs::exists(app.Data() / target)) << target << ", " << name;
+                }
+            }
+            // Refused for want of a right, each file is kept for the next start (an
+            // elevated run, a repaired install); taken, the staging folder goes.
+            EXPECT_EQ(fs::exists(app.Manifest()), !writable) << name;
+            for (const std::string& target : targets)
+                EXPECT_EQ(fs::exists(app.StagingFolder() / target), !writable) << target << ", " << name;
         }
-        WriteBytes(app.Manifest(), ManifestOf(targets));
-        GiveToNobody(app, writable);
-        seconds[writable] = RunAsNobody(app);
-        ASSERT_TRUE(seconds[writable]) << "writable: " << writable;
-        for (const std::string& target : targets)
-            EXPECT_EQ(ReadBytes(app.Data() / target), writable ? "new" : "old") << target << ", writable: " << writable;
-        // Refused for want of a right, each file is kept for the next start (an
-        // elevated run, a repaired install); taken, the staging folder goes.
-        EXPECT_EQ(fs::exists(app.Manifest()), !writable) << "writable: " << writable;
-        for (const std::string& target : targets)
-            EXPECT_EQ(fs::exists(app.StagingFolder() / target), !writable) << target << ", writable: " << writable;
+        // Waiting on each refusal took the whole bound of 10 s; at once is some
+        // milliseconds, natively and sanitized alike.
+        EXPECT_LT(*seconds[false], 3.0) << (stand ? "files that stand" : "new files");
+        std::printf("12 %s as nobody: unwritable install %.3f s, writable install %.3f s\n",
+                    stand ? "files that stand" : "new files", *seconds[false], *seconds[true]);
     }
-    // Waiting on each refusal took the whole bound of 10 s; at once is some
-    // milliseconds, natively and sanitized alike.
-    EXPECT_LT(*seconds[false], 3.0);
-    std::printf("12 entries as nobody: unwritable install %.3f s, writable install %.3f s\n", *seconds[false],
-                *seconds[true]);
 }
 
 // The probe's ground natively: as on Windows, a file opens for deletion where

@@ -238,6 +238,52 @@ TEST(PlatformFiles, AttributesDeletionAndRemoval) {
 
 // Copies within one folder: bytes and the read-only attribute go along; with
 // bFailIfExists nothing that stands is replaced, whatever it is.
+// A folder opens only with backup semantics: without the flag Windows refuses
+// it with "access denied" whatever the access asked and the rights held, as a
+// file opens either way. The update step's probe for deletion opens folders too.
+TEST(PlatformFiles, AFolderOpensOnlyWithBackupSemantics) {
+    TEMP_FOLDER temp;
+    WriteBytes(temp.Path() / "file", "f");
+    fs::create_directories(temp.Path() / "folder");
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    struct CASE {
+        const char* name;
+        DWORD access;
+        DWORD flags;
+    } const cases[] = {
+        {"nothing", 0, 0},
+        {"its attributes", FILE_READ_ATTRIBUTES, 0},
+        {"deletion", DELETE, 0},
+        {"deletion, the entry itself", DELETE, FILE_FLAG_OPEN_REPARSE_POINT},
+        {"adding a file", FILE_ADD_FILE, 0},
+        {"reading", GENERIC_READ, 0},
+    };
+    for (const CASE& c : cases) {
+        for (const bool backup : {false, true}) {
+            // Reading a folder's data is no question the launcher asks with the flag.
+            if (backup && c.access == GENERIC_READ) continue;
+            const DWORD flags = c.flags | (backup ? FILE_FLAG_BACKUP_SEMANTICS : 0);
+            const std::string name = std::string(c.name) + (backup ? ", with backup semantics" : "");
+            SetLastError(ERROR_SUCCESS);
+            HANDLE folder = CreateFileA(In(temp, "folder").c_str(), c.access, share, nullptr, OPEN_EXISTING, flags, nullptr);
+            const DWORD error = GetLastError();
+            if (folder != INVALID_HANDLE_VALUE) CloseHandle(folder);
+            if (backup) {
+                EXPECT_NE(folder, INVALID_HANDLE_VALUE) << name << ": error " << error;
+            } else {
+                EXPECT_EQ(folder, INVALID_HANDLE_VALUE) << name;
+                EXPECT_EQ(error, ERROR_ACCESS_DENIED) << name;
+            }
+            // A file opens for it with the flag or without (adding a file is a folder's right).
+            if (c.access == FILE_ADD_FILE) continue;
+            HANDLE file = CreateFileA(In(temp, "file").c_str(), c.access, share, nullptr, OPEN_EXISTING, flags, nullptr);
+            EXPECT_NE(file, INVALID_HANDLE_VALUE) << "the file, " << name << ": error " << GetLastError();
+            if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+        }
+    }
+    EXPECT_EQ(TreeOf(temp.Path()), (TREE{{"file", "f"}, {"folder", "<folder>"}}));
+}
+
 TEST(PlatformCopy, IntoTheDestinationUnlessItStandsAndMayNotBeReplaced) {
     struct CASE {
         const char* from;

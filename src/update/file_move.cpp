@@ -195,9 +195,13 @@ MOVE_RESULT FILE_MOVER::Move(const STAGED_ENTRY& entry, ENTRY_PLAN plan) {
             // sharing, is in use (a scanner or an indexer with full sharing, a
             // running program, a mapped file, none of which Windows replaces while
             // in use), and worth the retries.
+            // A destination not there yet has nothing to deny: its folder is
+            // asked for the right to add a file, as inspect asks (the step made
+            // the folder, or it stood).
             const REPLACE_PROBE destination = ProbeReplacement(entry.destination);
             const REPLACE_PROBE staged = ProbeReplacement(entry.source);
-            if (destination == REPLACE_PROBE::DENIED || staged == REPLACE_PROBE::DENIED)
+            if (destination == REPLACE_PROBE::DENIED || staged == REPLACE_PROBE::DENIED ||
+                (destination == REPLACE_PROBE::MISSING && !MayAddTo(entry.destinationFolder)))
                 return MOVE_RESULT{MOVE_OUTCOME::DENIED, error};
         } else if (!InUse(error)) {
             return MOVE_RESULT{MOVE_OUTCOME::FAILED, error};

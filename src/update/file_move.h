@@ -44,7 +44,8 @@ public:
     // use is retried, after the delays above and within the step's bound: a
     // sharing or lock violation, or "access denied" unless opening the
     // destination or the staged file for deletion is refused with "access
-    // denied" too (the user's want of a right: DENIED at once); a probe that
+    // denied" too, or for a destination not there yet, adding a file to its
+    // folder (the user's want of a right: DENIED at once); a probe that
     // opens or meets a sharing violation means in use. Any other failure, a path error among them, is
     // final. Across volumes the file is copied whole under a temporary name
     // beside the destination (TemporaryNameFor) and renamed over it, so the

@@ -16,6 +16,9 @@ struct PLAN {
     bool probing = false;
     DWORD probeError = ERROR_SUCCESS;
     std::vector<std::string> probes;
+    bool folderProbing = false;
+    DWORD folderProbeError = ERROR_SUCCESS;
+    std::vector<std::string> folderProbes;
     std::size_t flushes = 0;
 };
 
@@ -60,6 +63,13 @@ extern "C" HANDLE StandInCreateFileA(LPCSTR path, DWORD access, DWORD share, LPS
             return INVALID_HANDLE_VALUE;
         }
     }
+    if (plan.active && access == FILE_ADD_FILE) {
+        plan.folderProbes.push_back(path);
+        if (plan.folderProbing && plan.folderProbeError != ERROR_SUCCESS) {
+            SetLastError(plan.folderProbeError);
+            return INVALID_HANDLE_VALUE;
+        }
+    }
     return RealCreateFileA(path, access, share, security, disposition, flags, templateFile);
 }
 
@@ -84,7 +94,11 @@ extern "C" void StandInSleep(DWORD milliseconds) {
 }
 
 MOVE_STAND_IN::MOVE_STAND_IN(DWORD error, std::size_t failures, const std::string& match) {
-    Plan() = PLAN{true, error, failures, match, "", {}, {}, false, ERROR_SUCCESS, {}, 0};
+    Plan() = PLAN{};
+    Plan().active = true;
+    Plan().error = error;
+    Plan().failures = failures;
+    Plan().match = match;
 }
 
 MOVE_STAND_IN::~MOVE_STAND_IN() { Plan() = PLAN{}; }
@@ -101,3 +115,10 @@ void MOVE_STAND_IN::ProbeAnswers(DWORD error) {
 }
 
 const std::vector<std::string>& MOVE_STAND_IN::Probes() const { return Plan().probes; }
+
+void MOVE_STAND_IN::FolderProbeAnswers(DWORD error) {
+    Plan().folderProbing = true;
+    Plan().folderProbeError = error;
+}
+
+const std::vector<std::string>& MOVE_STAND_IN::FolderProbes() const { return Plan().folderProbes; }

@@ -37,6 +37,10 @@ public:
     // is recorded (Probes) either way.
     void ProbeAnswers(DWORD error);
     const std::vector<std::string>& Probes() const;
+    // The same for each open for FILE_ADD_FILE alone (a folder asked whether a
+    // file may be added to it), recorded apart (FolderProbes).
+    void FolderProbeAnswers(DWORD error);
+    const std::vector<std::string>& FolderProbes() const;
     const std::vector<MOVE_CALL>& Moves() const;
     const std::vector<DWORD>& Sleeps() const;
 };

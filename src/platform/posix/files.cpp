@@ -136,7 +136,8 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
         struct stat status;
         const bool opened = fstat(fd, &status) == 0 && IsFileSystemObject(status) &&
                             (!S_ISDIR(status.st_mode) || (flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) != 0) &&
-                            ((access & DELETE) == 0 || (S_ISREG(status.st_mode) && MayDelete(entry, status))) &&
+                            ((access & DELETE) == 0 ||
+                             ((S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)) && MayDelete(entry, status))) &&
                             ((access & FILE_ADD_FILE) == 0 ||
                              (S_ISDIR(status.st_mode) && faccessat(AT_FDCWD, entry.c_str(), W_OK | X_OK, AT_EACCESS) == 0));
         if (!opened) {
