@@ -445,6 +445,24 @@ DWORD GetShortPathNameA(LPCSTR path, LPSTR shortPath, DWORD size) {
     return static_cast<DWORD>(length);
 }
 
+DWORD GetShortPathNameW(LPCWSTR path, LPWSTR shortPath, DWORD size) {
+    if (path == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+    std::size_t length = 0;
+    while (path[length] != u'\0') ++length;
+    const int units = static_cast<int>(length);
+    const int bytes = units == 0 ? 0 : WideCharToMultiByte(CP_UTF8, 0, path, units, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(bytes), '\0');
+    if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, path, units, &utf8[0], bytes, nullptr, nullptr);
+    PATH_STATE state;
+    const std::string system = SystemPathOfUtf8(utf8, state);
+    struct stat status;
+    if (system.empty()) return Fail(ERROR_PATH_NOT_FOUND);
+    if (LstatOf(system, state, status) != 0) return FailWithErrno(errno);
+    if (shortPath == nullptr || size <= length) return static_cast<DWORD>(length + 1);
+    std::memmove(shortPath, path, (length + 1) * sizeof(WCHAR));
+    return static_cast<DWORD>(length);
+}
+
 DWORD GetFullPathNameA(LPCSTR path, DWORD size, LPSTR full, LPSTR* filePart) {
     if (path == nullptr || *path == '\0') return Fail(ERROR_INVALID_NAME);
     // Components are cut in UTF-8, where no byte of a character reads as "\\".
