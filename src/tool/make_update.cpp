@@ -7,6 +7,7 @@
 
 #include "names/windows_names.h"
 #include "platform/platform.h"
+#include "tool/legacy_code_pages.h"
 #include "tool/manifest_text.h"
 #include "tool/release_tree.h"
 #include "tool/system_checks.h"
@@ -415,6 +416,7 @@ int MakeUpdate(const char* oldArgument, const char* newArgument, const char* out
     const DESCRIPTOR oldDescriptor = ReadDescriptor(oldFolder), newDescriptor = ReadDescriptor(newFolder);
     PLAN plan = PlanUpdate(oldFolder, newFolder, outFolder, oldTree, newTree, newDescriptor);
     WarnOfTheVersions(plan, oldDescriptor, newDescriptor);
+    for (const ANSI_TEXT& warning : LegacyCodePageWarnings(plan.targets, newDescriptor.id)) plan.warnings.push_back(warning);
     for (const ANSI_TEXT& why : plan.refusals) refuse(why);
     // Warnings are of an update about to be written: after a refusal they would bury it.
     if (refused) return TOOL_REFUSED;
