@@ -897,8 +897,14 @@ TEST_P(InspectOnCodePage, ConvertsTargetsAndTheIdAsTheLauncherDoes) {
             return page == CODE_PAGE::UTF8 || (page == CODE_PAGE::JAPANESE ? !latin : !japanese);
         };
         SCOPED_TRACE(std::string(NameOf(page)) + " " + stem);
-        EXPECT_EQ(json["perUserStorage"], holds(stem) ? "usable" : "id-outside-the-code-page");
-        if (!holds(stem)) continue;
+        // The id's folder stands (the marker is in it): the launcher reaches it by
+        // its short name, and natively, where there is none, says so and starts nothing.
+        EXPECT_EQ(json["perUserStorage"], holds(stem) ? "usable" : "id-folder-name-unusable");
+        if (!holds(stem)) {
+            EXPECT_EQ(app.Run(), 4u);  // EXIT_UNUSABLE_FOLDER_NAME
+            EXPECT_EQ(app.Launches(), 0);
+            continue;
+        }
         ASSERT_EQ(json["entries"].size(), targets.size()) << json.dump(2);
         TREE expected = TreeOf(app.Data());
         for (std::size_t i = 0; i < targets.size(); ++i) {

@@ -84,7 +84,10 @@ bool ReachIdFolder(USER_STORAGE& storage, const std::string& appDataWide, const 
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
     }
     ANSI_TEXT reached;
-    if (!AnsiOfWide(shortForm, reached)) return false;
+    if (!AnsiOfWide(shortForm, reached)) {
+        storage.verdict = STORAGE_VERDICT::ID_FOLDER_NAME_UNUSABLE;
+        return false;
+    }
     storage.applicationDataFolder = reached;
     storage.verdict = STORAGE_VERDICT::USABLE;
     return true;

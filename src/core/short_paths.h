@@ -32,7 +32,7 @@ bool ReadAppData(ANSI_TEXT& appData, std::string& wide);
 
 // The per-user folder of an id the code page cannot hold (a storage verdict of
 // ID_OUTSIDE_THE_CODE_PAGE, an id in UTF-8), reached by its short name where the
-// application made it through the wide calls: storage is then usable. False when
-// that folder stands and cannot be reached; one not made yet leaves storage as
-// it was (nothing is staged there).
+// application made it through the wide calls: storage is then usable. False, the
+// verdict ID_FOLDER_NAME_UNUSABLE, when that folder stands and cannot be
+// reached; one not made yet leaves storage as it was (nothing is staged there).
 bool ReachIdFolder(USER_STORAGE& storage, const std::string& appDataWide, const ANSI_TEXT& applicationId);
