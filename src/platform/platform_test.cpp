@@ -284,6 +284,60 @@ TEST(PlatformFiles, AFolderOpensOnlyWithBackupSemantics) {
     EXPECT_EQ(TreeOf(temp.Path()), (TREE{{"file", "f"}, {"folder", "<folder>"}}));
 }
 
+// UTF-16 as WCHAR text, from UTF-8.
+std::basic_string<WCHAR> WideText(const std::string& utf8) {
+    std::basic_string<WCHAR> wide(utf8.size(), WCHAR{0});
+    const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0],
+                                          static_cast<int>(wide.size()));
+    wide.resize(units > 0 ? static_cast<std::size_t>(units) : 0);
+    return wide;
+}
+
+// The wide calls the launcher reaches folders through where the code page
+// lacks a character of them: a variable's value in UTF-16, and a path's short
+// form, which names the same folder (ASCII where the volume keeps 8.3 names, as
+// wine's do; the path itself where it keeps none, as the layer's file systems).
+// Each gives its length, or the room it needs with the zero; 0 and an error for
+// what is not there.
+TEST(PlatformWide, AVariableAndAShortPathInUtf16) {
+    const std::string jiri = "Ji\xC5\x99\xC3\xAD";  // Jiří
+    const std::basic_string<WCHAR> name = WideText("LAUNCHER_TEST_WIDE");
+    const SCOPED_VARIABLE variable("LAUNCHER_TEST_WIDE", jiri);
+    WCHAR room[16] = {};
+    EXPECT_EQ(GetEnvironmentVariableW(name.c_str(), nullptr, 0), 5u);
+    EXPECT_EQ(GetEnvironmentVariableW(name.c_str(), room, 4), 5u);
+    EXPECT_EQ(GetEnvironmentVariableW(name.c_str(), room, 5), 4u);
+    EXPECT_EQ(std::basic_string<WCHAR>(room), WideText(jiri));
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(GetEnvironmentVariableW(WideText("LAUNCHER_TEST_UNSET").c_str(), room, 16), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_ENVVAR_NOT_FOUND);
+
+    TEMP_FOLDER temp;
+    WriteBytes(temp.Path() / fs::u8path(jiri) / "inside.txt", "x");
+    const std::basic_string<WCHAR> folder = WideText(LauncherPath(temp.Path() / fs::u8path(jiri)));
+    const DWORD needed = GetShortPathNameW(folder.c_str(), nullptr, 0);
+    ASSERT_GT(needed, 1u);
+    std::basic_string<WCHAR> shortForm(needed, WCHAR{0});
+    EXPECT_EQ(GetShortPathNameW(folder.c_str(), &shortForm[0], needed - 1), needed);
+    ASSERT_EQ(GetShortPathNameW(folder.c_str(), &shortForm[0], needed), needed - 1);
+    shortForm.resize(needed - 1);
+    if (kOnWindows) {
+        EXPECT_TRUE(std::all_of(shortForm.begin(), shortForm.end(), [](WCHAR unit) { return unit < 0x80; }));
+    } else {
+        EXPECT_EQ(shortForm, folder);
+    }
+    // It names the same folder: the file inside is found through it.
+    std::string narrow(shortForm.size() * 3 + 1, '\0');
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, shortForm.data(), static_cast<int>(shortForm.size()), &narrow[0],
+                                          static_cast<int>(narrow.size()), nullptr, nullptr);
+    narrow.resize(bytes > 0 ? static_cast<std::size_t>(bytes) : 0);
+    EXPECT_NE(GetFileAttributesA((narrow + "\\inside.txt").c_str()), INVALID_FILE_ATTRIBUTES) << narrow;
+    SetLastError(ERROR_SUCCESS);
+    const std::basic_string<WCHAR> missing = folder + WideText("\\missing");
+    EXPECT_EQ(GetShortPathNameW(missing.c_str(), &shortForm[0], static_cast<DWORD>(shortForm.size())), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
 TEST(PlatformCopy, IntoTheDestinationUnlessItStandsAndMayNotBeReplaced) {
     struct CASE {
         const char* from;
