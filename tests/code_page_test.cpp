@@ -143,7 +143,7 @@ TEST_P(OnCodePage, TargetsAreAppliedWhereTheCodePageHoldsThem) {
 
         EXPECT_EQ(RunOn(page, app), ExitStatusOf(EXIT_DONE)) << NameOf(page);
         EXPECT_EQ(app.Launches(), 2) << NameOf(page);
-        std::string record = "launcher-update-record 2\nstep 1\n";
+        std::string record = "launcher-update-record 3\nstep 1 per-file\n";
         int moved = 0;
         for (const std::string& target : targets) {
             const bool held = Holds(page, target);
@@ -159,7 +159,7 @@ TEST_P(OnCodePage, TargetsAreAppliedWhereTheCodePageHoldsThem) {
                 expected[target.substr(0, slash)] = "<folder>";
             expected[target] = "new " + target;
         }
-        record += "end moved=" + std::to_string(moved) + " kept=0 skipped=" + std::to_string(targets.size() - moved) +
+        record += "end moved=" + std::to_string(moved) + " removed=0 kept=0 skipped=" + std::to_string(targets.size() - moved) +
                   " restart=yes\n";
         EXPECT_EQ(DataTreeAfterRun(app), expected) << NameOf(page);
         EXPECT_EQ(ReadBytes(app.LocalStore() / "update.log"), record) << NameOf(page);
@@ -230,7 +230,8 @@ TEST_P(OnDoubleByteCodePage, ALinkInADoubleByteFolderIsNeverFollowed) {
     EXPECT_EQ(RunOn(page, app), ExitStatusOf(EXIT_DONE)) << NameOf(page);
     EXPECT_EQ(TreeOf(outside.Path()), TREE{}) << NameOf(page);
     EXPECT_EQ(ReadBytes(app.LocalStore() / "update.log"),
-              "launcher-update-record 2\nstep 1\nlink-on-the-way 0 " + target + "\nend moved=0 kept=0 skipped=1 restart=no\n")
+              "launcher-update-record 3\nstep 1 per-file\nlink-on-the-way 0 " + target +
+                  "\nend moved=0 removed=0 kept=0 skipped=1 restart=no\n")
         << NameOf(page);
 }
 

@@ -44,7 +44,9 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 // The launcher's calls as lines with what it passes and what it relies on. Of
 // the folder listings only the search of the fonts folder is kept; its handle
 // reads "search", the mutex's "mutex", and the process handle, which only goes
-// back, is left out.
+// back, is left out. Of the mutexes only the housekeeping one is kept: the
+// update step's lock (two_launchers_test.cpp) takes others, whose waits are
+// bounded where a process's is not.
 std::vector<std::string> Lines(const std::vector<SYSTEM_CALL>& calls, const std::string& fontsFolder) {
     std::vector<std::string> lines;
     std::string search, mutex;
@@ -66,6 +68,10 @@ std::vector<std::string> Lines(const std::vector<SYSTEM_CALL>& calls, const std:
             lines.push_back(f + "(" + a[0] + ", " + Low32(a[1]) + ", " + a[2] + ")");  // the result is not used
         } else if (f == "SendNotifyMessageA" && a.size() == 4) {
             lines.push_back(f + "(" + a[0] + ", " + Low32(a[1]) + ", " + a[2] + ", " + a[3] + ")");  // nor this one
+        } else if (f == "CreateMutexA" && a.size() == 3 && a[2].rfind("\"Local\\launcher-housekeeping-", 0) != 0) {
+            continue;
+        } else if (f == "WaitForSingleObject" && a.size() == 2 && a[0] != mutex && a[1] != "0xffffffff") {
+            continue;
         } else if (f == "CreateMutexA" && a.size() == 3) {
             mutex = call.result;
             lines.push_back(f + "(" + a[0] + ", " + Low32(a[1]) + ", " + a[2] + ") = " + (mutex == "0x0" ? "0x0" : "mutex"));

@@ -29,7 +29,7 @@ bool ReadWide(std::string& wide, READ read) {
     }
 }
 
-bool WideOfUtf8(const ANSI_TEXT& utf8, std::string& wide) {
+bool WideOfUtf8(const UTF8_TEXT& utf8, std::string& wide) {
     const int length = static_cast<int>(utf8.size());
     const int units = length == 0 ? 0 : MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, nullptr, 0);
     if (units <= 0) return false;
@@ -72,7 +72,7 @@ bool ReadAppData(ANSI_TEXT& appData, std::string& wide) {
     return ReachablePathOf(wide, appData);
 }
 
-bool ReachIdFolder(USER_STORAGE& storage, const std::string& appDataWide, const ANSI_TEXT& applicationId) {
+bool ReachIdFolder(USER_STORAGE& storage, const std::string& appDataWide, const UTF8_TEXT& applicationId) {
     std::string folder;
     if (storage.verdict != STORAGE_VERDICT::ID_OUTSIDE_THE_CODE_PAGE || appDataWide.empty() ||
         !WideOfUtf8("\\" + applicationId, folder))

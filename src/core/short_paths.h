@@ -35,4 +35,4 @@ bool ReadAppData(ANSI_TEXT& appData, std::string& wide);
 // application made it through the wide calls: storage is then usable. False, the
 // verdict ID_FOLDER_NAME_UNUSABLE, when that folder stands and cannot be
 // reached; one not made yet leaves storage as it was (nothing is staged there).
-bool ReachIdFolder(USER_STORAGE& storage, const std::string& appDataWide, const ANSI_TEXT& applicationId);
+bool ReachIdFolder(USER_STORAGE& storage, const std::string& appDataWide, const UTF8_TEXT& applicationId);

@@ -84,6 +84,7 @@ typedef HINSTANCE HMODULE;
 #define STILL_ACTIVE 259u
 
 #define DELETE 0x00010000u
+#define SYNCHRONIZE 0x00100000u  // of a mutex: the right to wait on it (and so to own and release it)
 #define FILE_READ_ATTRIBUTES 0x00000080u
 #define FILE_ADD_FILE 0x00000002u  // of a folder: the right to make a file in it
 #define GENERIC_READ 0x80000000u
@@ -129,6 +130,7 @@ typedef HINSTANCE HMODULE;
 #define ERROR_ALREADY_EXISTS 183u
 #define ERROR_ENVVAR_NOT_FOUND 203u
 #define ERROR_FILENAME_EXCED_RANGE 206u
+#define ERROR_NOT_OWNER 288u
 
 #define CP_ACP 0u
 #define CP_UTF8 65001u
@@ -236,11 +238,19 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
 // Ends the process at once, as a crash would: SIGKILL.
 BOOL TerminateProcess(HANDLE process, UINT exitCode);
 // A named mutex, shared by all processes of one user (whatever the namespace
-// prefix of its name) and released when its holder dies or closes it. Not
-// provided: an unnamed one, initialOwner TRUE, and a second handle to the same
-// name in one process (its wait would not count as the owner's). Waits on it
-// never report WAIT_ABANDONED.
+// prefix of its name) and released when its holder dies, closes it or releases
+// it. Not provided: an unnamed one, initialOwner TRUE, and a second handle to
+// the same name in one process (its wait would not count as the owner's, so
+// one thread cannot take it twice). Waits on it never report WAIT_ABANDONED.
+// CreateMutexA fails with ERROR_ACCESS_DENIED where the mutex stands but this
+// process may not have it with full access: its file, made by another of the
+// user's processes (as root, say), does not open for writing.
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES security, BOOL initialOwner, LPCSTR name);
+// The mutex of that name, only where it stands (else ERROR_FILE_NOT_FOUND):
+// with SYNCHRONIZE, a file that opens for reading is enough to wait on it.
+HANDLE OpenMutexA(DWORD access, BOOL inheritHandle, LPCSTR name);
+// Lets go of a mutex this handle's wait took; ERROR_NOT_OWNER when it holds none.
+BOOL ReleaseMutex(HANDLE mutex);
 BOOL CloseHandle(HANDLE handle);
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
                    DWORD disposition, DWORD flags, HANDLE templateFile);

@@ -10,7 +10,7 @@ namespace {
 const unsigned kLegacyCodePages[] = {1252, 1250, 932, 936};
 
 // "1252 and 932" of the pages that lack a character of text; empty when none does.
-ANSI_TEXT PagesLacking(const ANSI_TEXT& text) {
+ANSI_TEXT PagesLacking(const UTF8_TEXT& text) {
     std::vector<unsigned> lacking;
     for (const unsigned page : kLegacyCodePages)
         if (!CodePageHolds(page, text)) lacking.push_back(page);
@@ -26,7 +26,7 @@ const char* const kBeforeUtf8 = "on a Windows before 10 version 1903 whose syste
 
 }  // namespace
 
-std::vector<ANSI_TEXT> LegacyCodePageWarnings(const std::vector<ANSI_TEXT>& targets, const ANSI_TEXT& applicationId) {
+std::vector<ANSI_TEXT> LegacyCodePageWarnings(const std::vector<UTF8_TEXT>& targets, const UTF8_TEXT& applicationId) {
     std::vector<ANSI_TEXT> warnings;
     const ANSI_TEXT idPages = PagesLacking(applicationId);
     if (!idPages.empty())
@@ -34,7 +34,7 @@ std::vector<ANSI_TEXT> LegacyCodePageWarnings(const std::vector<ANSI_TEXT>& targ
                            ": " + kBeforeUtf8 +
                            "the launcher reaches its per-user folder only by the folder's short name, and where the "
                            "volume keeps none it starts nothing; an id in ASCII works everywhere");
-    for (const ANSI_TEXT& target : targets) {
+    for (const UTF8_TEXT& target : targets) {
         const ANSI_TEXT pages = PagesLacking(target);
         if (!pages.empty())
             warnings.push_back(Printable(target) + " is outside the code pages " + pages + ": " + kBeforeUtf8 +

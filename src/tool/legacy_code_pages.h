@@ -9,4 +9,4 @@
 // The warnings of make-update for the targets (UTF-8) and the application id
 // that a common legacy code page (1252, 1250, 932, 936) cannot hold, one a
 // name, naming the pages and what the launcher does on such a system.
-std::vector<ANSI_TEXT> LegacyCodePageWarnings(const std::vector<ANSI_TEXT>& targets, const ANSI_TEXT& applicationId);
+std::vector<ANSI_TEXT> LegacyCodePageWarnings(const std::vector<UTF8_TEXT>& targets, const UTF8_TEXT& applicationId);

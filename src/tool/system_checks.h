@@ -14,10 +14,10 @@ bool MayBeExecuted(const ANSI_TEXT& path);
 
 // The names in folder (launcher form) that the launcher's listings leave out,
 // because their Windows form cannot carry them: natively a name holding "\";
-// none on Windows.
-std::vector<ANSI_TEXT> NamesNoListingGives(const ANSI_TEXT& folder);
+// none on Windows. In UTF-8, as the system keeps them.
+std::vector<UTF8_TEXT> NamesNoListingGives(const ANSI_TEXT& folder);
 
 // True when code page codePage (a Windows number: 1252, 1250, 932, 936) holds
 // every character of utf8 as itself, no best fit: natively by the C library's
 // iconv (the way there and back), on Windows by the system's own tables.
-bool CodePageHolds(unsigned codePage, const ANSI_TEXT& utf8);
+bool CodePageHolds(unsigned codePage, const UTF8_TEXT& utf8);

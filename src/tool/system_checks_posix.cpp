@@ -11,12 +11,12 @@
 
 bool MayBeExecuted(const ANSI_TEXT& path) { return access(UserPathOf(path.c_str()).c_str(), X_OK) == 0; }
 
-std::vector<ANSI_TEXT> NamesNoListingGives(const ANSI_TEXT& folder) {
-    std::vector<ANSI_TEXT> names;
+std::vector<UTF8_TEXT> NamesNoListingGives(const ANSI_TEXT& folder) {
+    std::vector<UTF8_TEXT> names;
     DIR* listing = opendir(UserPathOf(folder.c_str()).c_str());
     if (listing == nullptr) return names;
     while (const dirent* entry = readdir(listing))
-        if (std::strchr(entry->d_name, '\\') != nullptr) names.push_back(entry->d_name);
+        if (std::strchr(entry->d_name, '\\') != nullptr) names.emplace_back(entry->d_name);
     closedir(listing);
     return names;
 }
@@ -39,7 +39,7 @@ bool Converted(const char* to, const char* from, const std::string& text, std::s
 
 }  // namespace
 
-bool CodePageHolds(unsigned codePage, const ANSI_TEXT& utf8) {
+bool CodePageHolds(unsigned codePage, const UTF8_TEXT& utf8) {
     const std::string name = "CP" + std::to_string(codePage);
     // Some characters go into a page one way only (CP932's U+00A5 as "\\"):
     // held is what comes back as itself.

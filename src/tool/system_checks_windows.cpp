@@ -5,9 +5,9 @@
 
 bool MayBeExecuted(const ANSI_TEXT&) { return true; }
 
-std::vector<ANSI_TEXT> NamesNoListingGives(const ANSI_TEXT&) { return {}; }
+std::vector<UTF8_TEXT> NamesNoListingGives(const ANSI_TEXT&) { return {}; }
 
-bool CodePageHolds(unsigned codePage, const ANSI_TEXT& utf8) {
+bool CodePageHolds(unsigned codePage, const UTF8_TEXT& utf8) {
     if (utf8.empty()) return true;
     const int length = static_cast<int>(utf8.size());
     const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, nullptr, 0);

@@ -104,7 +104,10 @@ struct MUTEX_HANDLE : HANDLE_OBJECT {
     ~MUTEX_HANDLE() override;
     // WAIT_OBJECT_0 once held, WAIT_TIMEOUT when another process kept it that long.
     DWORD Acquire(DWORD milliseconds);
+    // False when this handle holds no lock.
+    bool Release();
     int fd;
+    bool held = false;
 };
 
 // Waits up to milliseconds (INFINITE: without a limit) for ready() to hold,
