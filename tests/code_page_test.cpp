@@ -68,7 +68,6 @@ const std::vector<std::string> kUnusableFolderBox = {std::string("\"") + kUnusab
 // A staging-folder name that a legacy listing gives as "..\..\..\<name>": from
 // the staging folder, the AppData root's <name>. It is never acted on.
 TEST(LegacyCodePage, AListedNameThatReadsAsAPathIsNeverFollowed) {
-    if (!kOnWindows) GTEST_SKIP() << "the POSIX layer has no best-fit table; only Windows maps names so";
     for (const CODE_PAGE page : {CODE_PAGE::UTF8, CODE_PAGE::WESTERN}) {
         INSTALLED_APP app;
         const std::string victimFile = UniqueName("victim-file"), victimFolder = UniqueName("victim-folder");
@@ -163,8 +162,9 @@ TEST_P(OnCodePage, TargetsAreAppliedWhereTheCodePageHoldsThem) {
                   " restart=yes\n";
         EXPECT_EQ(DataTreeAfterRun(app), expected) << NameOf(page);
         EXPECT_EQ(ReadBytes(app.LocalStore() / "update.log"), record) << NameOf(page);
-        // Where the code page lacks a character, a listing gives "?" for it: a
-        // name no file can have, never acted on, so it stays with its folder.
+        // Where the code page lacks a character, a listing gives its best fit or
+        // "?" for it ("données" as "donnees" at 932): a name that reaches no
+        // staged file, so it stays with its folder.
         // Every other staged file is gone, moved or removed.
         TREE left;
         for (const auto& [target, staged] : stagedNames)

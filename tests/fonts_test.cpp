@@ -435,6 +435,27 @@ TEST_P(FontsOnCodePage, NamesInTheCodePageAreRegistered) {
     EXPECT_EQ(handed, expected) << NameOf(page) << Joined(run.calls);
 }
 
+// Names the code page lacks come from the listing by their best fit, as Windows
+// lists them: on 1252 "ā.ttf" as "a.ttf" and "Ƒ.ttf" as "ƒ.ttf"; at 932 "é.ttf"
+// as "e.ttf", while "ā" and "Ƒ" have none there and come as "?", passed over.
+TEST_P(FontsOnCodePage, NamesTheCodePageLacksAreAskedForByTheirBestFit) {
+    const CODE_PAGE page = GetParam();
+    const std::string macron = "\xC4\x81.ttf", acute = "\xC3\xA9.ttf", hook = "\xC6\x91.ttf";  // ā é Ƒ
+    INSTALLED_APP app;
+    for (const std::string& name : {macron, acute, hook})
+        WriteBytes(app.Data() / "fonts" / fs::u8path(name), DejaVuBytes("DejaVuSans.ttf"));
+    const ON_CODE_PAGE on(page, app);
+    const TRACED_RUN run = RunTraced(app);
+    EXPECT_EQ(run.exitCode, ExitStatusOf(EXIT_DONE)) << NameOf(page);
+    std::vector<std::string> handed = HandedOver(run.calls, FontsFolder(app));
+    std::sort(handed.begin(), handed.end());
+    std::vector<std::string> expected = {acute, macron, hook};
+    if (page == CODE_PAGE::WESTERN) expected = {"\x83.ttf", "a.ttf", "\xE9.ttf"};
+    if (page == CODE_PAGE::JAPANESE) expected = {"e.ttf"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(handed, expected) << NameOf(page) << Joined(run.calls);
+}
+
 INSTANTIATE_TEST_SUITE_P(LegacyCodePage, FontsOnCodePage, ::testing::ValuesIn(kCodePages), CodePageTestName);
 
 // The trace reader itself, on lines as wine writes them.

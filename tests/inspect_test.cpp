@@ -923,3 +923,44 @@ TEST_P(InspectOnCodePage, ConvertsTargetsAndTheIdAsTheLauncherDoes) {
 INSTANTIATE_TEST_SUITE_P(LegacyCodePage, InspectOnCodePage, ::testing::ValuesIn(kCodePages), CodePageTestName);
 
 }  // namespace
+
+namespace {
+
+// The record's largest is the reader's bound too: a record of exactly
+// kLargestUpdateRecord bytes reads, one a byte longer is none; a step that
+// counts what arrived without listing it says so.
+TEST_F(Inspect, ReadsARecordUpToTheLargestTheLauncherWritesAndNoMore) {
+    const std::string head = std::string(kUpdateRecordVersion) + "\nstep 1 per-file\n";
+    const auto recordOf = [&head](std::size_t size) {
+        // Lines of entries that did not arrive, the last one's target filling to size.
+        const std::string line = "failed 5 " + std::string(90, 'x') + "\n";
+        std::size_t lines = 0;
+        std::string body;
+        const auto closing = [&lines] {
+            return "end moved=0 removed=0 kept=0 skipped=" + std::to_string(lines) + " restart=no\n";
+        };
+        while (head.size() + body.size() + 2 * line.size() + closing().size() + 8 < size) {
+            body += line;
+            ++lines;
+        }
+        ++lines;
+        const std::size_t rest = size - head.size() - body.size() - closing().size();
+        body += "failed 5 " + std::string(rest - 10, 'y') + "\n";
+        return head + body + closing();
+    };
+    for (const auto& [size, reads] : {std::pair<std::size_t, bool>{kLargestUpdateRecord, true},
+                                      std::pair<std::size_t, bool>{kLargestUpdateRecord + 1, false}}) {
+        const std::string record = recordOf(size);
+        ASSERT_EQ(record.size(), size);
+        WriteBytes(app_.LocalStore() / "update.log", record);
+        EXPECT_EQ(RunJson()["lastUpdate"]["state"], reads ? "read" : "not-a-record") << size;
+    }
+    WriteBytes(app_.LocalStore() / "update.log",
+               head + "failed 5 a.txt\nend moved=4000 removed=2 kept=0 skipped=1 restart=no\n");
+    const TOOL_RUN plain = Run(false);
+    EXPECT_NE(plain.out.find("(the entries are left out: the record gives the counts alone)"), std::string::npos)
+        << plain.out;
+    EXPECT_NE(plain.out.find("  skipped a.txt: failed, error 5 (access denied)"), std::string::npos) << plain.out;
+}
+
+}  // namespace

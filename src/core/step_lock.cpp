@@ -11,7 +11,8 @@ ANSI_TEXT HostSlotMutexName(std::string_view applicationId, unsigned slot) {
 }
 
 UPDATE_STEP_GUARD::UPDATE_STEP_GUARD(std::string_view applicationId, DWORD bound)
-    : applicationId_(applicationId), step_(StepMutexName(applicationId), NAMED_MUTEX::WAY::CREATE),
+    // By pointer and length: the string_view constructor links the C++ library's wide strings in.
+    : applicationId_(applicationId.data(), applicationId.size()), step_(StepMutexName(applicationId), NAMED_MUTEX::WAY::CREATE),
       taken_(step_.Take(bound)) {}
 
 bool UPDATE_STEP_GUARD::OtherHostsRun() const {

@@ -294,17 +294,19 @@ UINT GetACP();
 // MB_ERR_INVALID_CHARS. With no room given (wideLength 0), the units needed.
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int length, LPWSTR wide, int wideLength);
 // UTF-16 to UTF-8 or the ANSI code page; a length of -1 counts the terminating
-// zero. A character the code page lacks becomes defaultChar ("?" when null) and
-// sets *usedDefaultChar; the layer has no best-fit table, so it is so with or
-// without WC_NO_BEST_FIT_CHARS. For UTF-8 the last two must be null, as on
-// Windows. With no room given (length 0), the bytes needed.
+// zero. With WC_NO_BEST_FIT_CHARS, a character whose bytes in the code page do
+// not read back as itself becomes defaultChar ("?" when null) and sets
+// *usedDefaultChar; without it, one the page lacks may come as a look-alike
+// (its best fit) first. For UTF-8 the last two must be null, as on Windows.
+// With no room given (length 0), the bytes needed.
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWCH wide, int wideLength, LPSTR text, int length,
                         LPCSTR defaultChar, LPBOOL usedDefaultChar);
 // True when byte begins a character of two bytes in the code page (CP_ACP: the
 // ANSI one); FALSE for every byte of UTF-8 and the single-byte pages.
 BOOL IsDBCSLeadByteEx(UINT codePage, BYTE byte);
 // Compares UTF-16 texts unit by unit; ignoring case, each unit is upper-cased
-// first, as the file system compares names.
+// first, as the file system compares names: by one unit of its own, never two
+// ("ß" stays), and only where that lower-cases back ("µ" and "ı" stay too).
 int CompareStringOrdinal(LPCWCH first, int firstLength, LPCWCH second, int secondLength, BOOL ignoreCase);
 DWORD GetLastError();
 void SetLastError(DWORD error);
