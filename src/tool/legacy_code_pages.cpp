@@ -26,19 +26,22 @@ const char* const kBeforeUtf8 = "on a Windows before 10 version 1903 whose syste
 
 }  // namespace
 
-std::vector<ANSI_TEXT> LegacyCodePageWarnings(const std::vector<UTF8_TEXT>& targets, const UTF8_TEXT& applicationId) {
-    std::vector<ANSI_TEXT> warnings;
+std::vector<CODE_PAGE_WARNING> LegacyCodePageWarnings(const std::vector<UTF8_TEXT>& targets,
+                                                      const UTF8_TEXT& applicationId) {
+    std::vector<CODE_PAGE_WARNING> warnings;
     const ANSI_TEXT idPages = PagesLacking(applicationId);
     if (!idPages.empty())
-        warnings.push_back("the application id " + Printable(applicationId) + " is outside the code pages " + idPages +
-                           ": " + kBeforeUtf8 +
-                           "the launcher reaches its per-user folder only by the folder's short name, and where the "
-                           "volume keeps none it starts nothing; an id in ASCII works everywhere");
+        warnings.push_back({"id-outside-legacy-code-pages",
+                            "the application id " + Printable(applicationId) + " is outside the code pages " + idPages +
+                                ": " + kBeforeUtf8 +
+                                "the launcher reaches its per-user folder only by the folder's short name, and where "
+                                "the volume keeps none it starts nothing; an id in ASCII works everywhere"});
     for (const UTF8_TEXT& target : targets) {
         const ANSI_TEXT pages = PagesLacking(target);
         if (!pages.empty())
-            warnings.push_back(Printable(target) + " is outside the code pages " + pages + ": " + kBeforeUtf8 +
-                               "the launcher skips it (outside-the-code-page)");
+            warnings.push_back({"target-outside-legacy-code-pages",
+                                Printable(target) + " is outside the code pages " + pages + ": " + kBeforeUtf8 +
+                                    "the launcher skips it (outside-the-code-page)"});
     }
     return warnings;
 }

@@ -7,6 +7,8 @@ bool MayBeExecuted(const ANSI_TEXT&) { return true; }
 
 std::vector<UTF8_TEXT> NamesNoListingGives(const ANSI_TEXT&) { return {}; }
 
+std::size_t LongestNameInBytes(const ANSI_TEXT&) { return 0; }
+
 bool CodePageHolds(unsigned codePage, const UTF8_TEXT& utf8) {
     if (utf8.empty()) return true;
     const int length = static_cast<int>(utf8.size());
