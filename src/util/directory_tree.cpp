@@ -180,7 +180,13 @@ void RemoveDirectoryTree(const ANSI_TEXT& path, const std::vector<ANSI_TEXT>& ke
         const bool keeps = levels.size() == 1 && !kept.Empty() && kept.Holds(name);
         if (!IsDotsEntry(entry.cFileName, nameLength) && !IsImpossibleListedName(name, AnsiLeadBytes()) && !keeps) {
             way.resize(level.length);
-            way.append(entry.cFileName, nameLength);
+            // A name that would take the path past what the ANSI calls reach, in
+            // either form, goes by its short name where the volume keeps one.
+            const std::size_t shortLength = strnlen(entry.cAlternateFileName, sizeof entry.cAlternateFileName);
+            if (level.length + nameLength > kLongestShortPath && shortLength != 0)
+                way.append(entry.cAlternateFileName, shortLength);
+            else
+                way.append(entry.cFileName, nameLength);
             const bool verbatim = level.verbatim || REACH::NeedsVerbatim(name);
             if (IsALinkEntry(entry)) {
                 RemoveLink(reach.Of(way, verbatim), entry.dwFileAttributes);
