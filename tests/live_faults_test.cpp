@@ -342,6 +342,32 @@ TEST(LiveFaults, AnInstallTheUserCannotWriteIsGivenUpAtOnce) {
                 *seconds[true]);
 }
 
+// A staged folder this user cannot list (another user's, 0700) may hold a link
+// the step cannot see: it is judged a link on the way and not moved; the
+// entries after it are.
+TEST(LiveFaults, AStagedFolderTheUserCannotListIsNotMoved) {
+    if (kOnWindows) GTEST_SKIP() << "natively: wine runs as one user";
+    if (std::system("test \"$(id -u)\" = 0") != 0) GTEST_SKIP() << "needs root, to run the launcher as nobody";
+    if (std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "needs setpriv";
+    INSTALLED_APP app;
+    WriteBytes(app.StagingFolder() / "pack" / "plain", "p");
+    WriteBytes(app.StagingFolder() / "ok.txt", "new");
+    WriteBytes(app.Manifest(), ManifestOf({"pack", "ok.txt"}));
+    GiveToNobody(app, true);
+    const std::string roots = "chown -R root: '" + (app.StagingFolder() / "pack").string() + "'";
+    ASSERT_EQ(std::system(roots.c_str()), 0);
+    fs::permissions(app.StagingFolder() / "pack", fs::perms::owner_all);
+    ASSERT_TRUE(RunAsNobody(app));
+    EXPECT_FALSE(fs::exists(app.Data() / "pack"));
+    EXPECT_EQ(ReadBytes(app.Data() / "ok.txt"), "new");
+    EXPECT_EQ(ReadBytes(app.StagingFolder() / "pack" / "plain"), "p");
+    const std::optional<READ_UPDATE_RECORD> record = ParseUpdateRecord(ReadBytes(app.LocalStore() / "update.log").value_or(""));
+    ASSERT_TRUE(record);
+    std::vector<std::string> outcomes;
+    for (const RECORDED_ENTRY& entry : record->entries) outcomes.push_back(entry.outcome + " " + entry.target);
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"link-on-the-way pack", "moved ok.txt"}));
+}
+
 // The probe's ground natively: as on Windows, a file opens for deletion where
 // the folder lets this user delete it (POSIX: the right to write the folder,
 // and in a sticky folder to own the file or the folder), whatever the file's
