@@ -492,7 +492,8 @@ TEST_F(StagedUpdate, AFolderNameWindowsReadsTwoWaysIsSkippedBeforeAnyMove) {
 // A staged name of 255 bytes, the most a name may hold. Natively it moves. Wine's
 // ANSI calls take no path past 259 characters, as Windows with long paths off:
 // the file stands but cannot be reached, so the entry is skipped as such, not as
-// a missing file whose folders are made, and the staging folder keeps it.
+// a missing file whose folders are made; it is no kept entry, and goes with the
+// staging folder, reached by its short name.
 TEST_F(StagedUpdate, AStagedNameAtTheSystemsLimit) {
     const std::string name(251, 'x');
     Stage("far$" + name, "f");
@@ -501,7 +502,8 @@ TEST_F(StagedUpdate, AStagedNameAtTheSystemsLimit) {
     Apply();
     if (kOnWindows) {
         EXPECT_EQ(TreeOf(app_.Data()), data);
-        EXPECT_EQ(ReadBytes(app_.StagingFolder() / ("far$" + name)), "f");
+        ExpectRecord(record_.Text(false), {{"beyond-the-path-limit", 0, "far/" + name}}, 0, 0, 1, false, "past the limit");
+        EXPECT_FALSE(fs::exists(app_.StagingFolder()));
     } else {
         EXPECT_EQ(ReadBytes(app_.Data() / "far" / name), "f");
         EXPECT_FALSE(fs::exists(app_.StagingFolder()));
