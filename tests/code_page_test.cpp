@@ -270,7 +270,8 @@ TEST(LegacyCodePage, AModulePathTheCodePageCannotHoldStartsNothing) {
     for (const CASE& c : cases) {
         for (const CODE_PAGE page : {CODE_PAGE::UTF8, CODE_PAGE::WESTERN}) {
             const std::string what = std::string(c.name) + ", " + NameOf(page);
-            INSTALLED_APP app(UniqueName("app"), c.install);
+            // An AppData root of the test's own, under wine too, for both applications.
+            INSTALLED_APP app(UniqueName("app"), c.install, fs::temp_directory_path(), fs::temp_directory_path());
             WriteBytes(app.Data() / "fonts" / "f.ttf", "no font");
             WriteBytes(app.RestartMarker(), "1");
             WriteBytes(app.StagingFolder() / "a.txt", "new");

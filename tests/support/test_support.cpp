@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
 #include <chrono>
+#include <iomanip>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -61,7 +62,8 @@ ANSI_TEXT LauncherPath(const fs::path& path) { return ANSI_TEXT(path.u8string())
 std::string UniqueName(const std::string& stem) {
     static std::mt19937_64 generator{std::random_device{}()};
     std::ostringstream name;
-    name << stem << '-' << std::hex << generator();
+    // Always 16 digits: a folder's path is as long in every run.
+    name << stem << '-' << std::hex << std::setw(16) << std::setfill('0') << generator();
     return name.str();
 }
 
