@@ -1,8 +1,8 @@
 #include "support/test_support.h"
 
 #include <chrono>
-#include <iomanip>
 #include <fstream>
+#include <iomanip>
 #include <random>
 #include <sstream>
 #include <stdexcept>
