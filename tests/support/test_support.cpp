@@ -178,7 +178,7 @@ RUNNING_PROGRAM::RUNNING_PROGRAM(const fs::path& program) {
     startup.cb = sizeof startup;
     const ANSI_TEXT path = LauncherPath(program);
     if (!CreateProcessA(path.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process_))
-        throw std::runtime_error("cannot start " + program.string());
+        throw std::runtime_error("cannot start " + program.string() + " (error " + std::to_string(GetLastError()) + ")");
 }
 
 RUNNING_PROGRAM::~RUNNING_PROGRAM() {
