@@ -158,10 +158,10 @@ TEST_P(OnCodePage, TargetsAreAppliedWhereTheCodePageHoldsThem) {
 
 // A staged folder whose own name the code page holds, holding a file whose name
 // it lacks (ł, which neither 1252 nor 932 has): where the listing gives "?" for
-// it (natively; 932 under wine), the folder's content is unknown and it is
-// judged as one holding a link, not moved. On UTF-8 it moves whole, and so it
-// does on 1252 under wine, whose best-fit listing gives "l.txt" with the file's
-// own attributes: nothing in it is unknown.
+// it (932), the folder's content is unknown and it is judged as one holding a
+// link, not moved. On UTF-8 it moves whole, and so it does on 1252, whose
+// best-fit listing gives "l.txt" with the file's own attributes: nothing in it
+// is unknown.
 TEST_P(OnCodePage, AStagedFolderHoldingANameTheCodePageLacksIsNotMoved) {
     const CODE_PAGE page = GetParam();
     const std::string lacked = "\xC5\x82.txt";  // ł.txt
@@ -170,13 +170,13 @@ TEST_P(OnCodePage, AStagedFolderHoldingANameTheCodePageLacksIsNotMoved) {
     WriteBytes(app.StagingFolder() / "ok.txt", "new");
     WriteBytes(app.Manifest(), ManifestOf({"pack", "ok.txt"}));
     EXPECT_EQ(RunOn(page, app), ExitStatusOf(EXIT_DONE)) << NameOf(page);
-    const bool moves = page == CODE_PAGE::UTF8 || (kOnWindows && page == CODE_PAGE::WESTERN);
+    const bool moves = page != CODE_PAGE::JAPANESE;
     EXPECT_EQ(ReadBytes(app.Data() / "pack" / fs::u8path(lacked)),
               moves ? std::optional<std::string>("packed") : std::nullopt) << NameOf(page);
     EXPECT_EQ(ReadBytes(app.Data() / "ok.txt"), "new") << NameOf(page);
     EXPECT_EQ(ReadBytes(app.LocalStore() / "update.log"),
-              std::string("launcher-update-record 2\nstep 1\n") + (moves ? "moved" : "link-on-the-way") +
-                  " 0 pack\nmoved 0 ok.txt\nend moved=" + (moves ? "2" : "1") + " kept=0 skipped=" +
+              std::string("launcher-update-record 3\nstep 1 per-file\n") + (moves ? "moved" : "link-on-the-way") +
+                  " 0 pack\nmoved 0 ok.txt\nend moved=" + (moves ? "2" : "1") + " removed=0 kept=0 skipped=" +
                   (moves ? "0" : "1") + " restart=no\n")
         << NameOf(page);
 }

@@ -371,7 +371,7 @@ TEST(LiveFaults, AStagedFolderTheUserCannotListIsNotMoved) {
     const std::optional<READ_UPDATE_RECORD> record = ParseUpdateRecord(ReadBytes(app.LocalStore() / "update.log").value_or(""));
     ASSERT_TRUE(record);
     std::vector<std::string> outcomes;
-    for (const RECORDED_ENTRY& entry : record->entries) outcomes.push_back(entry.outcome + " " + entry.target);
+    for (const RECORDED_ENTRY& entry : record->entries) outcomes.push_back(std::string(entry.outcome) + " " + std::string(entry.target));
     EXPECT_EQ(outcomes, (std::vector<std::string>{"link-on-the-way pack", "moved ok.txt"}));
 }
 
