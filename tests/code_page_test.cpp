@@ -179,6 +179,31 @@ TEST_P(OnCodePage, TargetsAreAppliedWhereTheCodePageHoldsThem) {
     }
 }
 
+// A staged folder whose own name the code page holds, holding a file whose name
+// it lacks (ł, which neither 1252 nor 932 has): where the listing gives "?" for
+// it (932), the folder's content is unknown and it is judged as one holding a
+// link, not moved. On UTF-8 it moves whole, and so it does on 1252, whose
+// best-fit listing gives "l.txt" with the file's own attributes: nothing in it
+// is unknown.
+TEST_P(OnCodePage, AStagedFolderHoldingANameTheCodePageLacksIsNotMoved) {
+    const CODE_PAGE page = GetParam();
+    const std::string lacked = "\xC5\x82.txt";  // ł.txt
+    INSTALLED_APP app;
+    WriteBytes(app.StagingFolder() / "pack" / fs::u8path(lacked), "packed");
+    WriteBytes(app.StagingFolder() / "ok.txt", "new");
+    WriteBytes(app.Manifest(), ManifestOf({"pack", "ok.txt"}));
+    EXPECT_EQ(RunOn(page, app), ExitStatusOf(EXIT_DONE)) << NameOf(page);
+    const bool moves = page != CODE_PAGE::JAPANESE;
+    EXPECT_EQ(ReadBytes(app.Data() / "pack" / fs::u8path(lacked)),
+              moves ? std::optional<std::string>("packed") : std::nullopt) << NameOf(page);
+    EXPECT_EQ(ReadBytes(app.Data() / "ok.txt"), "new") << NameOf(page);
+    EXPECT_EQ(ReadBytes(app.LocalStore() / "update.log"),
+              std::string("launcher-update-record 3\nstep 1 per-file\n") + (moves ? "moved" : "link-on-the-way") +
+                  " 0 pack\nmoved 0 ok.txt\nend moved=" + (moves ? "2" : "1") + " removed=0 kept=0 skipped=" +
+                  (moves ? "0" : "1") + " restart=no\n")
+        << NameOf(page);
+}
+
 // The id names the per-user folder in the code page. One it cannot hold names
 // the folder the application made through the wide calls by its short name
 // (wine makes 8.3 names, ASCII); where the volume keeps none (natively) the
@@ -290,7 +315,8 @@ TEST(LegacyCodePage, AModulePathTheCodePageCannotHoldIsReachedByItsShortName) {
     for (const CASE& c : cases) {
         for (const CODE_PAGE page : {CODE_PAGE::UTF8, CODE_PAGE::WESTERN}) {
             const std::string what = std::string(c.name) + ", " + NameOf(page);
-            INSTALLED_APP app(UniqueName("app"), c.install);
+            // An AppData root of the test's own, under wine too, for both applications.
+            INSTALLED_APP app(UniqueName("app"), c.install, fs::temp_directory_path(), fs::temp_directory_path());
             WriteBytes(app.Data() / "fonts" / "f.ttf", "no font");
             WriteBytes(app.RestartMarker(), "1");
             WriteBytes(app.StagingFolder() / "a.txt", "new");

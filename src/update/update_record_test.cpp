@@ -470,6 +470,18 @@ TEST_F(WrittenRecord, NothingIsWrittenThroughALink) {
         EXPECT_FALSE(fs::exists(temp_.Path() / "update.log.1.tmp")) << link;
         fs::remove(link);
     }
+    // A link to a file that reads as the launcher's own leftover is no leftover:
+    // the link stays, and so does the file.
+    const std::string recordLike = "launcher-update-record 2\ncut sh";
+    WriteBytes(outside.Path() / "record", recordLike);
+    fs::create_symlink(outside.Path() / "record", Temporary());
+    EXPECT_TRUE(Write());
+    EXPECT_TRUE(fs::is_symlink(Temporary()));
+    EXPECT_EQ(ReadBytes(outside.Path() / "record"), recordLike);
+    EXPECT_EQ(ReadBytes(temp_.Path() / "update.log.1.tmp"), std::nullopt);
+    EXPECT_EQ(ReadBytes(Record()), record_.Text(false));
+    fs::remove(Temporary());
+    fs::remove(outside.Path() / "record");
     // A link that leads nowhere, at the temporary name, is taken as standing too.
     fs::create_symlink(outside.Path() / "nothing", Temporary());
     EXPECT_TRUE(Write());
