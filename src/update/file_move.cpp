@@ -214,12 +214,17 @@ MOVE_RESULT FILE_MOVER::Move(const STAGED_ENTRY& entry, ENTRY_PLAN plan) {
         } else if (!InUse(error)) {
             return MOVE_RESULT{MOVE_OUTCOME::FAILED, error};
         }
-        // Held: recorded as the probe found it, in use, not as the move's "access denied".
-        const MOVE_RESULT held{MOVE_OUTCOME::HELD, error == ERROR_ACCESS_DENIED ? ERROR_SHARING_VIOLATION : error};
-        if (retry == std::size(MOVE_PATIENCE::kDelays)) return held;
-        const DWORD delay = MOVE_PATIENCE::kDelays[retry++];
-        if (waited_ + delay > MOVE_PATIENCE::kStepBound) return held;
-        Sleep(delay);
-        waited_ += delay;
+        if (const std::optional<MOVE_RESULT> held = WaitToRetry(error, retry)) return *held;
     }
+}
+
+std::optional<MOVE_RESULT> FILE_MOVER::WaitToRetry(DWORD error, std::size_t& retry) {
+    // Held: recorded as the probe found it, in use, not as the move's "access denied".
+    const MOVE_RESULT held{MOVE_OUTCOME::HELD, error == ERROR_ACCESS_DENIED ? ERROR_SHARING_VIOLATION : error};
+    if (retry == std::size(MOVE_PATIENCE::kDelays)) return held;
+    const DWORD delay = MOVE_PATIENCE::kDelays[retry++];
+    if (waited_ + delay > MOVE_PATIENCE::kStepBound) return held;
+    Sleep(delay);
+    waited_ += delay;
+    return std::nullopt;
 }

@@ -69,6 +69,9 @@ private:
     // final, or nothing once the wait before the next try has passed. A file in
     // use past the retries is HELD with "in use", whatever the call said.
     std::optional<MOVE_RESULT> AfterRefusal(const ANSI_TEXT& path, DWORD error, std::size_t& retry);
+    // A file in use: HELD when the retries or the step's bound are spent, or
+    // nothing once the delay before the next try has passed.
+    std::optional<MOVE_RESULT> WaitToRetry(DWORD error, std::size_t& retry);
 
     DWORD waited_ = 0;
 };
