@@ -74,6 +74,8 @@ void ApplyStagedUpdate(const ANSI_TEXT& installFolder, const ANSI_TEXT& applicat
     // one that moves nothing included, deletes its record and leaves it in data.
     ClearTornCopy(staging.folder, dataFolder);
     DATA_WAYS ways(dataFolder);
+    STAGED_LISTING listing(staging.folder);
+    ways.AskStagedOf(listing);
     FILE_MOVER mover;
     // The entries whose staged files stay for the next start, and the names
     // those files lie under in the staging folder.
