@@ -48,15 +48,15 @@ void TRACED_CALL::Returned(std::uintptr_t result) {
     if (!kTraceFile.empty()) WriteLine(std::string("Ret  ") + function_ + "() retval=" + Value(result));
 }
 
+bool Tracing() { return !kTraceFile.empty(); }
+
 void TraceLibraryLoaded(const char* name, const void* handle) {
     if (!kTraceFile.empty())
         WriteLine("Call PE DLL (proc=00000000,module=" + TRACED_CALL::Value(handle) + " L\"" + name +
                   "\",reason=PROCESS_ATTACH,res=00000000)");
 }
 
-// Both give nothing while no trace is written, so an untraced call formats nothing.
 std::string TRACED_CALL::Text(const char* text) {
-    if (kTraceFile.empty()) return {};
     if (text == nullptr) return Value(std::uintptr_t{0});
     std::string quoted = Value(text) + " \"";
     for (const char* c = text; *c != '\0'; ++c) {
@@ -76,7 +76,6 @@ std::string TRACED_CALL::Text(const char* text) {
 }
 
 std::string TRACED_CALL::Value(std::uintptr_t value) {
-    if (kTraceFile.empty()) return {};
     char text[32];
     std::snprintf(text, sizeof text, "%08llx", static_cast<unsigned long long>(value));
     return text;
