@@ -1,0 +1,44 @@
+// The update step asks nothing of each staged file on its own: one listing of
+// the staging folder gives their attributes, and each file's one call is its
+// move. Read from the system's call trace (support/call_trace.h), on both builds.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "core/exit_codes.h"
+#include "support/call_trace.h"
+#include "support/installed_app.h"
+
+namespace {
+
+TEST(StagedLookups, OneListingInPlaceOfALookUpPerStagedFile) {
+    INSTALLED_APP app;
+    std::vector<std::string> targets;
+    for (int i = 0; i < 20; ++i) targets.push_back("f" + std::to_string(i) + ".bin");
+    for (const std::string& target : targets) app.PlanWrite(1, app.StagingFolder() / target, target);
+    app.PlanWrite(1, app.Manifest(), ManifestOf(targets));
+    app.PlanWrite(1, app.RestartMarker(), "1");
+
+    CALL_TRACE trace({"GetFileAttributesA", "CreateFileA", "FindFirstFileA", "MoveFileExA", "DeleteFileA"});
+    DWORD thread = 0;
+    EXPECT_EQ(app.Run(&thread), ExitStatusOf(EXIT_DONE));
+    EXPECT_EQ(app.Launches(), 2);
+    for (const std::string& target : targets) EXPECT_EQ(ReadBytes(app.Data() / target), target);
+    EXPECT_FALSE(fs::exists(app.StagingFolder()));
+
+    // Every call naming a staged file, by the file; and the staging folder's listings.
+    std::map<std::string, std::vector<std::string>> named;
+    const std::string folder = std::string(LauncherPath(app.StagingFolder()));
+    int listings = 0;
+    for (const SYSTEM_CALL& call : trace.CallsOf(thread)) {
+        if (call.arguments.empty()) continue;
+        if (call.function == "FindFirstFileA" && call.arguments[0] == "\"" + folder + "\\*\"") ++listings;
+        for (const std::string& target : targets)
+            if (call.arguments[0] == "\"" + folder + "\\" + target + "\"") named[target].push_back(call.function);
+    }
+    EXPECT_EQ(listings, 1);
+    for (const std::string& target : targets)
+        EXPECT_EQ(named[target], std::vector<std::string>{"MoveFileExA"}) << target;
+}
+
+}  // namespace
