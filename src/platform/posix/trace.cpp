@@ -75,7 +75,10 @@ std::string TRACED_CALL::Text(const char* text) {
     return quoted + "\"";
 }
 
+// Nothing while no trace is written: a listing's every FindNextFileA formats its
+// two numbers otherwise.
 std::string TRACED_CALL::Value(std::uintptr_t value) {
+    if (kTraceFile.empty()) return {};
     char text[32];
     std::snprintf(text, sizeof text, "%08llx", static_cast<unsigned long long>(value));
     return text;
