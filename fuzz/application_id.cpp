@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
     XML xml;
     try {
-        const ANSI_TEXT id = ReadApplicationId(xml, LauncherPath(descriptor));
+        const UTF8_TEXT id = ReadApplicationId(xml, LauncherPath(descriptor));
         Expect(loads && id == FirstId(reference).child_value());
         // Without a separator the id is one component: a parent's name is dots and
         // blanks only, two dots or more.

@@ -42,9 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const std::string to = input.ConsumeRandomLengthString(16).c_str();
     const ANSI_TEXT text(input.ConsumeRemainingBytesAsString());
 
-    const std::size_t first = text.find(needle);
+    // The oracle is the standard library's byte search, which ANSI_TEXT hides.
+    const std::string& plain = text;
+    const std::size_t first = plain.find(needle);
     Expect(text.Find(needle.c_str()) == (first == std::string::npos ? -1 : static_cast<std::int32_t>(first)));
-    const std::size_t last = text.rfind(needle);
+    const std::size_t last = plain.rfind(needle);
     Expect(text.FindLast(needle.c_str()) == (last == std::string::npos ? -1 : static_cast<std::int32_t>(last)));
 
     const std::size_t from = static_cast<std::size_t>(std::clamp<std::int64_t>(start, 0, text.size()));

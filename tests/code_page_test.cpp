@@ -45,7 +45,6 @@ TREE DataTreeAfterRun(const INSTALLED_APP& app) {
 // A staging-folder name that a legacy listing gives as "..\..\..\<name>": from
 // the staging folder, the AppData root's <name>. It is never acted on.
 TEST(LegacyCodePage, AListedNameThatReadsAsAPathIsNeverFollowed) {
-    if (!kOnWindows) GTEST_SKIP() << "the POSIX layer has no best-fit table; only Windows maps names so";
     for (const CODE_PAGE page : {CODE_PAGE::UTF8, CODE_PAGE::WESTERN}) {
         INSTALLED_APP app;
         const std::string victimFile = UniqueName("victim-file"), victimFolder = UniqueName("victim-folder");
@@ -120,7 +119,7 @@ TEST_P(OnCodePage, TargetsAreAppliedWhereTheCodePageHoldsThem) {
 
         EXPECT_EQ(RunOn(page, app), ExitStatusOf(EXIT_DONE)) << NameOf(page);
         EXPECT_EQ(app.Launches(), 2) << NameOf(page);
-        std::string record = "launcher-update-record 2\nstep 1\n";
+        std::string record = "launcher-update-record 3\nstep 1 per-file\n";
         int moved = 0;
         for (const std::string& target : targets) {
             const bool held = Holds(page, target);
@@ -136,12 +135,13 @@ TEST_P(OnCodePage, TargetsAreAppliedWhereTheCodePageHoldsThem) {
                 expected[target.substr(0, slash)] = "<folder>";
             expected[target] = "new " + target;
         }
-        record += "end moved=" + std::to_string(moved) + " kept=0 skipped=" + std::to_string(targets.size() - moved) +
+        record += "end moved=" + std::to_string(moved) + " removed=0 kept=0 skipped=" + std::to_string(targets.size() - moved) +
                   " restart=yes\n";
         EXPECT_EQ(DataTreeAfterRun(app), expected) << NameOf(page);
         EXPECT_EQ(ReadBytes(app.LocalStore() / "update.log"), record) << NameOf(page);
-        // Where the code page lacks a character, a listing gives "?" for it: a
-        // name no file can have, never acted on, so it stays with its folder.
+        // Where the code page lacks a character, a listing gives its best fit or
+        // "?" for it ("données" as "donnees" at 932): a name that reaches no
+        // staged file, so it stays with its folder.
         // Every other staged file is gone, moved or removed.
         TREE left;
         for (const auto& [target, staged] : stagedNames)
@@ -188,7 +188,8 @@ TEST_P(OnDoubleByteCodePage, ALinkInADoubleByteFolderIsNeverFollowed) {
     EXPECT_EQ(RunOn(page, app), ExitStatusOf(EXIT_DONE)) << NameOf(page);
     EXPECT_EQ(TreeOf(outside.Path()), TREE{}) << NameOf(page);
     EXPECT_EQ(ReadBytes(app.LocalStore() / "update.log"),
-              "launcher-update-record 2\nstep 1\nlink-on-the-way 0 " + target + "\nend moved=0 kept=0 skipped=1 restart=no\n")
+              "launcher-update-record 3\nstep 1 per-file\nlink-on-the-way 0 " + target +
+                  "\nend moved=0 removed=0 kept=0 skipped=1 restart=no\n")
         << NameOf(page);
 }
 

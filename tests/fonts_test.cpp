@@ -44,7 +44,9 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 // The launcher's calls as lines with what it passes and what it relies on. Of
 // the folder listings only the search of the fonts folder is kept; its handle
 // reads "search", the mutex's "mutex", and the process handle, which only goes
-// back, is left out.
+// back, is left out. Of the mutexes only the housekeeping one is kept: the
+// update step's lock (two_launchers_test.cpp) takes others, whose waits are
+// bounded where a process's is not.
 std::vector<std::string> Lines(const std::vector<SYSTEM_CALL>& calls, const std::string& fontsFolder) {
     std::vector<std::string> lines;
     std::string search, mutex;
@@ -66,6 +68,10 @@ std::vector<std::string> Lines(const std::vector<SYSTEM_CALL>& calls, const std:
             lines.push_back(f + "(" + a[0] + ", " + Low32(a[1]) + ", " + a[2] + ")");  // the result is not used
         } else if (f == "SendNotifyMessageA" && a.size() == 4) {
             lines.push_back(f + "(" + a[0] + ", " + Low32(a[1]) + ", " + a[2] + ", " + a[3] + ")");  // nor this one
+        } else if (f == "CreateMutexA" && a.size() == 3 && a[2].rfind("\"Local\\launcher-housekeeping-", 0) != 0) {
+            continue;
+        } else if (f == "WaitForSingleObject" && a.size() == 2 && a[0] != mutex && a[1] != "0xffffffff") {
+            continue;
         } else if (f == "CreateMutexA" && a.size() == 3) {
             mutex = call.result;
             lines.push_back(f + "(" + a[0] + ", " + Low32(a[1]) + ", " + a[2] + ") = " + (mutex == "0x0" ? "0x0" : "mutex"));
@@ -425,6 +431,27 @@ TEST_P(FontsOnCodePage, NamesInTheCodePageAreRegistered) {
     std::vector<std::string> expected = {"sans.ttf"};
     if (page == CODE_PAGE::UTF8) expected = {"sans.ttf", pop, display};
     if (page == CODE_PAGE::JAPANESE) expected = {"\x83\x7C\x83\x62\x83\x76.ttf", "\x95\x5C\x8E\xA6.ttf", "sans.ttf"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(handed, expected) << NameOf(page) << Joined(run.calls);
+}
+
+// Names the code page lacks come from the listing by their best fit, as Windows
+// lists them: on 1252 "ā.ttf" as "a.ttf" and "Ƒ.ttf" as "ƒ.ttf"; at 932 "é.ttf"
+// as "e.ttf", while "ā" and "Ƒ" have none there and come as "?", passed over.
+TEST_P(FontsOnCodePage, NamesTheCodePageLacksAreAskedForByTheirBestFit) {
+    const CODE_PAGE page = GetParam();
+    const std::string macron = "\xC4\x81.ttf", acute = "\xC3\xA9.ttf", hook = "\xC6\x91.ttf";  // ā é Ƒ
+    INSTALLED_APP app;
+    for (const std::string& name : {macron, acute, hook})
+        WriteBytes(app.Data() / "fonts" / fs::u8path(name), DejaVuBytes("DejaVuSans.ttf"));
+    const ON_CODE_PAGE on(page, app);
+    const TRACED_RUN run = RunTraced(app);
+    EXPECT_EQ(run.exitCode, ExitStatusOf(EXIT_DONE)) << NameOf(page);
+    std::vector<std::string> handed = HandedOver(run.calls, FontsFolder(app));
+    std::sort(handed.begin(), handed.end());
+    std::vector<std::string> expected = {acute, macron, hook};
+    if (page == CODE_PAGE::WESTERN) expected = {"\x83.ttf", "a.ttf", "\xE9.ttf"};
+    if (page == CODE_PAGE::JAPANESE) expected = {"e.ttf"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(handed, expected) << NameOf(page) << Joined(run.calls);
 }

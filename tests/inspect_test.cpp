@@ -309,7 +309,7 @@ TEST_F(Inspect, ShowsTheRecordOfTheLastUpdate) {
 
     const JSON& record = json["lastUpdate"];
     EXPECT_EQ(record["state"], "read");
-    EXPECT_EQ(record["version"], "launcher-update-record 2");
+    EXPECT_EQ(record["version"], "launcher-update-record 3");
     EXPECT_EQ(record["moved"], 2);
     EXPECT_EQ(record["kept"], 0);
     EXPECT_EQ(record["skipped"], 2);
@@ -326,7 +326,7 @@ TEST_F(Inspect, ShowsTheRecordOfTheLastUpdate) {
     }
     const std::vector<std::string> lines = Lines(plain.out);
     const auto first = std::find(lines.begin(), lines.end(),
-                                 "last update: moved 2, kept 0 for the next start, skipped 2; no restart followed");
+                                 "last update: moved 2, removed 0, kept 0 for the next start, skipped 2; no restart followed");
     ASSERT_NE(first, lines.end()) << plain.out;
     EXPECT_EQ(std::vector<std::string>(first + 1, std::min(first + 5, lines.end())),
               (std::vector<std::string>{"  moved a.txt", "  skipped ../outside.txt: climbs-to-a-parent",
@@ -356,32 +356,32 @@ TEST_F(Inspect, ShowsAnyRecordOnItsOwnLinesOrNotAtAll) {
     } const cases[] = {
         {"a line end and a forged line", v2 + "moved 0 a%0Asecond launch: yes: staged-file-missing\n"
                                                "end moved=1 kept=0 skipped=0 restart=no\n",
-         {"last update: moved 1, kept 0 for the next start, skipped 0; no restart followed",
+         {"last update: moved 1, removed 0, kept 0 for the next start, skipped 0; no restart followed",
           "  moved a\\x0Asecond launch: yes: staged-file-missing"},
          "a\nsecond launch: yes: staged-file-missing", ""},
         {"bytes that are no UTF-8", v2 + "kept 32 b\xff\xfe.txt\nend moved=0 kept=1 skipped=0 restart=yes\n",
-         {"last update: moved 0, kept 1 for the next start, skipped 0; a restart followed",
+         {"last update: moved 0, removed 0, kept 1 for the next start, skipped 0; a restart followed",
           "  kept b\\xFF\\xFE.txt: error 32 (in use)"},
          "b\xEF\xBF\xBD\xEF\xBF\xBD.txt", "62fffe2e747874"},
         {"a NUL, and version 1", v1 + "failed 5 c%00d\nend moved=0 kept=0 skipped=1 restart=no\n",
-         {"last update: moved 0, kept 0 for the next start, skipped 1; no restart followed",
+         {"last update: moved 0, removed 0, kept 0 for the next start, skipped 1; no restart followed",
           "  skipped c\\x00d: failed, error 5 (access denied)"},
          std::string("c\0d", 3), ""},
         {"a quote and a backslash", v2 + "moved 0 q\"\\\"\nend moved=1 kept=0 skipped=0 restart=no\n",
-         {"last update: moved 1, kept 0 for the next start, skipped 0; no restart followed", "  moved q\"\\\""},
+         {"last update: moved 1, removed 0, kept 0 for the next start, skipped 0; no restart followed", "  moved q\"\\\""},
          "q\"\\\"", ""},
         {"an ESC escaped, and an error of no name", v2 + "failed 4390 e%1B[2J\nend moved=0 kept=0 skipped=1 restart=no\n",
-         {"last update: moved 0, kept 0 for the next start, skipped 1; no restart followed",
+         {"last update: moved 0, removed 0, kept 0 for the next start, skipped 1; no restart followed",
           "  skipped e\\x1B[2J: failed, error 4390"},
          "e\x1b[2J", ""},
         // The update of six files with one held, and the restart's step that kept it again.
         {"two steps", "launcher-update-record 2\nstep 1\nmoved 0 1\nmoved 0 2\nmoved 0 3\nmoved 0 4\nmoved 0 5\n"
                       "moved 0 6\nkept 32 7\nend moved=6 kept=1 skipped=0 restart=yes\nstep 2\nkept 32 7\n"
                       "end moved=0 kept=1 skipped=0 restart=no\n",
-         {"last update: moved 6, kept 1 for the next start, skipped 0, in 2 steps; a restart followed",
-          "  step 1: moved 6, kept 1, skipped 0; a restart followed", "    moved 1", "    moved 2", "    moved 3",
+         {"last update: moved 6, removed 0, kept 1 for the next start, skipped 0, in 2 steps; a restart followed",
+          "  step 1 (per-file): moved 6, removed 0, kept 1, skipped 0; a restart followed", "    moved 1", "    moved 2", "    moved 3",
           "    moved 4", "    moved 5", "    moved 6", "    kept 7: error 32 (in use)",
-          "  step 2: moved 0, kept 1, skipped 0; no restart followed", "    kept 7: error 32 (in use)"},
+          "  step 2 (per-file): moved 0, removed 0, kept 1, skipped 0; no restart followed", "    kept 7: error 32 (in use)"},
          "1", ""},
         {"a raw CR", v2 + "moved 0 a\r\nend moved=1 kept=0 skipped=0 restart=no\n", {}, "", ""},
         {"an ESC in the outcome word", v2 + "moved\x1b[31m 0 a\nend moved=1 kept=0 skipped=0 restart=no\n", {}, "", ""},
@@ -915,5 +915,46 @@ TEST_P(InspectOnCodePage, ConvertsTargetsAndTheIdAsTheLauncherDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LegacyCodePage, InspectOnCodePage, ::testing::ValuesIn(kCodePages), CodePageTestName);
+
+}  // namespace
+
+namespace {
+
+// The record's largest is the reader's bound too: a record of exactly
+// kLargestUpdateRecord bytes reads, one a byte longer is none; a step that
+// counts what arrived without listing it says so.
+TEST_F(Inspect, ReadsARecordUpToTheLargestTheLauncherWritesAndNoMore) {
+    const std::string head = std::string(kUpdateRecordVersion) + "\nstep 1 per-file\n";
+    const auto recordOf = [&head](std::size_t size) {
+        // Lines of entries that did not arrive, the last one's target filling to size.
+        const std::string line = "failed 5 " + std::string(90, 'x') + "\n";
+        std::size_t lines = 0;
+        std::string body;
+        const auto closing = [&lines] {
+            return "end moved=0 removed=0 kept=0 skipped=" + std::to_string(lines) + " restart=no\n";
+        };
+        while (head.size() + body.size() + 2 * line.size() + closing().size() + 8 < size) {
+            body += line;
+            ++lines;
+        }
+        ++lines;
+        const std::size_t rest = size - head.size() - body.size() - closing().size();
+        body += "failed 5 " + std::string(rest - 10, 'y') + "\n";
+        return head + body + closing();
+    };
+    for (const auto& [size, reads] : {std::pair<std::size_t, bool>{kLargestUpdateRecord, true},
+                                      std::pair<std::size_t, bool>{kLargestUpdateRecord + 1, false}}) {
+        const std::string record = recordOf(size);
+        ASSERT_EQ(record.size(), size);
+        WriteBytes(app_.LocalStore() / "update.log", record);
+        EXPECT_EQ(RunJson()["lastUpdate"]["state"], reads ? "read" : "not-a-record") << size;
+    }
+    WriteBytes(app_.LocalStore() / "update.log",
+               head + "failed 5 a.txt\nend moved=4000 removed=2 kept=0 skipped=1 restart=no\n");
+    const TOOL_RUN plain = Run(false);
+    EXPECT_NE(plain.out.find("(the entries are left out: the record gives the counts alone)"), std::string::npos)
+        << plain.out;
+    EXPECT_NE(plain.out.find("  skipped a.txt: failed, error 5 (access denied)"), std::string::npos) << plain.out;
+}
 
 }  // namespace

@@ -29,7 +29,7 @@ std::string TargetOf(int file) {
 }
 
 fs::path StagedFileOf(const INSTALLED_APP& app, int file) {
-    return app.StagingFolder() / fs::u8path(std::string(StagedNameOf(TargetOf(file))));
+    return app.StagingFolder() / fs::u8path(std::string(StagedNameOf(UTF8_TEXT(TargetOf(file)))));
 }
 
 // Mostly small files and some of several copy blocks, so that a copy across

@@ -17,6 +17,7 @@
 #include "update/update_record.h"
 #include "update/file_move.h"
 #include "update/staged_update.h"
+#include "update/whole_update.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ std::string Describe(const MOVE_RESULT& result) {
 // Moves one staged entry as the update step does, its folders made first.
 MOVE_RESULT MoveEntry(FILE_MOVER& mover, const INSTALLED_APP& app, const std::string& target) {
     const ANSI_TEXT data = LauncherPath(app.Data()) + "\\";
-    const STAGED_ENTRY entry = StagedEntryOf(LauncherPath(app.StagingFolder()), data, target);
+    const STAGED_ENTRY entry = StagedEntryOf(LauncherPath(app.StagingFolder()), data, UTF8_TEXT(target));
     DATA_WAYS ways(data);
     const ENTRY_PLAN plan = ways.Judge(entry);
     if (plan.makeFolders) ways.MakeFolders(entry);
@@ -99,6 +100,12 @@ DWORD Sum(const std::vector<DWORD>& delays) {
 HANDLE Hold(const fs::path& path) {
     return CreateFileA(LauncherPath(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                        nullptr);
+}
+
+// The error a move gives with its outcome: one held past the retries after
+// "access denied" is in use, as the probe found it, not denied.
+DWORD HeldAs(MOVE_OUTCOME outcome, DWORD error) {
+    return outcome == MOVE_OUTCOME::HELD && error == ERROR_ACCESS_DENIED ? ERROR_SHARING_VIOLATION : error;
 }
 
 // Only a file in use is worth waiting for: a sharing or a lock violation, or
@@ -161,7 +168,7 @@ TEST(MoveSeam, EachErrorIsRetriedOrEndsTheMoveAtOnce) {
             probes = standIn.Probes();
         }
         if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
-        EXPECT_EQ(Describe(result), Describe(MOVE_RESULT{c.outcome, c.error})) << c.name;
+        EXPECT_EQ(Describe(result), Describe(MOVE_RESULT{c.outcome, HeldAs(c.outcome, c.error)})) << c.name;
         EXPECT_EQ(delays, c.delays) << c.name;
         EXPECT_EQ(calls, c.delays.size() + 1) << c.name;  // one try, then one after each delay
         EXPECT_EQ(mover.Waited(), Sum(c.delays)) << c.name;
@@ -413,7 +420,7 @@ std::vector<std::string> OutcomesOf(const UPDATE_RECORD& record) {
     std::vector<std::string> outcomes;
     const std::optional<READ_UPDATE_RECORD> read = ParseUpdateRecord(record.Text(false));
     if (!read) return outcomes;
-    for (const RECORDED_ENTRY& entry : read->entries) outcomes.push_back(entry.outcome + " " + entry.target);
+    for (const RECORDED_ENTRY& entry : read->entries) outcomes.push_back(std::string(entry.outcome) + " " + std::string(entry.target));
     return outcomes;
 }
 
@@ -533,7 +540,8 @@ TEST(LiveFaults, AFailedCopyLeavesNoTemporary) {
         MOVE_STAND_IN standIn(c.error, kEveryMove, "~upd");
         // For want of a right, the probe is refused as the rename was; in use, it opens.
         if (std::string(c.name) == "denied") standIn.ProbeAnswers(ERROR_ACCESS_DENIED);
-        EXPECT_EQ(Describe(MoveEntry(mover, app, "a.txt")), Describe(MOVE_RESULT{c.outcome, c.error})) << c.name;
+        EXPECT_EQ(Describe(MoveEntry(mover, app, "a.txt")), Describe(MOVE_RESULT{c.outcome, HeldAs(c.outcome, c.error)}))
+            << c.name;
         EXPECT_EQ(standIn.Moves().size(), c.calls) << c.name;
         for (const MOVE_CALL& call : standIn.Moves())
             if (call.from.find("~upd") != std::string::npos) {
@@ -944,6 +952,49 @@ TEST_F(HeldFiles, AMarkerThatCannotBeDeletedAsksForNothing) {
     EXPECT_FALSE(ConsumeRestartMarker(LauncherPath(app_.RestartMarker()), buffer));
     CloseHandle(held);
     EXPECT_EQ(ReadBytes(app_.RestartMarker()), "1");
+}
+
+}  // namespace
+
+namespace {
+
+// A whole step that cannot put back what it set aside starts no host on the
+// mix: it raises, leaves its journal, and the next start's undoing (before its
+// first launch) brings the old release back whole, the update staged as it was.
+TEST(WholeStep, AnUndoThatFailsLeavesItsJournalForTheNextStart) {
+    INSTALLED_APP app = OnOneVolume();
+    WriteBytes(app.Data() / "a.txt", "old a");
+    WriteBytes(app.Data() / "b.old", "old b");
+    WriteBytes(app.StagingFolder() / "a.txt", "new a");
+    WriteBytes(app.StagingFolder() / "b.old", "new b");
+    WriteBytes(app.Manifest(), "<update launcher-update=\"whole\"><file target=\"a.txt\"/><file target=\"b.old\"/></update>");
+    const TREE staged = TreeOf(app.StagingFolder());
+    const ANSI_TEXT dataFolder = LauncherPath(app.Data()) + "\\";
+    XML xml;
+    UPDATE_RECORD record;
+    bool stuck = false;
+    {
+        // b.old's move in fails as in use, and so does every putting back of a
+        // set-aside file (its source ends in ".old" too).
+        MOVE_STAND_IN standIn(ERROR_SHARING_VIOLATION, kEveryMove, ".old");
+        try {
+            ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml, record);
+        } catch (const UPDATE_STUCK&) {
+            stuck = true;
+        }
+    }
+    EXPECT_TRUE(stuck);
+    EXPECT_TRUE(fs::exists(app.Data() / kAsideFolderName / "journal"));
+    EXPECT_EQ(ReadBytes(app.Data() / "b.old"), "old b");
+
+    const STAGING staging = StagingOf(LauncherPath(app.AppDataFolder()));
+    EXPECT_EQ(FinishInterruptedStep(dataFolder, &staging), INTERRUPTED_STEP::FINISHED);
+    EXPECT_EQ(ReadBytes(app.Data() / "a.txt"), "old a");
+    EXPECT_EQ(ReadBytes(app.Data() / "b.old"), "old b");
+    EXPECT_EQ(TreeOf(app.StagingFolder()), staged);
+    EXPECT_FALSE(fs::exists(app.Data() / kAsideFolderName));
+    // Nothing left: the next start asks one question and goes on.
+    EXPECT_EQ(FinishInterruptedStep(dataFolder, &staging), INTERRUPTED_STEP::NONE);
 }
 
 }  // namespace

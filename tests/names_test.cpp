@@ -95,7 +95,7 @@ TEST(TargetNames, LandWhereWindowsPutsThem) {
         WriteBytes(app.Data() / "img" / "old.png", "old img");
         TREE expected = TreeOnDisk(app.Data());
         for (const auto& [path, bytes] : c.changes) expected[path] = bytes;
-        ASSERT_TRUE(StageThroughTheSystem(app.StagingFolder(), StagedNameOf(c.target), std::string("new ") + c.target))
+        ASSERT_TRUE(StageThroughTheSystem(app.StagingFolder(), std::string(StagedNameOf(UTF8_TEXT(c.target))), std::string("new ") + c.target))
             << c.target;
         WriteBytes(app.Manifest(), ManifestOf({c.target}));
 

@@ -174,13 +174,13 @@ TEST(StagedUpdateRun, TheRecordTellsEveryStepOfTheRunAndWhetherARestartFollowed)
         std::string record;  // as written, whole
     } const cases[] = {
         {"an update and a restart", true, false, 2,
-         "step 1\n" + first + "end moved=1 kept=0 skipped=2 restart=yes\n"},
+         "step 1 per-file\n" + first + "end moved=1 removed=0 kept=0 skipped=2 restart=yes\n"},
         {"an update and no restart", false, false, 1,
-         "step 1\n" + first + "end moved=1 kept=0 skipped=2 restart=no\n"},
+         "step 1 per-file\n" + first + "end moved=1 removed=0 kept=0 skipped=2 restart=no\n"},
         // The second step's lines follow the first's; no third launch follows it.
         {"the second launch stages and asks again", true, true, 2,
-         "step 1\n" + first + "end moved=1 kept=0 skipped=2 restart=yes\nstep 2\nmoved 0 second.txt\n"
-         "end moved=1 kept=0 skipped=0 restart=no\n"},
+         "step 1 per-file\n" + first + "end moved=1 removed=0 kept=0 skipped=2 restart=yes\nstep 2 per-file\nmoved 0 second.txt\n"
+         "end moved=1 removed=0 kept=0 skipped=0 restart=no\n"},
     };
     for (const CASE& c : cases) {
         INSTALLED_APP app;
@@ -198,8 +198,8 @@ TEST(StagedUpdateRun, TheRecordTellsEveryStepOfTheRunAndWhetherARestartFollowed)
         EXPECT_EQ(app.Launches(), c.launches) << c.name;
         EXPECT_EQ(ReadBytes(RecordOf(app)), std::string(kUpdateRecordVersion) + "\n" + c.record) << c.name;
         if (c.launches == 2) {
-            EXPECT_EQ(app.ReadSeen(2, RecordOf(app)), std::string(kUpdateRecordVersion) + "\nstep 1\n" + first +
-                                                          "end moved=1 kept=0 skipped=2 restart=yes\n")
+            EXPECT_EQ(app.ReadSeen(2, RecordOf(app)), std::string(kUpdateRecordVersion) + "\nstep 1 per-file\n" + first +
+                                                          "end moved=1 removed=0 kept=0 skipped=2 restart=yes\n")
                 << c.name;
         }
         ExpectRecord(ReadBytes(RecordOf(app)),
@@ -215,22 +215,26 @@ TEST(StagedUpdateRun, TheRecordTellsEveryStepOfTheRunAndWhetherARestartFollowed)
     }
 }
 
-// Without a manifest that loads there is no step to tell of: nothing is written,
-// and a record from before stays as it was.
-TEST(StagedUpdateRun, AStepWithoutAManifestThatLoadsWritesNoRecord) {
+// Without a manifest there is no step to tell of: nothing is written, and a
+// record from before stays as it was. A manifest that stands and does not load
+// is this run's to tell: the record says so and why, in place of the last one.
+TEST(StagedUpdateRun, AManifestThatDoesNotLoadIsRecordedForThisRun) {
     struct CASE {
         const char* name;
         std::optional<std::string> manifest;
+        const char* why;  // what the record's held-back line begins with; nothing: no record
     } const cases[] = {
-        {"nothing staged", std::nullopt},
-        {"a manifest that is not well-formed", std::string("<update><file target=\"a.txt\"/>")},
-        {"a manifest larger than the launcher takes", ManifestOfSize({"a.txt"}, kLargestManifest + 1)},
-        {"a manifest whose document passes its budget", ManifestOfMarkup("<a/>x")},
+        {"nothing staged", std::nullopt, nullptr},
+        {"a manifest that is not well-formed", std::string("<update><file target=\"a.txt\"/>"), "the parser stops "},
+        {"a manifest larger than the launcher takes", ManifestOfSize({"a.txt"}, kLargestManifest + 1),
+         "it is larger than the 2097152 bytes"},
+        {"a manifest whose document passes its budget", ManifestOfMarkup("<a/>x"), "the parser stops "},
     };
     for (const bool recordBefore : {false, true}) {
         for (const CASE& c : cases) {
             INSTALLED_APP app;
-            const std::string old = std::string(kUpdateRecordVersion) + "\nend moved=0 kept=0 skipped=0 restart=no\n";
+            const std::string old =
+                std::string(kUpdateRecordVersion) + "\nstep 1 per-file\nend moved=0 removed=0 kept=0 skipped=0 restart=no\n";
             if (recordBefore) WriteBytes(RecordOf(app), old);
             if (c.manifest) {
                 app.PlanWrite(1, app.StagingFolder() / "a.txt", "new a");
@@ -239,93 +243,25 @@ TEST(StagedUpdateRun, AStepWithoutAManifestThatLoadsWritesNoRecord) {
             app.PlanWrite(1, app.RestartMarker(), "1");
             EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE)) << c.name;
             EXPECT_EQ(app.Launches(), 1) << c.name;
-            EXPECT_EQ(ReadBytes(RecordOf(app)), recordBefore ? std::optional<std::string>(old) : std::nullopt) << c.name;
             EXPECT_FALSE(fs::exists(app.LocalStore() / "update.log.tmp")) << c.name;
-            if (c.manifest) {
-                EXPECT_EQ(ReadBytes(app.Manifest()), *c.manifest) << c.name;
-                EXPECT_EQ(ReadBytes(app.StagingFolder() / "a.txt"), "new a") << c.name;
+            const std::optional<std::string> text = ReadBytes(RecordOf(app));
+            if (c.why == nullptr) {
+                EXPECT_EQ(text, recordBefore ? std::optional<std::string>(old) : std::nullopt) << c.name;
+                continue;
             }
+            const std::optional<READ_UPDATE_RECORD> record = ParseUpdateRecord(text.value_or(""));
+            ASSERT_TRUE(record.has_value()) << c.name << ": " << text.value_or("<none>");
+            ASSERT_EQ(record->steps.size(), 1u) << c.name;
+            const RECORDED_STEP& step = record->steps[0];
+            EXPECT_EQ(step.mode, kNoMode) << c.name;
+            EXPECT_EQ(step.heldBackWord, "does-not-load") << c.name;
+            EXPECT_EQ(step.heldBackText.rfind(c.why, 0), 0u) << c.name << ": " << step.heldBackText;
+            EXPECT_FALSE(step.restart) << c.name;
+            EXPECT_TRUE(record->entries.empty()) << c.name;
+            EXPECT_EQ(ReadBytes(app.Manifest()), *c.manifest) << c.name;
+            EXPECT_EQ(ReadBytes(app.StagingFolder() / "a.txt"), "new a") << c.name;
         }
     }
-}
-
-// A destination that cannot be replaced past the retries keeps its old content,
-// and its staged file waits for the next start, which applies it. The restart
-// the launch asked for still follows, and its step meets the kept file again.
-TEST(StagedUpdateRun, AFileThatCouldNotBeReplacedArrivesAtTheNextStart) {
-    INSTALLED_APP app;
-    WriteBytes(app.Data() / "a.txt", "old a.txt");
-    WriteBytes(app.Data() / "b.txt", "old b.txt");
-    UNREPLACEABLE_FILE held(app.Data() / "a.txt");
-    if (!held.Holds()) GTEST_SKIP() << "this system cannot make a file unreplaceable (natively: root on ext4)";
-    app.PlanUpdate(1, {"a.txt", "b.txt"});
-
-    EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));
-    EXPECT_EQ(app.Launches(), 2);
-    EXPECT_EQ(app.NotSeenUpdated(2, {"a.txt", "b.txt"}), std::vector<std::string>{"a.txt"});
-    EXPECT_EQ(TreeOf(app.StagingFolder()), (TREE{{"a.txt", "new a.txt"}, {"config.xml", KeptManifestOf({{"a.txt", "new a.txt"}})}}));
-    // The whole run: the first step moved b.txt and kept a.txt, the restart's step kept it again.
-    const DWORD error = UNREPLACEABLE_FILE::MoveError();
-    const std::optional<std::string> text = ReadBytes(RecordOf(app));
-    ExpectRecord(text, {{"kept", error, "a.txt"}, {"moved", 0, "b.txt"}, {"kept", error, "a.txt"}}, 1, 1, 0, true,
-                 "the run");
-    const std::optional<READ_UPDATE_RECORD> run = ParseUpdateRecord(text.value_or(""));
-    ASSERT_TRUE(run.has_value());
-    ASSERT_EQ(run->steps.size(), 2u);
-    EXPECT_EQ(run->steps[0].moved, 1u);
-    EXPECT_TRUE(run->steps[0].restart);
-    EXPECT_EQ(run->steps[1].moved, 0u);
-    EXPECT_EQ(run->steps[1].kept, 1u);
-    EXPECT_FALSE(run->steps[1].restart);
-
-    held.Release();
-    EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));
-    EXPECT_EQ(app.Launches(), 3);  // the log goes on: one launch this time
-    EXPECT_EQ(ReadBytes(app.Data() / "a.txt"), "new a.txt");
-    EXPECT_EQ(ReadBytes(app.Data() / "b.txt"), "new b.txt");
-    EXPECT_FALSE(fs::exists(app.StagingFolder()));
-    ExpectRecord(ReadBytes(RecordOf(app)), {{"moved", 0, "a.txt"}}, 1, 0, 0, false, "the next start");
-}
-
-// A first run that stages a.txt over one that cannot be replaced, so that it stays
-// staged for the next start; false where the system cannot make such a file.
-bool KeptByAFirstRun(INSTALLED_APP& app) {
-    WriteBytes(app.Data() / "a.txt", "old a.txt");
-    UNREPLACEABLE_FILE held(app.Data() / "a.txt");
-    if (!held.Holds()) return false;
-    app.PlanWrite(1, app.StagingFolder() / "a.txt", "new a.txt");
-    app.PlanWrite(1, app.Manifest(), ManifestOf({"a.txt"}));
-    EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));
-    return true;
-}
-
-// An application that stages anew over a kept file and is cut short before its
-// manifest (here: half of a new file written) leaves a file the kept manifest
-// must not move: the entry is skipped, and the step removes the folder.
-TEST(StagedUpdateRun, AKeptFileChangedSinceItWasKeptIsNotMoved) {
-    INSTALLED_APP app;
-    if (!KeptByAFirstRun(app)) GTEST_SKIP() << "this system cannot make a file unreplaceable (natively: root on ext4)";
-    ASSERT_EQ(ReadBytes(app.Manifest()), KeptManifestOf({{"a.txt", "new a.txt"}}));
-    app.PlanWrite(2, app.StagingFolder() / "a.txt", "newer a");  // cut short: no manifest follows
-    EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));
-    EXPECT_EQ(ReadBytes(app.Data() / "a.txt"), "old a.txt");
-    EXPECT_FALSE(fs::exists(app.StagingFolder()));
-    ExpectRecord(ReadBytes(RecordOf(app)), {{"changed-since-kept", 0, "a.txt"}}, 0, 0, 1, false, "changed");
-}
-
-// The staging folder outlives the step: an application that then stages a new
-// update writes its files beside the kept one and replaces the manifest. Its
-// entries apply; the kept file it no longer lists goes as a file no entry names.
-TEST(StagedUpdateRun, ANewUpdateStagedOverAKeptOneReplacesIt) {
-    INSTALLED_APP app;
-    if (!KeptByAFirstRun(app)) GTEST_SKIP() << "this system cannot make a file unreplaceable (natively: root on ext4)";
-    ASSERT_EQ(ReadBytes(app.StagingFolder() / "a.txt"), "new a.txt");
-    app.PlanWrite(2, app.StagingFolder() / "c.txt", "new c.txt");
-    app.PlanWrite(2, app.Manifest(), ManifestOf({"c.txt"}));
-    EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));
-    EXPECT_EQ(ReadBytes(app.Data() / "c.txt"), "new c.txt");
-    EXPECT_EQ(ReadBytes(app.Data() / "a.txt"), "old a.txt");
-    EXPECT_FALSE(fs::exists(app.StagingFolder()));
 }
 
 // However large the manifest, the launcher asks its size and loads none past
@@ -342,7 +278,9 @@ TEST(StagedUpdateRun, AManifestPastTheBoundIsNotLoaded) {
     EXPECT_EQ(ReadBytes(app.StagingFolder() / "a.txt"), "new a");
     EXPECT_EQ(fs::file_size(app.Manifest()), manifest.size());
     EXPECT_EQ(ReadBytes(app.Manifest()), manifest);
-    EXPECT_FALSE(fs::exists(RecordOf(app)));
+    const std::optional<READ_UPDATE_RECORD> record = ParseUpdateRecord(ReadBytes(RecordOf(app)).value_or(""));
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->steps.at(0).heldBackWord, "does-not-load");
 }
 
 // ---- The step called directly ----
@@ -518,8 +456,8 @@ TEST(StagedUpdatePathLimit, AFolderOfTheWayPastTheLimitMakesNoFolders) {
     UPDATE_RECORD record;
     const std::size_t data = LauncherPath(app.Data()).size();
     const std::string target = std::string(kLongestShortPath + 20 - data, 'd') + "/e/f.txt";
-    ASSERT_LT(LauncherPath(app.StagingFolder() / std::string(StagedNameOf(target))).size(), kLongestShortPath);
-    WriteBytes(app.StagingFolder() / std::string(StagedNameOf(target)), "f");
+    ASSERT_LT(LauncherPath(app.StagingFolder() / std::string(StagedNameOf(UTF8_TEXT(target)))).size(), kLongestShortPath);
+    WriteBytes(app.StagingFolder() / std::string(StagedNameOf(UTF8_TEXT(target))), "f");
     WriteBytes(app.Manifest(), ManifestOf({target}));
     const TREE before = TreeOf(app.Data());
     ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml, record);
@@ -557,7 +495,7 @@ TEST_F(StagedUpdate, EntriesThatCouldNotBeReplacedStayStagedInTheirOrder) {
     EXPECT_EQ(TreeOf(app_.StagingFolder()), (TREE{{"c.txt", "new c.txt"},
                                                   {"e.txt", "new e.txt"},
                                                   {"config.xml", KeptManifestOf({{"c.txt", "new c.txt"}, {"e.txt", "new e.txt"}})}}));
-    const DWORD held = UNREPLACEABLE_FILE::MoveError();
+    const DWORD held = UNREPLACEABLE_FILE::RecordedError();
     ExpectRecord(record_.Text(false),
                  {{"kept", held, "c.txt"},
                   {"climbs-to-a-parent", 0, "../x"},
@@ -595,7 +533,7 @@ TEST_F(StagedUpdate, KeptTargetsReadBackByteForByte) {
         }
         manifest += "<file target=\"" + escaped + "\"/>";
         WriteBytes(app_.Data() / fs::u8path(target), "old");
-        Stage(StagedNameOf(target), "new");
+        Stage(StagedNameOf(UTF8_TEXT(target)), "new");
     }
     WriteManifest(manifest + "</update>");
     std::vector<std::unique_ptr<UNREPLACEABLE_FILE>> held;
@@ -614,7 +552,7 @@ TEST_F(StagedUpdate, KeptTargetsReadBackByteForByte) {
         kept.push_back(node.attribute("target").value());
     EXPECT_EQ(kept, targets);
     for (const std::string& target : targets)
-        EXPECT_EQ(ReadBytes(app_.StagingFolder() / fs::u8path(std::string(StagedNameOf(target)))), "new") << target;
+        EXPECT_EQ(ReadBytes(app_.StagingFolder() / fs::u8path(std::string(StagedNameOf(UTF8_TEXT(target))))), "new") << target;
 }
 
 // The size is asked before anything is read: up to the bound a manifest loads,
@@ -652,7 +590,9 @@ TEST_F(StagedUpdate, AManifestLoadsUpToTheBoundAndNotPastIt) {
             delete error;
         }
         EXPECT_EQ(raised, !c.loads) << c.name;
-        EXPECT_EQ(record.Begun(), c.loads) << c.name;
+        // One that does not load is recorded as such, with nothing applied.
+        EXPECT_TRUE(record.Begun()) << c.name;
+        EXPECT_EQ(record.MovedCount(), c.loads ? 1u : 0u) << c.name;
         EXPECT_EQ(ReadBytes(app_.Data() / "a.txt"), c.loads ? "new a" : "old a") << c.name;
         if (c.loads) {
             EXPECT_FALSE(fs::exists(app_.StagingFolder())) << c.name;
@@ -775,8 +715,8 @@ TEST(DataWays, EachFolderLearnedHasANumberOfItsOwn) {
         DATA_WAYS ways(data);
         for (const std::string& target : c.learned) {
             fs::create_directories((app.Data() / target).parent_path());
-            WriteBytes(app.StagingFolder() / std::string(StagedNameOf(target)), "f");
-            const ENTRY_PLAN plan = ways.Judge(StagedEntryOf(staging, data, target));
+            WriteBytes(app.StagingFolder() / std::string(StagedNameOf(UTF8_TEXT(target))), "f");
+            const ENTRY_PLAN plan = ways.Judge(StagedEntryOf(staging, data, UTF8_TEXT(target)));
             ASSERT_EQ(VerdictName(plan.verdict), std::string("move")) << c.name << ": " << target;
             ASSERT_FALSE(plan.makeFolders) << c.name << ": " << target;
         }
@@ -786,8 +726,8 @@ TEST(DataWays, EachFolderLearnedHasANumberOfItsOwn) {
         fs::create_directories(second.parent_path());
         if (c.link) fs::create_directory_symlink(outside.Path(), second);
         else WriteBytes(second, "a file");
-        WriteBytes(app.StagingFolder() / std::string(StagedNameOf(target)), "f");
-        const ENTRY_PLAN plan = ways.Judge(StagedEntryOf(staging, data, target));
+        WriteBytes(app.StagingFolder() / std::string(StagedNameOf(UTF8_TEXT(target))), "f");
+        const ENTRY_PLAN plan = ways.Judge(StagedEntryOf(staging, data, UTF8_TEXT(target)));
         EXPECT_EQ(VerdictName(plan.verdict), std::string(VerdictName(c.verdict))) << c.name;
     }
 }

@@ -1,17 +1,24 @@
 // Two launchers at once: a second start while the first one's host still runs
-// (and stages an update) only starts the host, which hands over and exits. The
-// one-housekeeper lock itself: what becomes of it when a launcher dies, and,
-// natively, where its lock files may lie.
+// (and stages an update) only starts the host, which hands over and exits; it
+// starts it only between the first one's update steps, and no step moves files
+// while it runs. The one-housekeeper lock itself: what becomes of it when a
+// launcher dies, when an elevated launcher's mutex denies this one full access,
+// and, natively, where its lock files may lie.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 #include "core/exit_codes.h"
 #include "core/housekeeping_lock.h"
 #include "support/installed_app.h"
+#include "update/update_record.h"
+#include "support/unreplaceable.h"
 #include "update/staged_entry.h"
 
-#if !LAUNCHER_TESTS_ON_WINDOWS
+#if LAUNCHER_TESTS_ON_WINDOWS
+#include <sddl.h>
+#else
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -44,7 +51,7 @@ TEST(TwoLaunchers, TheSecondLeavesTheMarkerAndTheStagingToTheFirst) {
             app.PlanWrite(1, halfStaged, "");
             app.PlanWait(1, goOn);
         }
-        app.PlanWrite(1, app.StagingFolder() / fs::u8path(std::string(StagedNameOf(targets[i]))), "new " + targets[i]);
+        app.PlanWrite(1, app.StagingFolder() / fs::u8path(std::string(StagedNameOf(UTF8_TEXT(targets[i])))), "new " + targets[i]);
     }
     // Launch 2 is the second launcher's host, which exits at once; launch 3 the
     // first launcher's restart, which sees what it was given.
@@ -90,6 +97,143 @@ TEST(TwoLaunchers, AnotherApplicationsLauncherDoesItsOwnHousekeepingMeanwhile) {
     WriteBytes(goOn, "");
     EXPECT_EQ(first.Wait(kBound), ExitStatusOf(EXIT_DONE));
     EXPECT_EQ(busy.Launches(), 1);
+}
+
+// On that launch the host stages an update of each target ("new <target>") and
+// asks for a restart; no launch reads them (PlanUpdate has the next one read them).
+void PlanStagedUpdate(INSTALLED_APP& app, int launch, const std::vector<std::string>& targets) {
+    for (const std::string& target : targets)
+        app.PlanWrite(launch, app.StagingFolder() / fs::u8path(std::string(StagedNameOf(UTF8_TEXT(target)))), "new " + target);
+    app.PlanWrite(launch, app.Manifest(), ManifestOf(targets));
+    app.PlanWrite(launch, app.RestartMarker(), "1");
+}
+
+// A second launcher started while the first one's step moves files starts its
+// host only once the step has ended: the host reads what the step left, never a
+// tree half moved. The step here waits on three files held by another program
+// between the ones it moves (1.5 s each, by their retries), and the second
+// launcher comes as soon as the first file has arrived.
+TEST(TwoLaunchers, TheSecondStartsItsHostOnlyOnceTheStepHasEnded) {
+    INSTALLED_APP app;
+    std::vector<std::string> moved, held;
+    for (int i = 0; i < 12; ++i) moved.push_back("t" + std::to_string(10 + i) + ".txt");
+    for (int i = 0; i < 3; ++i) held.push_back("held" + std::to_string(i) + ".txt");
+    std::vector<std::string> targets(moved.begin(), moved.begin() + 6);
+    targets.insert(targets.end(), held.begin(), held.end());
+    targets.insert(targets.end(), moved.begin() + 6, moved.end());
+    for (const std::string& target : targets) WriteBytes(app.Data() / target, "old " + target);
+    std::vector<std::unique_ptr<UNREPLACEABLE_FILE>> holders;
+    for (const std::string& target : held) {
+        holders.push_back(std::make_unique<UNREPLACEABLE_FILE>(app.Data() / target));
+        if (!holders.back()->Holds()) GTEST_SKIP() << "this system cannot make a file unreplaceable (natively: root on ext4)";
+    }
+    // Launch 1, the first launcher's host, stages the update and asks for no
+    // restart; launch 2 is the second launcher's host.
+    for (const std::string& target : targets) {
+        app.PlanWrite(1, app.StagingFolder() / target, "new " + target);
+        app.PlanRead(2, app.Data() / target);
+    }
+    app.PlanWrite(1, app.Manifest(), ManifestOf(targets));
+
+    RUNNING_PROGRAM first = app.Start();
+    ASSERT_TRUE(PollUntil(kBound, [&] { return ReadBytes(app.Data() / targets[0]) == "new " + targets[0]; }));
+    EXPECT_EQ(RunProgram(app.Install() / kLauncherProgram), ExitStatusOf(EXIT_DONE));
+    EXPECT_EQ(first.Wait(kBound), ExitStatusOf(EXIT_DONE));
+    EXPECT_EQ(app.Launches(), 2);
+    // Every file the step moved, the host saw moved (the held ones it may not
+    // even read under wine); they stand as it saw them.
+    for (const std::string& target : moved) {
+        EXPECT_EQ(app.ReadSeen(2, app.Data() / target), "new " + target) << target;
+        EXPECT_EQ(ReadBytes(app.Data() / target), "new " + target) << target;
+    }
+    holders.clear();
+    for (const std::string& target : held) EXPECT_EQ(ReadBytes(app.Data() / target), "old " + target) << target;
+}
+
+// While another launcher of the application runs its host, the housekeeper's
+// step moves nothing: the whole staged update stays for the next start, and the
+// restart the marker asked for runs the release that stands. The next start
+// with no other host running applies it.
+TEST(TwoLaunchers, TheHousekeeperKeepsTheWholeUpdateWhileAnotherHostRuns) {
+    INSTALLED_APP app;
+    const std::vector<std::string> targets = {"a.txt", "img/b.png", "fonts/c.ttf"};
+    for (const std::string& target : targets) WriteBytes(app.Data() / target, "old " + target);
+    const TREE before = DataOf(app);
+    const fs::path firstRuns = app.Root() / "first runs", firstGoesOn = app.Root() / "first goes on";
+    const fs::path secondRuns = app.Root() / "second runs", secondGoesOn = app.Root() / "second goes on";
+    // Launch 1, the first launcher's host, waits until the second launcher's
+    // (launch 2) runs, then stages the update and asks for a restart (launch 3).
+    app.PlanWrite(1, firstRuns, "");
+    app.PlanWait(1, firstGoesOn);
+    PlanStagedUpdate(app, 1, targets);
+    for (const std::string& target : targets) app.PlanRead(3, app.Data() / target);
+    app.PlanWrite(2, secondRuns, "");
+    app.PlanWait(2, secondGoesOn);
+
+    RUNNING_PROGRAM first = app.Start();
+    ASSERT_TRUE(PollUntil(kBound, [&] { return fs::exists(firstRuns); }));
+    RUNNING_PROGRAM second(app.Install() / kLauncherProgram);
+    ASSERT_TRUE(PollUntil(kBound, [&] { return fs::exists(secondRuns); }));
+    WriteBytes(firstGoesOn, "");
+    EXPECT_EQ(first.Wait(kBound), ExitStatusOf(EXIT_DONE));
+
+    EXPECT_EQ(app.Launches(), 3);
+    EXPECT_EQ(app.NotSeenUpdated(3, targets), targets);
+    EXPECT_EQ(DataOf(app), before);
+    ASSERT_TRUE(fs::exists(app.StagingFolder()));
+    TREE staged = {{"config.xml", ManifestOf(targets)}};
+    for (const std::string& target : targets) staged[std::string(StagedNameOf(UTF8_TEXT(target)))] = "new " + target;
+    EXPECT_EQ(TreeOf(app.StagingFolder()), staged);
+    EXPECT_FALSE(fs::exists(app.RestartMarker()));  // consumed: the restart it asked for followed
+    // The record says why nothing arrived.
+    const std::optional<READ_UPDATE_RECORD> record =
+        ParseUpdateRecord(ReadBytes(app.LocalStore() / "update.log").value_or(""));
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->steps.at(0).mode, kNoMode);
+    EXPECT_EQ(record->steps.at(0).heldBackWord, "another-launcher");
+    EXPECT_TRUE(record->steps.at(0).restart);
+
+    WriteBytes(secondGoesOn, "");
+    EXPECT_EQ(second.Wait(kBound), ExitStatusOf(EXIT_DONE));
+    EXPECT_EQ(app.Launches(), 3);
+    EXPECT_EQ(DataOf(app), before);
+
+    EXPECT_EQ(app.Run(), ExitStatusOf(EXIT_DONE));
+    for (const std::string& target : targets) EXPECT_EQ(ReadBytes(app.Data() / target), "new " + target) << target;
+    EXPECT_FALSE(fs::exists(app.StagingFolder()));
+}
+
+// A second launcher killed while its host runs counts no longer once that host
+// has ended: the system frees what it held, and the housekeeper's next step
+// applies the update.
+TEST(TwoLaunchers, AKilledSecondLauncherHoldsNoUpdateBack) {
+    INSTALLED_APP app;
+    WriteBytes(app.Data() / "a.txt", "old a.txt");
+    const fs::path firstRuns = app.Root() / "first runs", firstGoesOn = app.Root() / "first goes on";
+    const fs::path secondRuns = app.Root() / "second runs", secondGoesOn = app.Root() / "second goes on";
+    const fs::path secondEnds = app.Root() / "second ends";
+    app.PlanWrite(1, firstRuns, "");
+    app.PlanWait(1, firstGoesOn);
+    PlanStagedUpdate(app, 1, {"a.txt"});
+    app.PlanRead(3, app.Data() / "a.txt");  // the restart
+    app.PlanWrite(2, secondRuns, "");
+    app.PlanWait(2, secondGoesOn);
+    app.PlanWrite(2, secondEnds, "");
+
+    RUNNING_PROGRAM first = app.Start();
+    ASSERT_TRUE(PollUntil(kBound, [&] { return fs::exists(firstRuns); }));
+    RUNNING_PROGRAM second(app.Install() / kLauncherProgram);
+    ASSERT_TRUE(PollUntil(kBound, [&] { return fs::exists(secondRuns); }));
+    second.Kill();
+    // Its orphaned host ends too, and lets go of the log.
+    WriteBytes(secondGoesOn, "");
+    ASSERT_TRUE(PollUntil(kBound, [&] { return fs::exists(secondEnds); }));
+    WriteBytes(firstGoesOn, "");
+    EXPECT_EQ(first.Wait(kBound), ExitStatusOf(EXIT_DONE));
+
+    EXPECT_EQ(app.Launches(), 3);
+    EXPECT_EQ(app.ReadSeen(3, app.Data() / "a.txt"), "new a.txt");
+    EXPECT_FALSE(fs::exists(app.StagingFolder()));
 }
 
 // The housekeeping of a launcher killed while its host runs falls to the next
@@ -148,6 +292,104 @@ TEST(TwoLaunchers, AKilledLaunchersHousekeepingFallsToTheNext) {
             CloseHandle(log);
             return true;
         })) << c.name;
+    }
+}
+
+// An elevated launcher of the same application, run by the same user, makes the
+// housekeeping mutex so that this launcher may not have it with full access:
+// the mutex is opened to wait on it, and while the elevated one holds it this
+// launcher does no housekeeping. Once no one holds it, it is this launcher's.
+// Under wine this process makes the mutex with a security descriptor that lets
+// everyone only wait on it; natively the mutex's lock file is root's, readable
+// by all, and the launcher runs as the user nobody.
+class DENYING_MUTEX {
+public:
+    DENYING_MUTEX(const INSTALLED_APP& app, bool held);
+    ~DENYING_MUTEX();
+    // False where this system cannot make one (natively: not root); the test is then skipped.
+    bool Made() const { return made_; }
+    // Runs the install's launcher as the user the mutex denies; its exit status.
+    DWORD RunLauncher(const INSTALLED_APP& app) const;
+
+private:
+    bool made_ = false;
+#if LAUNCHER_TESTS_ON_WINDOWS
+    HANDLE mutex_ = nullptr;
+#else
+    std::optional<TEMP_FOLDER> runtime_;
+    int file_ = -1;
+#endif
+};
+
+#if LAUNCHER_TESTS_ON_WINDOWS
+
+DENYING_MUTEX::DENYING_MUTEX(const INSTALLED_APP& app, bool held) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    // Everyone: SYNCHRONIZE, and nothing else.
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA("D:(A;;0x00100000;;;WD)", SDDL_REVISION_1, &descriptor,
+                                                              nullptr))
+        return;
+    SECURITY_ATTRIBUTES security = {sizeof security, descriptor, FALSE};
+    mutex_ = CreateMutexA(&security, held ? TRUE : FALSE, HousekeepingMutexName(app.Id()).c_str());
+    LocalFree(descriptor);
+    // The system checks this process's own later opens against it too.
+    const HANDLE again = CreateMutexA(nullptr, FALSE, HousekeepingMutexName(app.Id()).c_str());
+    made_ = mutex_ != nullptr && again == nullptr && GetLastError() == ERROR_ACCESS_DENIED;
+    if (again != nullptr) CloseHandle(again);
+}
+
+DENYING_MUTEX::~DENYING_MUTEX() {
+    if (mutex_ != nullptr) CloseHandle(mutex_);
+}
+
+DWORD DENYING_MUTEX::RunLauncher(const INSTALLED_APP& app) const { return app.Run(); }
+
+#else
+
+DENYING_MUTEX::DENYING_MUTEX(const INSTALLED_APP& app, bool held) {
+    if (geteuid() != 0) return;
+    runtime_.emplace();
+    fs::permissions(runtime_->Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                          fs::perms::others_read | fs::perms::others_exec);
+    const fs::path folder = runtime_->Path() / "posix-layer-mutexes";
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms::owner_all);
+    const fs::path file = folder / ANSI_TEXT(HousekeepingMutexName(app.Id())).ReplaceAll("\\", "%5C").c_str();
+    file_ = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (file_ < 0 || (held && flock(file_, LOCK_EX | LOCK_NB) != 0)) return;
+    GiveToNobody(app, true);
+    made_ = std::system(("chown nobody: '" + folder.string() + "'").c_str()) == 0;
+}
+
+DENYING_MUTEX::~DENYING_MUTEX() {
+    if (file_ >= 0) close(file_);
+}
+
+DWORD DENYING_MUTEX::RunLauncher(const INSTALLED_APP& app) const {
+    app.WritePlan();
+    const std::string command = "XDG_RUNTIME_DIR='" + runtime_->Path().string() +
+                                "' setpriv --reuid=$(id -u nobody) --regid=$(id -g nobody) --clear-groups '" +
+                                (app.Install() / kLauncherProgram).string() + "'";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? static_cast<DWORD>(WEXITSTATUS(status)) : 255u;
+}
+
+#endif
+
+TEST(TwoLaunchers, AMutexThatDeniesFullAccessIsWaitedOnAllTheSame) {
+    for (const bool held : {true, false}) {
+        INSTALLED_APP app;
+        WriteBytes(app.Data() / "a.txt", "old a.txt");
+        app.PlanUpdate(1, {"a.txt"});
+        const DENYING_MUTEX mutex(app, held);
+        if (!mutex.Made()) GTEST_SKIP() << "this system cannot make such a mutex (natively: needs root)";
+        EXPECT_EQ(mutex.RunLauncher(app), ExitStatusOf(EXIT_DONE)) << "held: " << held;
+        // Held by the other launcher: one launch, and the marker and the update
+        // are left to it; free, the housekeeping is this launcher's.
+        EXPECT_EQ(app.Launches(), held ? 1 : 2) << "held: " << held;
+        EXPECT_EQ(ReadBytes(app.Data() / "a.txt"), held ? "old a.txt" : "new a.txt") << "held: " << held;
+        EXPECT_EQ(fs::exists(app.RestartMarker()), held) << "held: " << held;
+        EXPECT_EQ(fs::exists(app.StagingFolder()), held) << "held: " << held;
     }
 }
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-ANSI_TEXT HousekeepingMutexName(const ANSI_TEXT& applicationId) {
+ANSI_TEXT ApplicationMutexName(const char* what, std::string_view applicationId) {
     // 64-bit FNV-1a: a mutex name may hold no backslash and at most MAX_PATH bytes.
     std::uint64_t hash = 14695981039346656037ull;
     for (const char c : applicationId) {
@@ -12,17 +12,14 @@ ANSI_TEXT HousekeepingMutexName(const ANSI_TEXT& applicationId) {
     }
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-    return ANSI_TEXT("Local\\launcher-housekeeping-") + hex;
+    return ANSI_TEXT("Local\\launcher-") + what + "-" + hex;
 }
 
-HOUSEKEEPING_LOCK::~HOUSEKEEPING_LOCK() {
-    if (mutex_ != nullptr) CloseHandle(mutex_);
+ANSI_TEXT HousekeepingMutexName(std::string_view applicationId) {
+    return ApplicationMutexName("housekeeping", applicationId);
 }
 
-bool HOUSEKEEPING_LOCK::Take(const ANSI_TEXT& applicationId) {
-    mutex_ = CreateMutexA(nullptr, FALSE, HousekeepingMutexName(applicationId).c_str());
-    if (mutex_ == nullptr) return true;
-    // Abandoned: its last holder died without releasing it; it is ours all the same.
-    const DWORD wait = WaitForSingleObject(mutex_, 0);
-    return wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
+bool HOUSEKEEPING_LOCK::Take(std::string_view applicationId) {
+    mutex_.emplace(HousekeepingMutexName(applicationId), NAMED_MUTEX::WAY::CREATE);
+    return mutex_->Take(0) != MUTEX_TAKE::BUSY;
 }

@@ -4,26 +4,29 @@
 // the first one's host, which may still be staging.
 #pragma once
 
-#include "platform/platform.h"
+#include <optional>
+#include <string_view>
+
+#include "core/named_mutex.h"
 #include "util/text.h"
 
 // The mutex's name in the session's namespace: a fixed prefix and a hash of the
 // id in hexadecimal, so any id (with backslashes, of any length) gives a valid name.
-ANSI_TEXT HousekeepingMutexName(const ANSI_TEXT& applicationId);
+ANSI_TEXT HousekeepingMutexName(std::string_view applicationId);
+// The same form for the application's other locks (step_lock.h): the prefix
+// "Local\launcher-" and what (a word, no backslash), then the id's hash.
+ANSI_TEXT ApplicationMutexName(const char* what, std::string_view applicationId);
 
 class HOUSEKEEPING_LOCK {
 public:
-    HOUSEKEEPING_LOCK() = default;
-    // Held until the launcher ends; the system releases it if the launcher dies.
-    ~HOUSEKEEPING_LOCK();
-    HOUSEKEEPING_LOCK(const HOUSEKEEPING_LOCK&) = delete;
-    HOUSEKEEPING_LOCK& operator=(const HOUSEKEEPING_LOCK&) = delete;
-
     // True when this launcher may do the housekeeping: it now holds the mutex,
     // or the system gave none at all (a launcher then acts as if alone). False
-    // while another launcher of the application holds it; this one never waits.
-    bool Take(const ANSI_TEXT& applicationId);
+    // while another launcher of the application holds it, an elevated one's
+    // that this launcher may only wait on included, and where such a mutex
+    // stands out of this launcher's reach; this one never waits. Held until the
+    // launcher ends; the system releases it if the launcher dies.
+    bool Take(std::string_view applicationId);
 
 private:
-    HANDLE mutex_ = nullptr;
+    std::optional<NAMED_MUTEX> mutex_;
 };

@@ -1,6 +1,7 @@
 #include "core/locations.h"
 
 #include "platform/platform.h"
+#include "util/ansi_path.h"
 #include "util/code_page.h"
 #include "xml/application_id.h"
 
@@ -24,8 +25,7 @@ bool ReadModulePath(BYTE_BUFFER& buffer, ANSI_TEXT& modulePath) {
 
 ANSI_TEXT InstallFolderOf(const ANSI_TEXT& modulePath) {
     // By characters: on a double-byte code page "\\" may be a character's second byte.
-    const std::size_t last = FindLastCharacter(modulePath, '\\', AnsiLeadBytes());
-    return last != ANSI_TEXT::npos ? ANSI_TEXT(modulePath.substr(0, last + 1)) : ANSI_TEXT();
+    return FolderOf(modulePath);
 }
 
 ANSI_TEXT ReadEnvironmentVariable(BYTE_BUFFER& buffer, const char* name) {
@@ -47,12 +47,13 @@ const char* StorageVerdictName(STORAGE_VERDICT verdict) {
     return "unknown";
 }
 
-USER_STORAGE UserStorageOf(const ANSI_TEXT& appData, const ANSI_TEXT& applicationId) {
+USER_STORAGE UserStorageOf(const ANSI_TEXT& appData, const UTF8_TEXT& applicationId) {
     USER_STORAGE storage;
-    storage.applicationDataFolder = appData + "\\" + applicationId;
-    // The id is UTF-8; the folder is named in the ANSI code page.
+    // The id is UTF-8; the folder is named in the ANSI code page. One it cannot
+    // hold keeps the id's own bytes, which name another folder: not usable.
     ANSI_TEXT folderName;
-    if (ToAnsiCodePage(applicationId, folderName)) storage.applicationDataFolder = appData + "\\" + folderName;
+    if (!ToAnsiCodePage(applicationId, folderName)) folderName.assign(applicationId.data(), applicationId.size());
+    storage.applicationDataFolder = appData + "\\" + folderName;
     if (appData.empty()) {
         storage.verdict = STORAGE_VERDICT::NO_APPDATA;
         return storage;

@@ -38,4 +38,4 @@ struct USER_STORAGE {
 };
 
 // The per-user storage for the AppData value and the application id.
-USER_STORAGE UserStorageOf(const ANSI_TEXT& appData, const ANSI_TEXT& applicationId);
+USER_STORAGE UserStorageOf(const ANSI_TEXT& appData, const UTF8_TEXT& applicationId);

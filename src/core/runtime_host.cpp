@@ -4,15 +4,15 @@
 
 #include "names/windows_names.h"
 #include "platform/platform.h"
-#include "util/code_page.h"
+#include "util/ansi_path.h"
 
 ANSI_TEXT StartablePath(const ANSI_TEXT& hostPath) {
     ANSI_TEXT path = hostPath;
     while (path.size() > kLongestShortPath) {
         // The longest folder at the front that the ANSI calls take in one piece
         // (long paths off, Windows' default), by its short names.
-        const std::size_t cut = FindLastCharacter(path, '\\', AnsiLeadBytes(), kLongestShortPath + 1);
-        if (cut == std::string::npos || cut == 0) break;
+        const std::size_t cut = LastSeparator(path, kLongestShortPath + 1);
+        if (cut == kNoSeparator || cut == 0) break;
         const ANSI_TEXT folder = path.Mid(0, static_cast<std::int32_t>(cut));
         char shortFolder[MAX_PATH] = {};
         const DWORD length = GetShortPathNameA(folder.c_str(), shortFolder, sizeof shortFolder);

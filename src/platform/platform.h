@@ -84,6 +84,7 @@ typedef HINSTANCE HMODULE;
 #define STILL_ACTIVE 259u
 
 #define DELETE 0x00010000u
+#define SYNCHRONIZE 0x00100000u  // of a mutex: the right to wait on it (and so to own and release it)
 #define FILE_READ_ATTRIBUTES 0x00000080u
 #define FILE_ADD_FILE 0x00000002u  // of a folder: the right to make a file in it
 #define GENERIC_READ 0x80000000u
@@ -127,6 +128,7 @@ typedef HINSTANCE HMODULE;
 #define ERROR_INVALID_NAME 123u
 #define ERROR_DIR_NOT_EMPTY 145u
 #define ERROR_ALREADY_EXISTS 183u
+#define ERROR_NOT_OWNER 288u
 #define ERROR_FILENAME_EXCED_RANGE 206u
 
 #define CP_ACP 0u
@@ -232,11 +234,19 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
 // Ends the process at once, as a crash would: SIGKILL.
 BOOL TerminateProcess(HANDLE process, UINT exitCode);
 // A named mutex, shared by all processes of one user (whatever the namespace
-// prefix of its name) and released when its holder dies or closes it. Not
-// provided: an unnamed one, initialOwner TRUE, and a second handle to the same
-// name in one process (its wait would not count as the owner's). Waits on it
-// never report WAIT_ABANDONED.
+// prefix of its name) and released when its holder dies, closes it or releases
+// it. Not provided: an unnamed one, initialOwner TRUE, and a second handle to
+// the same name in one process (its wait would not count as the owner's, so
+// one thread cannot take it twice). Waits on it never report WAIT_ABANDONED.
+// CreateMutexA fails with ERROR_ACCESS_DENIED where the mutex stands but this
+// process may not have it with full access: its file, made by another of the
+// user's processes (as root, say), does not open for writing.
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES security, BOOL initialOwner, LPCSTR name);
+// The mutex of that name, only where it stands (else ERROR_FILE_NOT_FOUND):
+// with SYNCHRONIZE, a file that opens for reading is enough to wait on it.
+HANDLE OpenMutexA(DWORD access, BOOL inheritHandle, LPCSTR name);
+// Lets go of a mutex this handle's wait took; ERROR_NOT_OWNER when it holds none.
+BOOL ReleaseMutex(HANDLE mutex);
 BOOL CloseHandle(HANDLE handle);
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
                    DWORD disposition, DWORD flags, HANDLE templateFile);
@@ -278,17 +288,19 @@ UINT GetACP();
 // MB_ERR_INVALID_CHARS. With no room given (wideLength 0), the units needed.
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int length, LPWSTR wide, int wideLength);
 // UTF-16 to UTF-8 or the ANSI code page; a length of -1 counts the terminating
-// zero. A character the code page lacks becomes defaultChar ("?" when null) and
-// sets *usedDefaultChar; the layer has no best-fit table, so it is so with or
-// without WC_NO_BEST_FIT_CHARS. For UTF-8 the last two must be null, as on
-// Windows. With no room given (length 0), the bytes needed.
+// zero. With WC_NO_BEST_FIT_CHARS, a character whose bytes in the code page do
+// not read back as itself becomes defaultChar ("?" when null) and sets
+// *usedDefaultChar; without it, one the page lacks may come as a look-alike
+// (its best fit) first. For UTF-8 the last two must be null, as on Windows.
+// With no room given (length 0), the bytes needed.
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWCH wide, int wideLength, LPSTR text, int length,
                         LPCSTR defaultChar, LPBOOL usedDefaultChar);
 // True when byte begins a character of two bytes in the code page (CP_ACP: the
 // ANSI one); FALSE for every byte of UTF-8 and the single-byte pages.
 BOOL IsDBCSLeadByteEx(UINT codePage, BYTE byte);
 // Compares UTF-16 texts unit by unit; ignoring case, each unit is upper-cased
-// first, as the file system compares names.
+// first, as the file system compares names: by one unit of its own, never two
+// ("ß" stays), and only where that lower-cases back ("µ" and "ı" stay too).
 int CompareStringOrdinal(LPCWCH first, int firstLength, LPCWCH second, int secondLength, BOOL ignoreCase);
 DWORD GetLastError();
 void SetLastError(DWORD error);

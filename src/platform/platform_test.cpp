@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "support/hex.h"
@@ -721,6 +723,43 @@ TEST(PlatformNames, OfSeveralThatDifferOnlyInCaseTheFirstInByteOrder) {
     EXPECT_EQ(RunNameStep(temp, "o a.txt"), "lower1");  // the exact name first
     EXPECT_EQ(RunNameStep(temp, "o SUB\\X"), "upper1");
     EXPECT_EQ(RunNameStep(temp, "o sub\\X"), "lower1");
+}
+
+// A named mutex as the launcher's locks use it: opened only where it stands,
+// waited on through a handle that may only wait, and released only by the one
+// that took it. Each side is a thread: on Windows a mutex belongs to a thread.
+TEST(PlatformMutex, OpenedWhereItStandsAndReleasedByItsHolderAlone) {
+    const std::string name = "Local\\launcher-platform-test-" + UniqueName("mutex");
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(OpenMutexA(SYNCHRONIZE, FALSE, name.c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+
+    std::promise<void> taken, goOn, released;
+    std::future<void> takenYet = taken.get_future(), releasedYet = released.get_future();
+    std::thread holder([&, goOnYet = goOn.get_future()]() mutable {
+        const HANDLE mutex = CreateMutexA(nullptr, FALSE, name.c_str());
+        EXPECT_NE(mutex, nullptr);
+        EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);
+        taken.set_value();
+        goOnYet.wait();
+        EXPECT_TRUE(ReleaseMutex(mutex));
+        EXPECT_FALSE(ReleaseMutex(mutex));
+        EXPECT_EQ(GetLastError(), ERROR_NOT_OWNER);
+        released.set_value();
+        CloseHandle(mutex);
+    });
+    takenYet.wait();
+    const HANDLE waiter = OpenMutexA(SYNCHRONIZE, FALSE, name.c_str());
+    ASSERT_NE(waiter, nullptr);
+    EXPECT_EQ(WaitForSingleObject(waiter, 20), WAIT_TIMEOUT);
+    EXPECT_FALSE(ReleaseMutex(waiter));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_OWNER);
+    goOn.set_value();
+    releasedYet.wait();
+    EXPECT_EQ(WaitForSingleObject(waiter, 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(ReleaseMutex(waiter));
+    holder.join();
+    CloseHandle(waiter);
 }
 
 }  // namespace

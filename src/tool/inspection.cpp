@@ -10,9 +10,12 @@
 #include "platform/platform.h"
 #include "tool/system_checks.h"
 #include "tool/tool_text.h"
+#include "update/removal.h"
 #include "update/replace_probe.h"
 #include "update/staged_update.h"
 #include "update/target_path.h"
+#include "update/whole_update.h"
+#include "util/ansi_path.h"
 #include "util/byte_buffer.h"
 #include "xml/application_id.h"
 #include "xml/xml.h"
@@ -26,8 +29,8 @@ ANSI_TEXT StandingFolderOf(const ANSI_TEXT& dataFolder, const STAGED_ENTRY& entr
     while (folder.size() > dataFolder.size()) {
         const DWORD attributes = GetFileAttributesA(folder.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) break;
-        folder.pop_back();
-        while (folder.size() > dataFolder.size() && folder.back() != '\\') folder.pop_back();
+        // By characters: a folder's name may end in a byte "\\" (ソ is 83 5C in 932).
+        folder = ParentOf(folder);
     }
     return folder;
 }
@@ -80,9 +83,7 @@ public:
 
 private:
     WIDE_TEXT Key(ANSI_TEXT path) const {
-        while (path.size() > dataFolder_.size() && path.back() == '\\' &&
-               FindLastCharacter(path, '\\', AnsiLeadBytes()) == path.size() - 1)
-            path.pop_back();
+        while (path.size() > dataFolder_.size() && EndsInSeparator(path)) path.resize(path.size() - 1);
         return WideOfPath(path.substr(dataFolder_.size()));
     }
     ANSI_TEXT dataFolder_;
@@ -92,10 +93,9 @@ private:
 // Each folder of the entry's way below data, from the top, in launcher form.
 std::vector<ANSI_TEXT> FoldersOnTheWay(const ANSI_TEXT& dataFolder, const STAGED_ENTRY& entry) {
     std::vector<ANSI_TEXT> folders;
-    const LEAD_BYTES& lead = AnsiLeadBytes();
-    for (std::size_t end = FindCharacter(entry.destinationFolder, '\\', lead, dataFolder.size()); end != ANSI_TEXT::npos;
-         end = FindCharacter(entry.destinationFolder, '\\', lead, end + 1))
+    EachComponent(entry.destinationFolder, dataFolder.size(), [&](std::size_t, std::size_t end) {
         folders.push_back(entry.destinationFolder.substr(0, end));
+    });
     return folders;
 }
 
@@ -131,7 +131,7 @@ ENTRY_PLAN JudgeAfterEarlier(DATA_WAYS& ways, const LEFT_BY_EARLIER& left, bool 
     // and a destination that names the folder itself ("x/") is that folder.
     DWORD destination = left.AttributesOf(entry.destination);
     if (plan.makeFolders)
-        destination = entry.destination.back() == '\\' ? FILE_ATTRIBUTE_DIRECTORY : INVALID_FILE_ATTRIBUTES;
+        destination = EndsInSeparator(entry.destination) ? FILE_ATTRIBUTE_DIRECTORY : INVALID_FILE_ATTRIBUTES;
     JudgeDestination(plan, destination);
     return plan;
 }
@@ -142,9 +142,32 @@ void InspectEntries(INSPECTION& inspection, const STAGING& staging, const XML& m
     LEFT_BY_EARLIER left(dataFolder);
     // The staged files earlier entries moved away: a later entry naming one again finds nothing.
     std::set<WIDE_TEXT, FILE_SYSTEM_ORDER> moved;
+    // The removals take none of the files the update brings, as the step sees them.
+    FOLDED_NAMES destinations;
+    for (pugi::xml_node node = FirstManifestEntry(manifest); node; node = node.next_sibling())
+        if (!IsRemoval(node))
+            destinations.Add(StagedEntryOf(staging.folder, dataFolder, UTF8_TEXT(node.attribute("target").value())).localPath);
+    const KEPT_FILES keptFiles(dataFolder);
+    inspection.whole = IsWholeUpdate(manifest);
     for (pugi::xml_node node = FirstManifestEntry(manifest); node; node = node.next_sibling()) {
+        if (IsRemoval(node)) {
+            const REMOVAL removal = RemovalOf(staging.folder, dataFolder, UTF8_TEXT(node.attribute("target").value()));
+            INSPECTED_ENTRY inspected;
+            inspected.removal = true;
+            inspected.target = removal.entry.target;
+            inspected.destination = removal.entry.destination;
+            DWORD attributes = INVALID_FILE_ATTRIBUTES;
+            inspected.verdict = JudgeRemoval(ways, keptFiles, destinations, removal, attributes);
+            if (inspected.verdict == ENTRY_VERDICT::MOVE && !removal.folder) {
+                const REPLACE_PROBE probe = ProbeReplacement(removal.entry.destination);
+                inspected.inUse = probe == REPLACE_PROBE::HELD;
+                inspected.notWritable = probe == REPLACE_PROBE::DENIED;
+            }
+            inspection.entries.push_back(inspected);
+            continue;
+        }
         const STAGED_ENTRY entry =
-            StagedEntryOf(staging.folder, dataFolder, ANSI_TEXT(node.attribute("target").value()));
+            StagedEntryOf(staging.folder, dataFolder, UTF8_TEXT(node.attribute("target").value()));
         const ENTRY_PLAN plan =
             JudgeAfterEarlier(ways, left, moved.count(WideOfPath(entry.source)) != 0, dataFolder, entry);
         const bool onTheWay = plan.verdict != ENTRY_VERDICT::CLIMBS_TO_A_PARENT &&
@@ -183,27 +206,12 @@ void InspectEntries(INSPECTION& inspection, const STAGING& staging, const XML& m
         }
         inspection.entries.push_back(inspected);
     }
-}
-
-// Why the launcher's load (LoadManifest) gave up: the bound it passes, or where
-// the parser stopped and what it found there.
-ANSI_TEXT WhyTheManifestDoesNotLoad(MANIFEST_LOAD load, const STAGING& staging, const XML& xml) {
-    if (load == MANIFEST_LOAD::TOO_LARGE) {
-        ANSI_TEXT why = "it is larger than the " + Number(kLargestManifest) + " bytes (2 MiB) the launcher loads";
-        const HANDLE file = CreateFileA(staging.manifest.c_str(), 0, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            DWORD high = 0;
-            const DWORD low = GetFileSize(file, &high);
-            CloseHandle(file);
-            why += ": it has " + Number((static_cast<std::size_t>(high) << 32) | low) + " bytes";
-        }
-        return why;
+    if (!inspection.whole) return;
+    for (std::size_t i = 0; i < inspection.entries.size() && inspection.heldBackBy < 0; ++i) {
+        const INSPECTED_ENTRY& entry = inspection.entries[i];
+        const bool harmless = entry.verdict == ENTRY_VERDICT::MOVE || entry.verdict == ENTRY_VERDICT::NOTHING_TO_REMOVE;
+        if (!harmless || entry.inUse || entry.notWritable) inspection.heldBackBy = static_cast<int>(i);
     }
-    // The load before (the descriptor's) was whole: the parser never ran, as the file did not open.
-    const pugi::xml_parse_result& result = xml.Result();
-    if (result.status == pugi::status_ok) return "it cannot be opened";
-    return "the parser stops " + Number(static_cast<std::size_t>(result.offset)) + " bytes in: " + result.description();
 }
 
 }  // namespace

@@ -39,7 +39,8 @@ struct INSPECTED_HOST {
 };
 
 struct INSPECTED_ENTRY {
-    ANSI_TEXT target;
+    bool removal = false;  // a "remove" entry: its verdict MOVE means the launcher removes it
+    UTF8_TEXT target;
     ENTRY_VERDICT verdict = ENTRY_VERDICT::MOVE;
     ANSI_TEXT destination;     // launcher form
     bool makesFolders = false; // the launcher makes the destination's folders, whatever the verdict
@@ -52,7 +53,7 @@ struct INSPECTED_ENTRY {
 struct INSPECTION {
     ANSI_TEXT installFolder;    // launcher form, final backslash
     bool descriptorLoads = false;
-    ANSI_TEXT applicationId;
+    UTF8_TEXT applicationId;
     USER_STORAGE storage;
     bool localStoreIsALink = false;
     INSPECTED_HOST host;
@@ -65,6 +66,10 @@ struct INSPECTION {
     INSPECTED_RECORD lastUpdate;  // read where the marker is
     MANIFEST_VERDICT manifest = MANIFEST_VERDICT::NO_USER_STORAGE;
     ANSI_TEXT manifestWhy;  // of one that does not load: the parser's word and where it stopped, or the bound
+    bool whole = false;  // the manifest asks for a whole update: applied whole or not at all
+    // Of a whole update: the first entry that holds it back (judged unfit, in
+    // use or not writable), whose index in entries this is; -1 when none does.
+    int heldBackBy = -1;
     std::vector<INSPECTED_ENTRY> entries;
     bool secondLaunch = false;
 };

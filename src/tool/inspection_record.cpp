@@ -7,10 +7,24 @@
 namespace {
 
 bool Kept(const RECORDED_ENTRY& entry) { return entry.outcome == "kept"; }
-bool Moved(const RECORDED_ENTRY& entry) { return entry.outcome == "moved"; }
+bool Moved(const RECORDED_ENTRY& entry) { return entry.outcome == "moved" || entry.outcome == "removed"; }
 
-ANSI_TEXT Counts(std::size_t moved, std::size_t kept, std::size_t skipped, const char* keptFor) {
-    return "moved " + Number(moved) + ", kept " + Number(kept) + keptFor + ", skipped " + Number(skipped);
+ANSI_TEXT Counts(std::size_t moved, std::size_t removed, std::size_t kept, std::size_t skipped, const char* keptFor) {
+    return "moved " + Number(moved) + ", removed " + Number(removed) + ", kept " + Number(kept) + keptFor +
+           ", skipped " + Number(skipped);
+}
+
+// Why a step's update did not land, as the record says.
+ANSI_TEXT HeldBackLine(const char* indent, const RECORDED_STEP& step) {
+    if (step.heldBackWord.empty()) return ANSI_TEXT();
+    ANSI_TEXT line = ANSI_TEXT(indent) + "held back: ";
+    if (step.heldBackWord == "does-not-load") line += "the manifest does not load: " + Printable(step.heldBackText);
+    else if (step.heldBackWord == "another-launcher")
+        line += "another launcher of the application ran its host, so nothing was moved under it";
+    else
+        line += Printable(step.heldBackText) + ": " + step.heldBackWord +
+                (step.heldBackError != 0 ? ", " + ErrorText(step.heldBackError) : ANSI_TEXT());
+    return line + "\n";
 }
 
 const char* Restart(bool restart) { return restart ? "a restart followed" : "no restart followed"; }
@@ -80,20 +94,21 @@ ANSI_TEXT PlainRecordReport(const INSPECTED_RECORD& inspected) {
     }
     const READ_UPDATE_RECORD& record = inspected.record;
     const bool oneStep = record.steps.size() == 1;
-    ANSI_TEXT report = "last update: " + Counts(record.moved, record.kept, record.skipped, " for the next start") +
+    ANSI_TEXT report = "last update: " + Counts(record.moved, record.removed, record.kept, record.skipped, " for the next start") +
                        (oneStep ? "" : ", in " + Number(record.steps.size()) + " steps") + "; " +
                        Restart(record.restart) + "\n";
     std::size_t entry = 0;
     for (std::size_t i = 0; i < record.steps.size(); ++i) {
         const RECORDED_STEP& step = record.steps[i];
         if (!oneStep)
-            report += "  step " + Number(i + 1) + ": " + Counts(step.moved, step.kept, step.skipped, "") + "; " +
-                      Restart(step.restart) + "\n";
+            report += "  step " + Number(i + 1) + " (" + step.mode + "): " +
+                      Counts(step.moved, step.removed, step.kept, step.skipped, "") + "; " + Restart(step.restart) + "\n";
         const char* indent = oneStep ? "  " : "    ";
         if (step.entriesLeftOut)
             report += ANSI_TEXT(indent) + "(the entries are left out: the record gives the counts alone)\n";
         for (; entry < record.entries.size() && record.entries[entry].step == i + 1; ++entry)
             report += EntryLine(indent, record.entries[entry]);
+        report += HeldBackLine(indent, step);
     }
     return report;
 }

@@ -88,6 +88,16 @@ ANSI_TEXT RetryText() {
 }
 
 ANSI_TEXT EntryLine(const INSPECTED_ENTRY& entry) {
+    if (entry.removal) {
+        const ANSI_TEXT target = Printable(entry.target);
+        if (entry.verdict != ENTRY_VERDICT::MOVE)
+            return "  skip remove " + target + ": " + VerdictName(entry.verdict) + " (" + VerdictReason(entry.verdict) +
+                   ")\n";
+        ANSI_TEXT line = "  remove " + target + " (" + Printable(UserPath(entry.destination)) + ")";
+        if (entry.inUse) line += " (in use: " + RetryText() + ", then keeps it for the next start)";
+        if (entry.notWritable) line += " (not-writable: this user may not remove it: kept for the next start)";
+        return line + "\n";
+    }
     const ANSI_TEXT target = Printable(entry.target);
     // A path the system cannot take: how long it is, against which limit.
     ANSI_TEXT length;
@@ -113,7 +123,7 @@ ANSI_TEXT EntryLine(const INSPECTED_ENTRY& entry) {
 
 // A JSON string of text. Bytes that are no UTF-8 become U+FFFD, so the document
 // stays valid; JsonField carries such a text's bytes beside it.
-ANSI_TEXT JsonString(const ANSI_TEXT& text) {
+ANSI_TEXT JsonString(std::string_view text) {
     ANSI_TEXT json = "\"";
     char32_t point = 0;
     std::size_t length = 0;
@@ -137,7 +147,7 @@ ANSI_TEXT JsonString(const ANSI_TEXT& text) {
     return json + "\"";
 }
 
-ANSI_TEXT Hex(const ANSI_TEXT& bytes) {
+ANSI_TEXT Hex(std::string_view bytes) {
     static const char kDigits[] = "0123456789abcdef";
     ANSI_TEXT hex = "\"";
     for (const char c : bytes) {
@@ -148,7 +158,7 @@ ANSI_TEXT Hex(const ANSI_TEXT& bytes) {
 }
 
 // "name": text, and "nameBytes": its bytes in hex when it is not UTF-8.
-ANSI_TEXT JsonField(const char* name, const ANSI_TEXT& text) {
+ANSI_TEXT JsonField(const char* name, std::string_view text) {
     ANSI_TEXT field = "\"" + ANSI_TEXT(name) + "\": " + JsonString(text);
     if (!IsUtf8(text)) field += ", \"" + ANSI_TEXT(name) + "Bytes\": " + Hex(text);
     return field;
@@ -164,14 +174,20 @@ ANSI_TEXT JsonRecordReport(const INSPECTED_RECORD& inspected) {
     if (inspected.state != RECORD_STATE::READ) return json + "}";
     const READ_UPDATE_RECORD& record = inspected.record;
     json += ", \"version\": " + JsonString(record.version) + ", \"moved\": " + Number(record.moved) +
-            ", \"kept\": " + Number(record.kept) + ", \"skipped\": " + Number(record.skipped) +
+            ", \"removed\": " + Number(record.removed) + ", \"kept\": " + Number(record.kept) + ", \"skipped\": " + Number(record.skipped) +
             ", \"restart\": " + JsonBool(record.restart) + ", \"entriesLeftOut\": " + JsonBool(record.entriesLeftOut) +
             ", \"steps\": [";
     for (std::size_t i = 0; i < record.steps.size(); ++i) {
         const RECORDED_STEP& step = record.steps[i];
-        json += ANSI_TEXT(i == 0 ? "" : ", ") + "{\"moved\": " + Number(step.moved) + ", \"kept\": " +
-                Number(step.kept) + ", \"skipped\": " + Number(step.skipped) + ", \"restart\": " +
-                JsonBool(step.restart) + ", \"entriesLeftOut\": " + JsonBool(step.entriesLeftOut) + "}";
+        json += ANSI_TEXT(i == 0 ? "" : ", ") + "{\"mode\": " + JsonString(step.mode) + ", \"moved\": " +
+                Number(step.moved) + ", \"removed\": " + Number(step.removed) + ", \"kept\": " + Number(step.kept) +
+                ", \"skipped\": " + Number(step.skipped) + ", \"restart\": " + JsonBool(step.restart) +
+                ", \"entriesLeftOut\": " + JsonBool(step.entriesLeftOut) + ", \"heldBack\": " +
+                (step.heldBackWord.empty()
+                     ? ANSI_TEXT("null")
+                     : "{\"word\": " + JsonString(step.heldBackWord) + ", \"error\": " + Number(step.heldBackError) +
+                           ", " + JsonField("text", step.heldBackText) + "}") +
+                "}";
     }
     json += "], \"entries\": [";
     for (std::size_t i = 0; i < record.entries.size(); ++i) {
@@ -216,7 +232,16 @@ ANSI_TEXT PlainReport(const INSPECTION& inspection) {
     report += ANSI_TEXT("update: ") + ManifestVerdictName(inspection.manifest) + " (" +
               (inspection.manifestWhy.empty() ? ANSI_TEXT() : inspection.manifestWhy + "; ") +
               ManifestReason(inspection.manifest) + ")\n";
+    if (inspection.manifest == MANIFEST_VERDICT::LOADS)
+        report += inspection.whole ? "mode: whole (every entry arrives, or none does and the update stays staged)\n"
+                                   : "mode: per-file (each entry is applied on its own)\n";
     for (const INSPECTED_ENTRY& entry : inspection.entries) report += EntryLine(entry);
+    if (inspection.heldBackBy >= 0) {
+        const INSPECTED_ENTRY& by = inspection.entries[static_cast<std::size_t>(inspection.heldBackBy)];
+        report += "held back: " + Printable(by.target) + " (" +
+                  (by.inUse ? ANSI_TEXT("in use") : by.notWritable ? ANSI_TEXT("not-writable") : ANSI_TEXT(VerdictName(by.verdict))) +
+                  "): nothing of the whole update arrives, and it stays staged for the next start\n";
+    }
     return report + "second launch: " + (inspection.secondLaunch ? "yes" : "no") + "\n";
 }
 
@@ -256,10 +281,18 @@ ANSI_TEXT JsonReport(const INSPECTION& inspection) {
                 ",\n  \"manifest\": " + JsonString(ManifestVerdictName(inspection.manifest)) +
                 ",\n  \"manifestReason\": " +
                 (inspection.manifestWhy.empty() ? ANSI_TEXT("null") : JsonString(inspection.manifestWhy)) +
+                ",\n  \"mode\": " +
+                (inspection.manifest == MANIFEST_VERDICT::LOADS ? JsonString(inspection.whole ? "whole" : "per-file")
+                                                                : ANSI_TEXT("null")) +
+                ",\n  \"heldBackBy\": " +
+                (inspection.heldBackBy < 0
+                     ? ANSI_TEXT("null")
+                     : JsonString(inspection.entries[static_cast<std::size_t>(inspection.heldBackBy)].target)) +
                 ",\n  \"entries\": [";
         for (std::size_t i = 0; i < inspection.entries.size(); ++i) {
             const INSPECTED_ENTRY& entry = inspection.entries[i];
-            json += ANSI_TEXT(i == 0 ? "\n" : ",\n") + "    {" + JsonField("target", entry.target) +
+            json += ANSI_TEXT(i == 0 ? "\n" : ",\n") + "    {\"kind\": " + JsonString(entry.removal ? "remove" : "move") +
+                    ", " + JsonField("target", entry.target) +
                     ", \"verdict\": " + JsonString(VerdictName(entry.verdict)) + ", " +
                     JsonField("destination", UserPath(entry.destination)) +
                     ", \"makesFolders\": " + JsonBool(entry.makesFolders) + ", \"readOnly\": " +

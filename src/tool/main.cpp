@@ -11,6 +11,7 @@
 #include "tool/inspection_report.h"
 #include "tool/make_update.h"
 #include "tool/tool_text.h"
+#include "util/ansi_path.h"
 #include "util/byte_buffer.h"
 
 namespace {
@@ -91,13 +92,12 @@ int InspectCommand(int count, char** arguments) {
         return TOOL_REFUSED;
     }
     // A release's data folder in place of its install folder: the launcher would look for data\data.
-    const ANSI_TEXT withSlash = installFolder.back() == '\\' ? installFolder : installFolder + "\\";
+    // By characters: a folder ending in ソ (83 5C in 932) does not end in a separator.
+    const ANSI_TEXT withSlash = WithFinalSeparator(installFolder);
     const DWORD inner = GetFileAttributesA((withSlash + "META-INF").c_str());
     if (inner != INVALID_FILE_ATTRIBUTES && (inner & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
         GetFileAttributesA((withSlash + "data").c_str()) == INVALID_FILE_ATTRIBUTES) {
-        ANSI_TEXT parent = installFolder;
-        while (!parent.empty() && parent.back() == '\\') parent.pop_back();
-        while (!parent.empty() && parent.back() != '\\') parent.pop_back();
+        const ANSI_TEXT parent = ParentOf(installFolder);
         Complain("refused: INSTALL is a release's data folder (it holds META-INF and no data folder): give the install "
                  "folder, the one that holds the launcher and data, " + Printable(UserPath(parent)));
         return TOOL_REFUSED;
@@ -112,7 +112,7 @@ int InspectCommand(int count, char** arguments) {
             return TOOL_REFUSED;
         }
     }
-    const INSPECTION inspection = Inspect(installFolder.back() == '\\' ? installFolder : installFolder + "\\", appData);
+    const INSPECTION inspection = Inspect(withSlash, appData);
     std::fputs((json ? JsonReport(inspection) : PlainReport(inspection)).c_str(), stdout);
     return TOOL_DONE;
 }

@@ -45,8 +45,8 @@ ANSI_TEXT DescriptorOf(const ANSI_TEXT& dataFolder) {
 
 struct DESCRIPTOR {
     bool loads = false;
-    ANSI_TEXT id;
-    ANSI_TEXT version;  // versionNumber; empty when it gives none
+    UTF8_TEXT id;
+    UTF8_TEXT version;  // versionNumber; empty when it gives none
 };
 
 DESCRIPTOR ReadDescriptor(const ANSI_TEXT& dataFolder) {
@@ -63,7 +63,7 @@ DESCRIPTOR ReadDescriptor(const ANSI_TEXT& dataFolder) {
 }
 
 // The numbers of a version "a.b.c"; empty when it is not made of them.
-std::vector<unsigned long> VersionNumbers(const ANSI_TEXT& version) {
+std::vector<unsigned long> VersionNumbers(std::string_view version) {
     std::vector<unsigned long> numbers;
     unsigned long number = 0;
     bool digits = false;
@@ -119,15 +119,15 @@ bool LooksLikeARelease(const ANSI_TEXT& folder) {
 // file system compares names.
 bool Within(const ANSI_TEXT& path, const ANSI_TEXT& folder) {
     if (path.empty() || folder.empty()) return false;
-    const WIDE_TEXT widePath = WideOf(path);
-    WIDE_TEXT wideFolder = WideOf(folder);
+    const WIDE_TEXT widePath = WideOfPath(path);
+    WIDE_TEXT wideFolder = WideOfPath(folder);
     if (wideFolder.back() != WCHAR('\\')) wideFolder += WCHAR('\\');
     const WIDE_TEXT withSlash = widePath + WCHAR('\\');
     return withSlash.size() >= wideFolder.size() &&
            CompareAsTheFileSystem(withSlash.substr(0, wideFolder.size()), wideFolder) == 0;
 }
 
-bool WriteWhole(const ANSI_TEXT& path, const ANSI_TEXT& bytes) {
+bool WriteWhole(const ANSI_TEXT& path, std::string_view bytes) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
@@ -151,13 +151,13 @@ const char* NameFaultReason(NAME_FAULT fault) {
 }
 
 // Why no Windows file can have target's path, naming the component; empty when one can.
-ANSI_TEXT NameRefusal(const ANSI_TEXT& target) {
+ANSI_TEXT NameRefusal(const UTF8_TEXT& target) {
     if (!IsUtf8(target))
         return Printable(target) + ": its name is not UTF-8, the only form a Windows name reaches the launcher in; rename it";
     for (std::size_t start = 0; start <= target.size();) {
         std::size_t end = target.find('/', start);
         if (end == ANSI_TEXT::npos) end = target.size();
-        const ANSI_TEXT component = target.substr(start, end - start);
+        const std::string component = target.substr(start, end - start);
         const NAME_FAULT fault = NameFaultOf(component);
         if (fault != NAME_FAULT::NONE)
             return Printable(target) + ": the name \"" + Printable(component) + "\" " + NameFaultReason(fault) +
@@ -184,7 +184,7 @@ const char* SkipRemedy(ENTRY_VERDICT verdict) {
 }
 
 struct PLAN {
-    std::vector<ANSI_TEXT> targets;  // new or changed in NEW, sorted
+    std::vector<UTF8_TEXT> targets;  // new or changed in NEW, sorted
     std::vector<ANSI_TEXT> refusals;
     std::vector<ANSI_TEXT> warnings;
 };
@@ -195,11 +195,11 @@ void RefuseAnUnstartableNew(PLAN& plan, const RELEASE_TREE& newTree, const DESCR
         plan.refusals.push_back("NEW is empty: give the data folder of the release to ship");
         return;
     }
-    if (!std::binary_search(newTree.files.begin(), newTree.files.end(), ANSI_TEXT(kHostTarget)))
+    if (!std::binary_search(newTree.files.begin(), newTree.files.end(), UTF8_TEXT(kHostTarget)))
         plan.refusals.push_back(ANSI_TEXT("NEW has no ") + kHostTarget +
                                 ", the runtime host the launcher starts: the release cannot start without it; put the "
                                 "host there, or give the release's data folder");
-    if (!std::binary_search(newTree.files.begin(), newTree.files.end(), ANSI_TEXT(kDescriptorTarget)))
+    if (!std::binary_search(newTree.files.begin(), newTree.files.end(), UTF8_TEXT(kDescriptorTarget)))
         plan.refusals.push_back(ANSI_TEXT("NEW has no ") + kDescriptorTarget +
                                 ", the application descriptor: without it the launcher shows \"Corrupt application.\"; "
                                 "give the release's data folder");
@@ -209,21 +209,21 @@ void RefuseAnUnstartableNew(PLAN& plan, const RELEASE_TREE& newTree, const DESCR
 }
 
 // Staged names Windows reads as one, the manifest's two names among them.
-void RefuseNamesReadAsOne(PLAN& plan, const std::vector<ANSI_TEXT>& targets) {
+void RefuseNamesReadAsOne(PLAN& plan, const std::vector<UTF8_TEXT>& targets) {
     struct NAME {
         WIDE_TEXT key;      // the staged name as Windows stores it: trailing dots and blanks dropped
-        ANSI_TEXT owner;    // the target, or what else has the name
-        ANSI_TEXT staged;
+        UTF8_TEXT owner;    // the target, or what else has the name
+        UTF8_TEXT staged;
         bool isTarget;
     };
     std::vector<NAME> names;
-    auto add = [&names](const ANSI_TEXT& staged, const ANSI_TEXT& owner, bool isTarget) {
-        names.push_back({WideOf(WindowsNormalisedPath(staged)), owner, staged, isTarget});
+    auto add = [&names](const UTF8_TEXT& staged, const UTF8_TEXT& owner, bool isTarget) {
+        names.push_back({WideOf(UTF8_TEXT(WindowsNormalisedPath(staged))), owner, staged, isTarget});
     };
-    add(kManifestName, "the manifest", false);
-    add(kManifestDraft, "the manifest's draft", false);
-    add(kCopyRecordName, "the launcher's record of a copy", false);
-    for (const ANSI_TEXT& target : targets) add(StagedNameOf(target), target, true);
+    add(UTF8_TEXT(kManifestName), UTF8_TEXT("the manifest"), false);
+    add(UTF8_TEXT(kManifestDraft), UTF8_TEXT("the manifest's draft"), false);
+    add(UTF8_TEXT(kCopyRecordName), UTF8_TEXT("the launcher's record of a copy"), false);
+    for (const UTF8_TEXT& target : targets) add(StagedNameOf(target), target, true);
     std::stable_sort(names.begin(), names.end(),
                      [](const NAME& a, const NAME& b) { return CompareAsTheFileSystem(a.key, b.key) < 0; });
     for (std::size_t first = 0, i = 1; i < names.size(); ++i) {
@@ -241,11 +241,11 @@ void RefuseNamesReadAsOne(PLAN& plan, const std::vector<ANSI_TEXT>& targets) {
 // finds the file of OLD it replaces whatever the case of either.
 class NAMES_AS_WINDOWS_READS_THEM {
 public:
-    explicit NAMES_AS_WINDOWS_READS_THEM(const std::vector<ANSI_TEXT>& files) {
-        for (const ANSI_TEXT& file : files) names_.emplace(WideOf(file), file);
+    explicit NAMES_AS_WINDOWS_READS_THEM(const std::vector<UTF8_TEXT>& files) {
+        for (const UTF8_TEXT& file : files) names_.emplace(WideOf(file), file);
     }
     // The name under which the release holds path; null when it holds none.
-    const ANSI_TEXT* Find(const ANSI_TEXT& path) const {
+    const UTF8_TEXT* Find(const UTF8_TEXT& path) const {
         const auto found = names_.find(WideOf(path));
         return found == names_.end() ? nullptr : &found->second;
     }
@@ -254,7 +254,7 @@ private:
     struct ORDER {
         bool operator()(const WIDE_TEXT& a, const WIDE_TEXT& b) const { return CompareAsTheFileSystem(a, b) < 0; }
     };
-    std::map<WIDE_TEXT, ANSI_TEXT, ORDER> names_;
+    std::map<WIDE_TEXT, UTF8_TEXT, ORDER> names_;
 };
 
 PLAN PlanUpdate(const ANSI_TEXT& oldFolder, const ANSI_TEXT& newFolder, const ANSI_TEXT& outFolder,
@@ -262,23 +262,23 @@ PLAN PlanUpdate(const ANSI_TEXT& oldFolder, const ANSI_TEXT& newFolder, const AN
     PLAN plan;
     const NAMES_AS_WINDOWS_READS_THEM oldNames(oldTree.files), newNames(newTree.files);
     RefuseAnUnstartableNew(plan, newTree, newDescriptor);
-    for (const ANSI_TEXT& link : newTree.links)
+    for (const UTF8_TEXT& link : newTree.links)
         plan.refusals.push_back("NEW holds a link, " + Printable(link) +
                                 ": the launcher never moves through one; put the files themselves there");
-    for (const ANSI_TEXT& name : newTree.unlistable)
+    for (const UTF8_TEXT& name : newTree.unlistable)
         plan.refusals.push_back("NEW holds " + Printable(name) +
                                 ", whose name holds a backslash, which no Windows name may hold; rename it");
-    for (const ANSI_TEXT& path : newTree.unreadable)
+    for (const UTF8_TEXT& path : newTree.unreadable)
         plan.refusals.push_back("NEW holds " + Printable(path) + ", which this system cannot read: its path has " +
                                 Number(newFolder.size() + 1 + path.size()) +
                                 " characters, deeper than the system addresses; make the tree shallower");
 
-    const ANSI_TEXT typicalStaging = kTypicalAppData + newDescriptor.id + kTypicalStagingBelowId;
+    const UTF8_TEXT typicalStaging = UTF8_TEXT(kTypicalAppData) + newDescriptor.id + kTypicalStagingBelowId;
     // Judged as the launcher would judge them over an install whose data is OLD.
     DATA_WAYS ways(oldFolder + "\\");
-    for (const ANSI_TEXT& target : newTree.files) {
+    for (const UTF8_TEXT& target : newTree.files) {
         const STAGED_ENTRY entry = StagedEntryOf(outFolder, oldFolder + "\\", target);
-        const ANSI_TEXT* const oldName = oldNames.Find(target);
+        const UTF8_TEXT* const oldName = oldNames.Find(target);
         const bool same = oldName != nullptr && SameContent(entry.destination, newFolder + "\\" + entry.localPath);
         // Windows replaces a file's content and keeps its name: no update changes a name's case.
         if (oldName != nullptr && *oldName != target)
@@ -291,7 +291,7 @@ PLAN PlanUpdate(const ANSI_TEXT& oldFolder, const ANSI_TEXT& newFolder, const AN
         // Before the launcher's judgement, which finds such a name beyond the
         // system's reach and would say no more.
         // Of the staged name in UTF-8: entry.stagedName is in the ANSI code page.
-        const ANSI_TEXT stagedName = StagedNameOf(target);
+        const UTF8_TEXT stagedName = StagedNameOf(target);
         const std::size_t length = Utf16Length(stagedName);
         if (length > kLongestName) {
             plan.refusals.push_back(Printable(target) + ": its staged name " + Printable(stagedName) + " is " +
@@ -323,7 +323,7 @@ PLAN PlanUpdate(const ANSI_TEXT& oldFolder, const ANSI_TEXT& newFolder, const AN
         plan.refusals.push_back("the manifest would have " + Number(manifestSize) +
                                 " bytes, and the launcher loads none above " + Number(kLargestManifest) +
                                 ": ship the release in more than one update");
-    for (const ANSI_TEXT& file : oldTree.files)
+    for (const UTF8_TEXT& file : oldTree.files)
         if (newNames.Find(file) == nullptr)
             plan.warnings.push_back(Printable(file) + " is in OLD but not in NEW; an update cannot remove it, so it stays");
     return plan;
@@ -421,7 +421,7 @@ int MakeUpdate(const char* oldArgument, const char* newArgument, const char* out
     for (const ANSI_TEXT& warning : plan.warnings) Complain("warning: " + warning);
     if (!WriteUpdate(newFolder, outFolder, out != INVALID_FILE_ATTRIBUTES, plan)) return TOOL_REFUSED;
 
-    for (const ANSI_TEXT& target : plan.targets)
+    for (const UTF8_TEXT& target : plan.targets)
         std::printf("staged %s as %s\n", Printable(target).c_str(), Printable(StagedNameOf(target)).c_str());
     std::printf("%u file(s) staged in %s, listed in %s\n", static_cast<unsigned>(plan.targets.size()),
                 Printable(UserPath(outFolder)).c_str(), kManifestName);

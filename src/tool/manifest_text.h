@@ -8,5 +8,5 @@
 
 // config.xml listing targets in the order given, each as an attribute value the
 // launcher's reader gives back byte for byte.
-ANSI_TEXT ManifestText(const std::vector<ANSI_TEXT>& targets);
+UTF8_TEXT ManifestText(const std::vector<UTF8_TEXT>& targets);
 

@@ -34,29 +34,29 @@ RELEASE_TREE ReadReleaseTree(const ANSI_TEXT& folder) {
     // Folders still to list, relative to folder, each ending in "/" (the top: empty).
     // Relative paths are UTF-8, as targets are: a listing's names are converted
     // from the ANSI code page, and a pattern back to it.
-    std::vector<ANSI_TEXT> pending{ANSI_TEXT()};
+    std::vector<UTF8_TEXT> pending{UTF8_TEXT()};
     while (!pending.empty()) {
-        const ANSI_TEXT relative = pending.back();
+        const UTF8_TEXT relative = pending.back();
         pending.pop_back();
         ANSI_TEXT local;
-        if (!ToAnsiCodePage(relative, local)) local = relative;
+        if (!ToAnsiCodePage(relative, local)) local.assign(relative.data(), relative.size());
         const ANSI_TEXT pattern = folder + "\\" + local.ReplaceAll("/", "\\") + "*";
         WIN32_FIND_DATAA found;
-        for (const ANSI_TEXT& name : NamesNoListingGives(pattern.Mid(0, static_cast<std::int32_t>(pattern.size()) - 2)))
+        for (const UTF8_TEXT& name : NamesNoListingGives(pattern.Mid(0, static_cast<std::int32_t>(pattern.size()) - 2)))
             tree.unlistable.push_back(relative + name);
         HANDLE handle = FindFirstFileA(pattern.c_str(), &found);
         if (handle == INVALID_HANDLE_VALUE) {
             // Every folder holds "." and "..", so a listing that fails is a fault.
-            if (!relative.empty()) tree.unreadable.push_back(relative.Mid(0, static_cast<std::int32_t>(relative.size()) - 1));
+            if (!relative.empty()) tree.unreadable.push_back(UTF8_TEXT(relative.substr(0, relative.size() - 1)));
             continue;
         }
         LISTING listing{handle};
         do {
             if (std::strcmp(found.cFileName, ".") == 0 || std::strcmp(found.cFileName, "..") == 0) continue;
-            ANSI_TEXT name;
+            UTF8_TEXT name;
             // Bytes that are no character stay as they are, and are refused as no UTF-8.
-            if (!FromAnsiCodePage(found.cFileName, name)) name = found.cFileName;
-            const ANSI_TEXT path = relative + name;
+            FromAnsiCodePage(found.cFileName, name);
+            const UTF8_TEXT path = relative + name;
             if (found.dwFileAttributes == INVALID_FILE_ATTRIBUTES) tree.unreadable.push_back(path);
             else if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) tree.links.push_back(path);
             else if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) pending.push_back(path + "/");

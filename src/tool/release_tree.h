@@ -7,13 +7,14 @@
 
 struct RELEASE_TREE {
     bool listed = false;           // false when the folder could not be listed
-    std::vector<ANSI_TEXT> files;  // relative paths, "/" between components, sorted bytewise
-    std::vector<ANSI_TEXT> links;  // entries that are links, never followed
+    // Relative paths are the manifest's text (UTF-8), as targets are.
+    std::vector<UTF8_TEXT> files;  // relative paths, "/" between components, sorted bytewise
+    std::vector<UTF8_TEXT> links;  // entries that are links, never followed
     // Entries the system listed but cannot tell about, and folders it cannot
     // list: as a rule, paths deeper than it can address.
-    std::vector<ANSI_TEXT> unreadable;
+    std::vector<UTF8_TEXT> unreadable;
     // Names the launcher's listings leave out (natively: holding a backslash).
-    std::vector<ANSI_TEXT> unlistable;
+    std::vector<UTF8_TEXT> unlistable;
 };
 
 // Every file below folder (no trailing backslash), walked without recursion.

@@ -14,5 +14,5 @@ bool MayBeExecuted(const ANSI_TEXT& path);
 
 // The names in folder (launcher form) that the launcher's listings leave out,
 // because their Windows form cannot carry them: natively a name holding "\";
-// none on Windows.
-std::vector<ANSI_TEXT> NamesNoListingGives(const ANSI_TEXT& folder);
+// none on Windows. In UTF-8, as the system keeps them.
+std::vector<UTF8_TEXT> NamesNoListingGives(const ANSI_TEXT& folder);

@@ -3,4 +3,4 @@
 
 bool MayBeExecuted(const ANSI_TEXT&) { return true; }
 
-std::vector<ANSI_TEXT> NamesNoListingGives(const ANSI_TEXT&) { return {}; }
+std::vector<UTF8_TEXT> NamesNoListingGives(const ANSI_TEXT&) { return {}; }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/platform.h"
+#include "util/ansi_path.h"
 #include "util/code_page.h"
 
 ENTRY_PLAN JudgeUpFront(DATA_WAYS& ways, const STAGED_ENTRY& entry) {
@@ -28,6 +29,15 @@ const char* VerdictReason(ENTRY_VERDICT verdict) {
         return "the system cannot reach the path: longer than it takes while long paths are off";
     case ENTRY_VERDICT::AMBIGUOUS_FOLDER_NAME:
         return "a folder of the way ends in a blank or dots, which Windows reads as another folder's name at a path's end";
+    case ENTRY_VERDICT::REMOVES_THE_HOST: return "a removal would take data.run, without which no release starts";
+    case ENTRY_VERDICT::REMOVES_THE_DESCRIPTOR:
+        return "a removal would take the application descriptor, without which no release starts";
+    case ENTRY_VERDICT::HAS_OTHER_NAMES: return "the file to remove has other names, which may lie outside data";
+    case ENTRY_VERDICT::NOTHING_TO_REMOVE: return "nothing stands there to remove";
+    case ENTRY_VERDICT::FOLDER_NOT_EMPTY: return "the folder to remove still holds something, so it stays";
+    case ENTRY_VERDICT::ALSO_STAGED: return "the update also brings this file, so it stays";
+    case ENTRY_VERDICT::LAUNCHER_OWN_NAME:
+        return "it lies in the folder a whole update sets replaced files aside in (data\\~launcher-aside)";
     }
     return "unknown";
 }
@@ -35,18 +45,14 @@ const char* VerdictReason(ENTRY_VERDICT verdict) {
 ANSI_TEXT UserPath(const ANSI_TEXT& path) { return ANSI_TEXT(UserPathOf(path.c_str())); }
 
 ANSI_TEXT FolderArgument(const char* argument) {
-    ANSI_TEXT folder(LauncherPathOf(argument));
     // A root ("\", "C:\") keeps the backslash that names it, and a character whose
     // second byte is "\" (a double-byte code page) its byte.
-    while (folder.size() > 1 && folder.back() == '\\' && folder[folder.size() - 2] != ':' &&
-           FindLastCharacter(folder, '\\', AnsiLeadBytes()) == folder.size() - 1)
-        folder.pop_back();
-    return folder;
+    return WithoutFinalSeparators(ANSI_TEXT(LauncherPathOf(argument)));
 }
 
 void Complain(const ANSI_TEXT& line) { std::fprintf(stderr, "launcher-tool: %s\n", line.c_str()); }
 
-bool DecodeUtf8At(const ANSI_TEXT& text, std::size_t at, char32_t& point, std::size_t& length) {
+bool DecodeUtf8At(std::string_view text, std::size_t at, char32_t& point, std::size_t& length) {
     const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(at);
     length = 1;
@@ -68,7 +74,7 @@ bool DecodeUtf8At(const ANSI_TEXT& text, std::size_t at, char32_t& point, std::s
     return true;
 }
 
-bool IsUtf8(const ANSI_TEXT& text) {
+bool IsUtf8(std::string_view text) {
     char32_t point = 0;
     std::size_t length = 0;
     for (std::size_t i = 0; i < text.size(); i += length)
@@ -76,10 +82,10 @@ bool IsUtf8(const ANSI_TEXT& text) {
     return true;
 }
 
-std::size_t Utf16Length(const ANSI_TEXT& text) { return WideOf(text).size(); }
+std::size_t Utf16Length(const UTF8_TEXT& text) { return WideOf(text).size(); }
 
 namespace {
-WIDE_TEXT WideIn(UINT codePage, const ANSI_TEXT& text) {
+WIDE_TEXT WideIn(UINT codePage, std::string_view text) {
     if (text.empty()) return WIDE_TEXT();
     const int units = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     if (units <= 0) return WIDE_TEXT();
@@ -89,7 +95,7 @@ WIDE_TEXT WideIn(UINT codePage, const ANSI_TEXT& text) {
 }
 }  // namespace
 
-WIDE_TEXT WideOf(const ANSI_TEXT& text) { return WideIn(CP_UTF8, text); }
+WIDE_TEXT WideOf(const UTF8_TEXT& text) { return WideIn(CP_UTF8, text); }
 
 WIDE_TEXT WideOfPath(const ANSI_TEXT& path) { return WideIn(CP_ACP, path); }
 
@@ -99,7 +105,7 @@ int CompareAsTheFileSystem(const WIDE_TEXT& one, const WIDE_TEXT& other) {
     return order == CSTR_LESS_THAN ? -1 : order == CSTR_GREATER_THAN ? 1 : 0;
 }
 
-ANSI_TEXT Printable(const ANSI_TEXT& text) {
+ANSI_TEXT Printable(std::string_view text) {
     ANSI_TEXT printable;
     char32_t point = 0;
     std::size_t length = 0;

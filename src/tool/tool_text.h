@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 #include "update/staged_entry.h"
@@ -36,17 +37,17 @@ void Complain(const ANSI_TEXT& line);
 // The code point of the UTF-8 sequence at text[at], its length stored in length;
 // false for a byte that starts no valid sequence (a stray continuation byte, an
 // overlong form, a surrogate, beyond U+10FFFF, cut short), with length 1.
-bool DecodeUtf8At(const ANSI_TEXT& text, std::size_t at, char32_t& point, std::size_t& length);
+bool DecodeUtf8At(std::string_view text, std::size_t at, char32_t& point, std::size_t& length);
 
 // True when text is UTF-8 throughout, the only form the launcher's code page gives a name.
-bool IsUtf8(const ANSI_TEXT& text);
+bool IsUtf8(std::string_view text);
 
 // How many UTF-16 units text takes in Windows, which counts a name's length in them.
-std::size_t Utf16Length(const ANSI_TEXT& text);
+std::size_t Utf16Length(const UTF8_TEXT& text);
 
 // A name in UTF-16, as the file system compares it.
 typedef std::basic_string<WCHAR> WIDE_TEXT;
-WIDE_TEXT WideOf(const ANSI_TEXT& text);
+WIDE_TEXT WideOf(const UTF8_TEXT& text);
 // A path the system takes (in the ANSI code page) in UTF-16, to compare as the
 // file system compares names; on UTF-8 the same as WideOf.
 WIDE_TEXT WideOfPath(const ANSI_TEXT& path);
@@ -58,7 +59,7 @@ int CompareAsTheFileSystem(const WIDE_TEXT& one, const WIDE_TEXT& other);
 // Text safe to print on one line: control characters (C0, DEL and C1) and bytes
 // that are no UTF-8 written as \xNN, so a name can neither end a line nor pose
 // as another.
-ANSI_TEXT Printable(const ANSI_TEXT& text);
+ANSI_TEXT Printable(std::string_view text);
 
 // A count in decimal, as text.
 inline ANSI_TEXT Number(std::size_t count) { return ANSI_TEXT(std::to_string(count)); }

@@ -6,6 +6,7 @@
 
 #include "update/replace_probe.h"
 #include "update/target_path.h"
+#include "util/ansi_path.h"
 #include "util/code_page.h"
 #include "util/read_only.h"
 
@@ -111,7 +112,7 @@ bool ReadCopyRecord(const ANSI_TEXT& record, ANSI_TEXT& text) {
 
 ANSI_TEXT TemporaryNameFor(const ANSI_TEXT& destination, unsigned attempt) {
     // The last "\\" of its own: on a double-byte code page it may be a character's second byte.
-    const auto slash = static_cast<std::int32_t>(FindLastCharacter(destination, '\\', AnsiLeadBytes()));
+    const auto slash = static_cast<std::int32_t>(LastSeparator(destination));
     // FNV-1a of the file's name: short, and stable from run to run.
     std::uint32_t hash = 2166136261u;
     for (std::size_t i = static_cast<std::size_t>(slash + 1); i < destination.size(); ++i)
@@ -142,14 +143,21 @@ void ClearTornCopy(const ANSI_TEXT& stagingFolder, const ANSI_TEXT& dataFolder) 
     ANSI_TEXT temporary;
     if (ReadCopyRecord(record, temporary) && temporary.size() > dataFolder.size() &&
         temporary.compare(0, dataFolder.size(), dataFolder) == 0) {
-        // Judged as the target it would be the temporary of, so it is reached as the step reaches targets.
-        const ANSI_TEXT target = temporary.Mid(static_cast<std::int32_t>(dataFolder.size()),
-                                               static_cast<std::int32_t>(temporary.size()))
-                                     .ReplaceAll("\\", "/");
+        // Judged as the target it would be the temporary of, so it is reached as the
+        // step reaches targets. The record holds the path in the code page, a target
+        // is the manifest's UTF-8: back through the one conversion, where no
+        // character hides a "\\", so its separators are found bytewise there.
+        UTF8_TEXT target;
+        const bool characters = FromAnsiCodePage(
+            temporary.Mid(static_cast<std::int32_t>(dataFolder.size()), static_cast<std::int32_t>(temporary.size())),
+            target);
+        for (char& c : target)
+            if (c == '\\') c = '/';
         const STAGED_ENTRY entry = StagedEntryOf(stagingFolder, dataFolder, target);
         DATA_WAYS ways(dataFolder);
         const ENTRY_PLAN plan = ways.Judge(entry);
         const bool wayHolds =
+            characters &&
             (plan.verdict == ENTRY_VERDICT::MOVE || plan.verdict == ENTRY_VERDICT::STAGED_FILE_MISSING) &&
             !plan.makeFolders;
         const ANSI_TEXT name = entry.destination.Mid(static_cast<std::int32_t>(entry.destinationFolder.size()),
@@ -202,7 +210,8 @@ MOVE_RESULT FILE_MOVER::Move(const STAGED_ENTRY& entry, ENTRY_PLAN plan) {
         } else if (!InUse(error)) {
             return MOVE_RESULT{MOVE_OUTCOME::FAILED, error};
         }
-        const MOVE_RESULT held{MOVE_OUTCOME::HELD, error};
+        // Held: recorded as the probe found it, in use, not as the move's "access denied".
+        const MOVE_RESULT held{MOVE_OUTCOME::HELD, error == ERROR_ACCESS_DENIED ? ERROR_SHARING_VIOLATION : error};
         if (retry == std::size(MOVE_PATIENCE::kDelays)) return held;
         const DWORD delay = MOVE_PATIENCE::kDelays[retry++];
         if (waited_ + delay > MOVE_PATIENCE::kStepBound) return held;

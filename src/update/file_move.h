@@ -1,6 +1,8 @@
 // Moving one staged file over its destination, as safely as the system allows.
 #pragma once
 
+#include <optional>
+
 #include "platform/platform.h"
 #include "update/staged_entry.h"
 #include "util/text.h"
@@ -51,10 +53,22 @@ public:
     // destination holds its old or its new content at every instant; the
     // temporary's path is written to the copy record first (CopyRecordOf).
     MOVE_RESULT Move(const STAGED_ENTRY& entry, ENTRY_PLAN plan);
+    // Renames from to to on one volume, never over what stands at to: a whole
+    // update's setting aside, moving in and putting back. A file in use is
+    // retried as Move retries one, within the same bound.
+    MOVE_RESULT Rename(const ANSI_TEXT& from, const ANSI_TEXT& to);
+    // Deletes the file at path (a folder only while empty), its read-only
+    // attribute cleared first; a file in use is retried as Move retries one.
+    MOVE_RESULT Remove(const ANSI_TEXT& path, bool folder);
 
     DWORD Waited() const { return waited_; }
 
 private:
+    // After a refusal of what is done at path with error: the outcome when it is
+    // final, or nothing once the wait before the next try has passed. A file in
+    // use past the retries is HELD with "in use", whatever the call said.
+    std::optional<MOVE_RESULT> AfterRefusal(const ANSI_TEXT& path, DWORD error, std::size_t& retry);
+
     DWORD waited_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/platform.h"
+#include "update/removal.h"
 #include "update/staged_update.h"
 #include "util/new_file.h"
 #include "util/read_only.h"
@@ -81,8 +82,8 @@ bool WriteKeptManifest(const ANSI_TEXT& stagingFolder, const ANSI_TEXT& manifest
     writer.Put("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<update>\n");
     std::string line;
     for (KEPT_ENTRY& entry : kept) {
-        if (entry.fingerprint.empty()) entry.fingerprint = FingerprintOf(entry.source);
-        line = "  <file target=\"";
+        if (entry.fingerprint.empty() && !entry.removal) entry.fingerprint = FingerprintOf(entry.source);
+        line = entry.removal ? "  <remove target=\"" : "  <file target=\"";
         AppendAttributeValue(line, entry.target);
         line += '"';
         if (!entry.fingerprint.empty()) line += ANSI_TEXT(" ") + kKeptAttribute + "=\"" + entry.fingerprint + "\"";

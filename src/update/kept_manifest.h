@@ -20,9 +20,10 @@ inline constexpr const char* kKeptAttribute = "launcher-kept";
 ANSI_TEXT FingerprintOf(const ANSI_TEXT& path);
 
 struct KEPT_ENTRY {
-    ANSI_TEXT target;
+    UTF8_TEXT target;
     ANSI_TEXT source;       // its staged file
     ANSI_TEXT fingerprint;  // empty while the staged file could not be read
+    bool removal = false;   // a removal kept for the next start: no staged file, no fingerprint
 };
 
 // The temporary names the manifest is written under, one after the other, each

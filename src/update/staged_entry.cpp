@@ -3,43 +3,50 @@
 #include <cstring>
 
 #include "update/target_path.h"
+#include "util/ansi_path.h"
 #include "util/code_page.h"
 #include "util/directory_tree.h"
 #include "util/links.h"
 
-ANSI_TEXT StagedNameOf(const ANSI_TEXT& target) { return ANSI_TEXT(target).ReplaceAll("/", "$"); }
+UTF8_TEXT StagedNameOf(const UTF8_TEXT& target) {
+    UTF8_TEXT staged(target);
+    for (char& c : staged)
+        if (c == '/') c = '$';
+    return staged;
+}
 
-STAGED_ENTRY StagedEntryOf(const ANSI_TEXT& stagingFolder, const ANSI_TEXT& dataFolder, const ANSI_TEXT& target) {
+STAGED_ENTRY StagedEntryOf(const ANSI_TEXT& stagingFolder, const ANSI_TEXT& dataFolder, const UTF8_TEXT& target) {
     STAGED_ENTRY entry;
     entry.target = target;
     // Converted once, here: every name below is in the code page. No character's
     // second byte is "/" in any code page, so "/" is still found bytewise.
     ANSI_TEXT local;
     entry.heldByTheCodePage = ToAnsiCodePage(target, local);
-    if (!entry.heldByTheCodePage) local = target;
-    entry.stagedName = StagedNameOf(local);
+    if (!entry.heldByTheCodePage) local.assign(target.data(), target.size());
+    entry.stagedName = ANSI_TEXT(local).ReplaceAll("/", "$");
     entry.localPath = local.ReplaceAll("/", "\\");
     entry.source = stagingFolder + "\\" + entry.stagedName;
     entry.destination = dataFolder + entry.localPath;
     // Always found: at the latest the backslash that ends the data folder.
-    entry.destinationFolder = entry.destination.substr(0, FindLastCharacter(entry.destination, '\\', AnsiLeadBytes()) + 1);
+    entry.destinationFolder = FolderOf(entry.destination);
     return entry;
 }
 
 bool HoldsAnAmbiguousFolder(const ANSI_TEXT& localPath) {
-    // A "\\" that is the second byte of a double-byte character follows a lead
-    // byte, never a blank or a dot, so the byte walk cuts no character wrongly here.
-    std::size_t start = 0;
-    for (std::size_t end = localPath.find('\\'); end != ANSI_TEXT::npos; start = end + 1, end = localPath.find('\\', start)) {
+    // Cut by characters: the second byte of ソ (83 5C in 932) is no separator.
+    bool ambiguous = false;
+    EachComponent(localPath, 0, [&](std::size_t start, std::size_t end) {
+        if (end == localPath.size()) return;  // the last component is a file's name
         std::size_t length = end - start;
         const char* folder = localPath.data() + start;
         bool dotsOnly = length > 0;
         for (std::size_t i = 0; i < length; ++i) dotsOnly = dotsOnly && folder[i] == '.';
-        if (dotsOnly) continue;  // ".", ".." and "..." are judged as such elsewhere
+        if (dotsOnly) return;  // ".", ".." and "..." are judged as such elsewhere
+        // A dot or a blank is below 0x40, never a character's second byte.
         if (length > 0 && folder[length - 1] == '.') --length;
-        if (length > 0 && (folder[length - 1] == '.' || folder[length - 1] == ' ')) return true;
-    }
-    return false;
+        if (length > 0 && (folder[length - 1] == '.' || folder[length - 1] == ' ')) ambiguous = true;
+    });
+    return ambiguous;
 }
 
 bool IsPathLimitError(DWORD error) { return error == ERROR_FILENAME_EXCED_RANGE; }
@@ -57,6 +64,13 @@ const char* VerdictName(ENTRY_VERDICT verdict) {
     case ENTRY_VERDICT::OUTSIDE_THE_CODE_PAGE: return "outside-the-code-page";
     case ENTRY_VERDICT::BEYOND_THE_PATH_LIMIT: return "beyond-the-path-limit";
     case ENTRY_VERDICT::AMBIGUOUS_FOLDER_NAME: return "ambiguous-folder-name";
+    case ENTRY_VERDICT::REMOVES_THE_HOST: return "removes-the-host";
+    case ENTRY_VERDICT::REMOVES_THE_DESCRIPTOR: return "removes-the-descriptor";
+    case ENTRY_VERDICT::HAS_OTHER_NAMES: return "has-other-names";
+    case ENTRY_VERDICT::NOTHING_TO_REMOVE: return "nothing-to-remove";
+    case ENTRY_VERDICT::FOLDER_NOT_EMPTY: return "folder-not-empty";
+    case ENTRY_VERDICT::ALSO_STAGED: return "also-staged";
+    case ENTRY_VERDICT::LAUNCHER_OWN_NAME: return "launcher-own-name";
     }
     return "unknown";
 }
@@ -64,14 +78,12 @@ const char* VerdictName(ENTRY_VERDICT verdict) {
 template <typename VISIT>
 bool DATA_WAYS::EachFolderOnTheWay(const STAGED_ENTRY& entry, VISIT visit) const {
     const char* folder = entry.destinationFolder.c_str();
-    const LEAD_BYTES& lead = AnsiLeadBytes();
     // Always ends in "\\", so every component below the data folder ends in one.
-    for (std::size_t start = dataFolder_.size(); start < entry.destinationFolder.size();) {
-        const std::size_t end = FindCharacter(entry.destinationFolder, '\\', lead, start);
-        if (!visit(folder + start, end - start, end)) return false;
-        start = end + 1;
-    }
-    return true;
+    bool going = true;
+    EachComponent(entry.destinationFolder, dataFolder_.size(), [&](std::size_t start, std::size_t end) {
+        going = going && visit(folder + start, end - start, end);
+    });
+    return going;
 }
 
 std::uint32_t DATA_WAYS::Child(std::uint32_t node, const char* component, std::size_t length) const {
@@ -132,6 +144,14 @@ ENTRY_PLAN DATA_WAYS::Judge(const STAGED_ENTRY& entry) {
         return plan;
     }
 
+    plan = JudgeWay(entry, plan);
+    if (plan.verdict != ENTRY_VERDICT::MOVE) return plan;
+    plan.stagedAttributes = staged;
+    if (staged == INVALID_FILE_ATTRIBUTES) plan.verdict = ENTRY_VERDICT::STAGED_FILE_MISSING;
+    return plan;
+}
+
+ENTRY_PLAN DATA_WAYS::JudgeWay(const STAGED_ENTRY& entry, ENTRY_PLAN plan) {
     // The data side: each folder of the way, from the top, once per step. A link
     // standing at the destination itself is replaced by the move, not written through.
     std::uint32_t node = 0;
@@ -147,6 +167,7 @@ ENTRY_PLAN DATA_WAYS::Judge(const STAGED_ENTRY& entry) {
             plan.verdict = ENTRY_VERDICT::BEYOND_THE_PATH_LIMIT;
         } else if (attributes == INVALID_FILE_ATTRIBUTES) {
             plan.makeFolders = true;
+            plan.firstMissingFolder = end - length;
             missingEnd = end;
         } else if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
             plan.verdict = ENTRY_VERDICT::LINK_ON_THE_WAY;
@@ -171,11 +192,9 @@ ENTRY_PLAN DATA_WAYS::Judge(const STAGED_ENTRY& entry) {
             return plan;
         }
     }
-
-    plan.stagedAttributes = staged;
-    if (staged == INVALID_FILE_ATTRIBUTES) plan.verdict = ENTRY_VERDICT::STAGED_FILE_MISSING;
     return plan;
 }
+
 
 ENTRY_VERDICT JudgeDestination(ENTRY_PLAN& plan, DWORD attributes) {
     plan.destinationAttributes = attributes;

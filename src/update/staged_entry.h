@@ -14,7 +14,7 @@
 // The target is UTF-8, as the manifest gives it, and stays so for the reports;
 // the names and paths made of it are in the ANSI code page, as the system takes them.
 struct STAGED_ENTRY {
-    ANSI_TEXT target;             // as the manifest gives it, "/" between components
+    UTF8_TEXT target;             // as the manifest gives it, "/" between components
     ANSI_TEXT stagedName;         // every "/" of the target (in the code page) replaced by "$"
     ANSI_TEXT localPath;          // every "/" of the target (in the code page) replaced by "\"
     ANSI_TEXT source;             // staging folder + "\" + staged name
@@ -27,10 +27,10 @@ struct STAGED_ENTRY {
 
 // The entry of target, for a staging folder without and a data folder with a
 // final backslash.
-STAGED_ENTRY StagedEntryOf(const ANSI_TEXT& stagingFolder, const ANSI_TEXT& dataFolder, const ANSI_TEXT& target);
+STAGED_ENTRY StagedEntryOf(const ANSI_TEXT& stagingFolder, const ANSI_TEXT& dataFolder, const UTF8_TEXT& target);
 
 // The staged name of a target: its "/" replaced by "$" (the staging folder is flat).
-ANSI_TEXT StagedNameOf(const ANSI_TEXT& target);
+UTF8_TEXT StagedNameOf(const UTF8_TEXT& target);
 
 enum class ENTRY_VERDICT {
     MOVE,                     // the staged file is moved to its destination
@@ -44,6 +44,14 @@ enum class ENTRY_VERDICT {
     OUTSIDE_THE_CODE_PAGE,    // the ANSI code page (not UTF-8) lacks a character of the target: no name there is its
     BEYOND_THE_PATH_LIMIT,    // the system cannot reach the staged file or a folder of the way: its path is too long here
     AMBIGUOUS_FOLDER_NAME,    // a folder of the way ends in a blank or dots, which Windows reads one way inside a path and another at its end
+    // Of removals (and of whole updates):
+    REMOVES_THE_HOST,        // a removal would take data.run, without which no release starts
+    REMOVES_THE_DESCRIPTOR,  // a removal would take the descriptor, without which no release starts
+    HAS_OTHER_NAMES,         // the file to remove has other names, which may lie outside data
+    NOTHING_TO_REMOVE,       // nothing stands at a removal's target: nothing to do
+    FOLDER_NOT_EMPTY,        // a folder the manifest removes still holds something: it stays
+    ALSO_STAGED,             // a removal's target is one the update also brings: the new file stays
+    LAUNCHER_OWN_NAME,       // a target inside the folder a whole update sets replaced files aside in
 };
 
 // True when a folder of the local path (a component before a "\") is read by
@@ -69,6 +77,9 @@ struct ENTRY_PLAN {
     DWORD stagedAttributes = INVALID_FILE_ATTRIBUTES;
     // Of what stands at the destination, once JudgeDestination has seen it.
     DWORD destinationAttributes = INVALID_FILE_ATTRIBUTES;
+    // Where makeFolders: the length of the destination folder's path up to the
+    // first missing folder, which begins there; the step makes it and all below.
+    std::size_t firstMissingFolder = 0;
 };
 
 // What stands at the destination (its attributes, as just asked) decides as well:
@@ -90,6 +101,9 @@ public:
     // folders of its way decide (JudgeDestination does the rest); asks the system
     // only what it has not learnt.
     ENTRY_PLAN Judge(const STAGED_ENTRY& entry);
+    // The data side of Judge alone: the folders of the destination's way, as plan
+    // (its verdict MOVE) leaves them; for a removal, which has no staged file.
+    ENTRY_PLAN JudgeWay(const STAGED_ENTRY& entry, ENTRY_PLAN plan);
     // Makes the entry's destination folder with its missing parents; true when it
     // stands afterwards (and is then known).
     bool MakeFolders(const STAGED_ENTRY& entry);

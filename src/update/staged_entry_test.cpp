@@ -106,10 +106,10 @@ TEST(DataWays, AFolderOfTheWayPastTheLimitIsSkippedAsSuch) {
         const ANSI_TEXT dataFolder = LauncherPath(data) + "\\";
         ASSERT_EQ(dataFolder.size() + 4, reach) << target;
         const fs::path staging = appData.Path() / "Local Store" / "update";
-        WriteBytes(staging / std::string(StagedNameOf(target)), "new");
+        WriteBytes(staging / std::string(StagedNameOf(UTF8_TEXT(target))), "new");
 
         DATA_WAYS ways(dataFolder);
-        const ENTRY_PLAN plan = ways.Judge(StagedEntryOf(LauncherPath(staging), dataFolder, target));
+        const ENTRY_PLAN plan = ways.Judge(StagedEntryOf(LauncherPath(staging), dataFolder, UTF8_TEXT(target)));
         EXPECT_EQ(VerdictName(plan.verdict), std::string("beyond-the-path-limit")) << target;
         EXPECT_FALSE(plan.makeFolders) << target;
 

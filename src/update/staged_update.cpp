@@ -1,12 +1,16 @@
 #include "update/staged_update.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "names/folded_names.h"
 #include "update/file_move.h"
 #include "update/kept_manifest.h"
+#include "update/removal.h"
 #include "update/staged_entry.h"
 #include "update/target_path.h"
+#include "update/whole_update.h"
+#include "util/ansi_path.h"
 #include "util/code_page.h"
 #include "util/directory_tree.h"
 #include "util/read_only.h"
@@ -19,7 +23,40 @@ const char kManifestName[] = "config.xml";
 // in: the staged name, or its first component when the target holds a "\".
 ANSI_TEXT TopLevelNameOf(const ANSI_TEXT& stagedName) {
     // By characters: "\\" may be a character's second byte in a double-byte code page.
-    return ANSI_TEXT(stagedName.substr(0, FindCharacter(stagedName, '\\', AnsiLeadBytes())));
+    return ANSI_TEXT(stagedName.substr(0, NextSeparator(stagedName)));
+}
+
+// Each removal in order, after the moves; one held or denied is kept for the
+// next start as a move would be.
+void ApplyRemovals(const std::vector<REMOVAL>& removals, DATA_WAYS& ways, const FOLDED_NAMES& destinations,
+                   const ANSI_TEXT& dataFolder, FILE_MOVER& mover, std::vector<KEPT_ENTRY>& kept,
+                   UPDATE_RECORD& record) {
+    if (removals.empty()) return;
+    const KEPT_FILES keptFiles(dataFolder);
+    for (const REMOVAL& removal : removals) {
+        const UTF8_TEXT& target = removal.entry.target;
+        DWORD attributes = INVALID_FILE_ATTRIBUTES;
+        const ENTRY_VERDICT verdict = JudgeRemoval(ways, keptFiles, destinations, removal, attributes);
+        if (verdict != ENTRY_VERDICT::MOVE) {
+            record.Skipped(VerdictName(verdict), ERROR_SUCCESS, target);
+            continue;
+        }
+        const MOVE_RESULT result = mover.Remove(removal.entry.destination, removal.folder);
+        switch (result.outcome) {
+        case MOVE_OUTCOME::MOVED: record.Removed(target); break;
+        case MOVE_OUTCOME::HELD:
+        case MOVE_OUTCOME::DENIED:
+            kept.push_back(KEPT_ENTRY{target, ANSI_TEXT(), ANSI_TEXT(), true});
+            record.Kept(result.error, target);
+            break;
+        case MOVE_OUTCOME::FAILED:
+            if (removal.folder && result.error == ERROR_DIR_NOT_EMPTY)
+                record.Skipped(VerdictName(ENTRY_VERDICT::FOLDER_NOT_EMPTY), ERROR_SUCCESS, target);
+            else
+                record.Skipped("failed", result.error, target);
+            break;
+        }
+    }
 }
 
 }  // namespace
@@ -58,7 +95,35 @@ MANIFEST_LOAD LoadManifest(XML& xml, const STAGING& staging) {
                                                                                          : MANIFEST_LOAD::DOES_NOT_LOAD;
 }
 
-pugi::xml_node FirstManifestEntry(const XML& manifest) { return manifest.FindNode("file"); }
+ANSI_TEXT WhyTheManifestDoesNotLoad(MANIFEST_LOAD load, const STAGING& staging, const XML& xml) {
+    if (load == MANIFEST_LOAD::TOO_LARGE) {
+        ANSI_TEXT why = "it is larger than the " + std::to_string(kLargestManifest) + " bytes (2 MiB) the launcher loads";
+        const HANDLE file = CreateFileA(staging.manifest.c_str(), 0, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            DWORD high = 0;
+            const DWORD low = GetFileSize(file, &high);
+            CloseHandle(file);
+            why += ": it has " + std::to_string((static_cast<unsigned long long>(high) << 32) | low) + " bytes";
+        }
+        return why;
+    }
+    // The load before (the descriptor's) was whole: the parser never ran, as the file did not open.
+    const pugi::xml_parse_result& result = xml.Result();
+    if (result.status == pugi::status_ok) return "it cannot be opened";
+    return "the parser stops " + std::to_string(static_cast<long long>(result.offset)) + " bytes in: " +
+           result.description();
+}
+
+pugi::xml_node FirstManifestEntry(const XML& manifest) {
+    const pugi::xml_node file = manifest.FindNode("file");
+    const pugi::xml_node removal = manifest.FindNode(kRemovalElement);
+    if (!file || !removal) return file ? file : removal;
+    // Whichever comes first in document order: the walk stops at the first.
+    return file.root().find_node([](const pugi::xml_node& node) {
+        return std::strcmp(node.name(), "file") == 0 || std::strcmp(node.name(), kRemovalElement) == 0;
+    });
+}
 
 ANSI_TEXT DataFolderOf(const ANSI_TEXT& installFolder) { return installFolder + "data\\"; }
 
@@ -66,13 +131,28 @@ void ApplyStagedUpdate(const ANSI_TEXT& installFolder, const ANSI_TEXT& applicat
                        UPDATE_RECORD& record) {
     const STAGING staging = StagingOf(applicationDataFolder);
     if (StagingThroughALink(staging)) RaiseXmlError(XML_FILE_LOAD_ERROR);
-    if (LoadManifest(xml, staging) != MANIFEST_LOAD::LOADED) RaiseXmlError(XML_FILE_LOAD_ERROR);
+    const MANIFEST_LOAD load = LoadManifest(xml, staging);
+    if (load != MANIFEST_LOAD::LOADED) {
+        // One that stands and does not load is this run's to record, so that the
+        // last record is never an earlier run's.
+        if (load != MANIFEST_LOAD::MISSING) {
+            record.Begin(kNoMode);
+            // The parser's words and numbers: plain ASCII, the same text in either form.
+            const ANSI_TEXT why = WhyTheManifestDoesNotLoad(load, staging, xml);
+            record.HeldBack("does-not-load", ERROR_SUCCESS, UTF8_TEXT(static_cast<const std::string&>(why)));
+        }
+        RaiseXmlError(XML_FILE_LOAD_ERROR);
+    }
     record.Begin();
 
     const ANSI_TEXT dataFolder = DataFolderOf(installFolder);
     // A copy a run cut short is removed before anything else, so that no step,
     // one that moves nothing included, deletes its record and leaves it in data.
     ClearTornCopy(staging.folder, dataFolder);
+    if (IsWholeUpdate(xml)) {
+        ApplyWholeUpdate(staging, dataFolder, xml, record);
+        return;
+    }
     DATA_WAYS ways(dataFolder);
     STAGED_LISTING listing(staging.folder);
     ways.AskStagedOf(listing);
@@ -82,8 +162,16 @@ void ApplyStagedUpdate(const ANSI_TEXT& installFolder, const ANSI_TEXT& applicat
     std::vector<KEPT_ENTRY> kept;
     FOLDED_NAMES keptNames;
     std::vector<ANSI_TEXT> keep = {kManifestName};
+    // The removals come after the moves, and take none of the files they bring.
+    std::vector<REMOVAL> removals;
+    FOLDED_NAMES destinations;
     for (pugi::xml_node node = FirstManifestEntry(xml); node; node = node.next_sibling()) {
-        const STAGED_ENTRY entry = StagedEntryOf(staging.folder, dataFolder, ANSI_TEXT(node.attribute("target").value()));
+        if (IsRemoval(node)) {
+            removals.push_back(RemovalOf(staging.folder, dataFolder, UTF8_TEXT(node.attribute("target").value())));
+            continue;
+        }
+        const STAGED_ENTRY entry = StagedEntryOf(staging.folder, dataFolder, UTF8_TEXT(node.attribute("target").value()));
+        destinations.Add(entry.localPath);
         const ENTRY_PLAN plan = ways.Judge(entry);
         // A kept entry whose staged file is no longer the one kept is not moved.
         // One that cannot be read now (held again) is tried as kept: the move tells.
@@ -139,6 +227,8 @@ void ApplyStagedUpdate(const ANSI_TEXT& installFolder, const ANSI_TEXT& applicat
         }
         }
     }
+
+    ApplyRemovals(removals, ways, destinations, dataFolder, mover, kept, record);
 
     if (kept.empty()) {
         RemoveDirectoryTree(staging.folder);

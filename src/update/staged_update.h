@@ -48,23 +48,31 @@ enum class MANIFEST_LOAD {
 // (StagingThroughALink).
 MANIFEST_LOAD LoadManifest(XML& xml, const STAGING& staging);
 
-// The manifest's first entry: its first "file" element. The entries are that
-// node and every node after it under the same parent (next_sibling), whatever
-// its name or kind; a text node has no target.
+// Why a manifest did not load (LoadManifest gave load, xml holds the parse's
+// result): the bound it passes, or where the parser stopped and what it found.
+ANSI_TEXT WhyTheManifestDoesNotLoad(MANIFEST_LOAD load, const STAGING& staging, const XML& xml);
+
+// The manifest's first entry: its first "file" or "remove" element. The entries
+// are that node and every node after it under the same parent (next_sibling),
+// whatever its name or kind; a text node has no target. A "remove" element is a
+// removal; every other node a move.
 pugi::xml_node FirstManifestEntry(const XML& manifest);
 
 // The data folder of an install folder (which ends in a backslash), with a final backslash.
 ANSI_TEXT DataFolderOf(const ANSI_TEXT& installFolder);
 
-// Moves the staged files the update manifest lists into the install folder's data
-// tree and removes the staging folder, but for the files that could not be
-// moved for a reason outside the update itself (another program held the
+// Applies the update manifest. One whose root asks for a whole update is
+// applied whole or not at all (ApplyWholeUpdate). Any other is applied file by
+// file: moves the staged files the update manifest lists into the install folder's data
+// tree, then the removals it lists, and removes the staging folder, but for the files that could not be
+// moved or removed for a reason outside the update itself (another program held the
 // destination, or a permission was lacking): those stay staged, under a manifest
 // rewritten to list only them, in their order, for the next start to apply; an
 // entry of that manifest moves only while its staged file is still the one kept.
 // Raises XML_ERROR "XML_FILE_LOAD_ERROR" when the manifest does not load; xml is
 // reloaded with the manifest. What happened to each entry goes into record,
 // which the caller writes (WriteUpdateRecord) once it knows whether a restart
-// follows; a record that has not begun (no manifest loaded) is not written.
+// follows; a manifest that stands but does not load is recorded as such, and a
+// record that has not begun (no manifest at all) is not written.
 void ApplyStagedUpdate(const ANSI_TEXT& installFolder, const ANSI_TEXT& applicationDataFolder, XML& xml,
                        UPDATE_RECORD& record);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "update/record_text.h"
 #include "update/target_path.h"
 #include "util/links.h"
 #include "util/new_file.h"
@@ -12,33 +13,10 @@ namespace {
 // What every version's first line begins with: a file at the temporary name
 // that does not is someone else's.
 const char kRecordName[] = "launcher-update-record ";
-// Room for the first line, and for a step's "step" and closing lines whatever
-// the counts (three of 20 digits at most).
+// Room for the first line, and for a step's "step", held-back and closing
+// lines whatever the counts (four of 20 digits at most), the held-back text aside.
 const std::size_t kHeadRoom = 32;
-const std::size_t kStepRoom = 128;
-
-bool Escaped(unsigned char byte) { return EscapedInTheRecord(byte); }
-
-std::size_t EscapedLength(const ANSI_TEXT& target) {
-    std::size_t length = target.size();
-    for (const char c : target)
-        if (Escaped(static_cast<unsigned char>(c))) length += 2;
-    return length;
-}
-
-void AppendEscaped(ANSI_TEXT& text, const ANSI_TEXT& target) {
-    static const char kHex[] = "0123456789ABCDEF";
-    for (const char c : target) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (!Escaped(byte)) {
-            text += c;
-            continue;
-        }
-        text += '%';
-        text += kHex[byte >> 4];
-        text += kHex[byte & 15];
-    }
-}
+const std::size_t kStepRoom = 256;
 
 std::size_t DecimalLength(std::size_t number) {
     std::size_t length = 1;
@@ -81,31 +59,56 @@ ANSI_TEXT UpdateRecordTemporaryPath(const ANSI_TEXT& localStore, unsigned attemp
     return localStore + (attempt == 0 ? "\\update.log.tmp" : name);
 }
 
-void UPDATE_RECORD::Begin() {
+void UPDATE_RECORD::Begin(const char* mode) {
     // A run has two steps at most, so the frames never crowd out the bound.
     if (steps_.empty()) length_ = kHeadRoom;
     length_ += kStepRoom;
     steps_.emplace_back();
+    steps_.back().mode = mode;
 }
 
-void UPDATE_RECORD::Add(const char* word, DWORD error, const ANSI_TEXT& target) {
+void UPDATE_RECORD::SetMode(const char* mode) {
+    if (!steps_.empty()) steps_.back().mode = mode;
+}
+
+void UPDATE_RECORD::HeldBack(const char* word, DWORD error, const UTF8_TEXT& text) {
+    if (steps_.empty()) return;
+    STEP& step = steps_.back();
+    // Bounded like a line, so that a long text cannot push the record past its bound.
+    const std::size_t length = EscapedLength(text);
+    if (length_ + length > kLargestUpdateRecord) return;
+    if (step.heldBack) length_ -= EscapedLength(step.heldBackLine.target);
+    length_ += length;
+    step.heldBack = true;
+    step.heldBackLine = LINE{word, error, text};
+}
+
+void UPDATE_RECORD::Add(const char* word, DWORD error, const UTF8_TEXT& target) {
     if (steps_.empty()) return;  // no manifest loaded: nothing to tell
     STEP& step = steps_.back();
+    const bool move = std::strcmp(word, "moved") == 0 || std::strcmp(word, "removed") == 0;
     if (std::strcmp(word, "moved") == 0) ++step.moved;
+    else if (std::strcmp(word, "removed") == 0) ++step.removed;
     else if (std::strcmp(word, "kept") == 0) ++step.kept;
     else ++step.skipped;
-    if (step.linesLeftOut) return;
+    if (move && step.movesLeftOut) return;
     const std::size_t length = std::strlen(word) + 1 + DecimalLength(error) + 1 + EscapedLength(target) + 1;
-    if (length_ + length > kLargestUpdateRecord) {
-        // Past the bound the step gives its counts alone: its lines go, memory with them.
-        length_ -= step.linesLength;
-        step.linesLength = 0;
-        step.linesLeftOut = true;
-        std::vector<LINE>().swap(step.lines);
+    if (move && length_ + length > kLargestListedMoves) {
+        // Past that bound the step counts what arrived: those lines go, memory
+        // with them, and every line that tells of a file that did not arrive stays.
+        std::vector<LINE> rest;
+        for (LINE& line : step.lines)
+            if (std::strcmp(line.word, "moved") != 0 && std::strcmp(line.word, "removed") != 0)
+                rest.push_back(std::move(line));
+        step.lines.swap(rest);
+        length_ -= step.movesLength;
+        step.movesLength = 0;
+        step.movesLeftOut = true;
         return;
     }
+    if (length_ + length > kLargestUpdateRecord) return;  // counted alone: see the bound
     length_ += length;
-    step.linesLength += length;
+    if (move) step.movesLength += length;
     step.lines.push_back(LINE{word, error, target});
 }
 
@@ -125,7 +128,7 @@ ANSI_TEXT UPDATE_RECORD::Text(bool restartFollowed) const {
     text += '\n';
     for (std::size_t i = 0; i < steps_.size(); ++i) {
         const STEP& step = steps_[i];
-        text += "step " + std::to_string(i + 1) + "\n";
+        text += "step " + std::to_string(i + 1) + " " + step.mode + "\n";
         for (const LINE& line : step.lines) {
             text += line.word;
             text += ' ';
@@ -134,8 +137,18 @@ ANSI_TEXT UPDATE_RECORD::Text(bool restartFollowed) const {
             AppendEscaped(text, line.target);
             text += '\n';
         }
+        if (step.heldBack) {
+            text += "held-back ";
+            text += step.heldBackLine.word;
+            text += ' ';
+            text += std::to_string(step.heldBackLine.error);
+            text += ' ';
+            AppendEscaped(text, step.heldBackLine.target);
+            text += '\n';
+        }
         const bool restart = i + 1 < steps_.size() || restartFollowed;
-        text += "end moved=" + std::to_string(step.moved) + " kept=" + std::to_string(step.kept) +
+        text += "end moved=" + std::to_string(step.moved) + " removed=" + std::to_string(step.removed) +
+                " kept=" + std::to_string(step.kept) +
                 " skipped=" + std::to_string(step.skipped) + " restart=" + (restart ? "yes" : "no") + "\n";
     }
     return text;

@@ -9,13 +9,6 @@
 
 namespace {
 
-// An upper-case hex digit's value, as the record writes them; -1 for any other byte.
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // A decimal number as the record writes one: at most 19 digits (so it cannot
 // overflow), no leading zero; or nothing.
 std::optional<unsigned long long> NumberOf(std::string_view text) {
@@ -30,7 +23,8 @@ std::optional<unsigned long long> NumberOf(std::string_view text) {
 
 // The words the launcher writes as an entry's outcome.
 bool KnownOutcome(std::string_view word) {
-    if (word == "moved" || word == "kept" || word == "failed" || word == "changed-since-kept") return true;
+    if (word == "moved" || word == "removed" || word == "kept" || word == "failed" || word == "changed-since-kept")
+        return true;
     // Every verdict but MOVE, which follows it first; the verdicts run on without gaps.
     for (int verdict = static_cast<int>(ENTRY_VERDICT::MOVE) + 1;; ++verdict) {
         const char* name = VerdictName(static_cast<ENTRY_VERDICT>(verdict));
@@ -39,38 +33,45 @@ bool KnownOutcome(std::string_view word) {
     }
 }
 
-// "<outcome> <error> <target>", the target's escapes undone.
-bool ReadEntry(std::string_view line, RECORDED_ENTRY& entry) {
+// "<word> <error> <text>", the text's escapes undone.
+bool ReadWordLine(std::string_view line, ANSI_TEXT& word, DWORD& error, std::string& text) {
     const std::size_t firstBlank = line.find(' ');
     if (firstBlank == std::string_view::npos) return false;
     const std::size_t secondBlank = line.find(' ', firstBlank + 1);
-    if (secondBlank == std::string_view::npos || !KnownOutcome(line.substr(0, firstBlank))) return false;
-    const std::optional<unsigned long long> error = NumberOf(line.substr(firstBlank + 1, secondBlank - firstBlank - 1));
-    if (!error || *error > 0xFFFFFFFFull) return false;
-    entry.outcome = ANSI_TEXT(line.substr(0, firstBlank));
-    entry.error = static_cast<DWORD>(*error);
-    for (std::size_t i = secondBlank + 1; i < line.size(); ++i) {
-        if (line[i] != '%') {
-            entry.target += line[i];
-            continue;
-        }
-        const int high = i + 2 < line.size() ? HexValue(line[i + 1]) : -1;
-        const int low = high < 0 ? -1 : HexValue(line[i + 2]);
-        // Only the bytes the record escapes come escaped.
-        if (low < 0 || !EscapedInTheRecord(static_cast<unsigned char>(high * 16 + low))) return false;
-        entry.target += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    return true;
+    if (secondBlank == std::string_view::npos) return false;
+    const std::optional<unsigned long long> number = NumberOf(line.substr(firstBlank + 1, secondBlank - firstBlank - 1));
+    if (!number || *number > 0xFFFFFFFFull) return false;
+    word = ANSI_TEXT(line.substr(0, firstBlank));
+    error = static_cast<DWORD>(*number);
+    return Unescape(line.substr(secondBlank + 1), text);
 }
 
-// "end moved=<n> kept=<n> skipped=<n> restart=<yes|no>", exactly.
-bool ReadClosing(std::string_view line, RECORDED_STEP& step) {
+// "<outcome> <error> <target>". What arrived arrived without an error.
+bool ReadEntry(std::string_view line, RECORDED_ENTRY& entry) {
+    if (!ReadWordLine(line, entry.outcome, entry.error, entry.target) || !KnownOutcome(entry.outcome)) return false;
+    return entry.error == 0 || (entry.outcome != "moved" && entry.outcome != "removed");
+}
+
+// "held-back <word> <error> <text>": the words the launcher gives there.
+bool ReadHeldBack(std::string_view line, RECORDED_STEP& step) {
+    const std::string_view head = "held-back ";
+    if (line.rfind(head, 0) != 0) return false;
+    if (!ReadWordLine(line.substr(head.size()), step.heldBackWord, step.heldBackError, step.heldBackText))
+        return false;
+    const ANSI_TEXT& word = step.heldBackWord;
+    if (word == "does-not-load" || word == "another-launcher") return step.heldBackError == 0;
+    return word != "moved" && word != "removed" && KnownOutcome(word);
+}
+
+// "end moved=<n> removed=<n> kept=<n> skipped=<n> restart=<yes|no>", exactly;
+// before version 3 without "removed=".
+bool ReadClosing(std::string_view line, RECORDED_STEP& step, bool third) {
     if (line.rfind("end ", 0) != 0) return false;
     std::string_view rest = line.substr(4);
-    std::size_t* const counts[] = {&step.moved, &step.kept, &step.skipped};
-    const char* const names[] = {"moved=", "kept=", "skipped="};
-    for (int i = 0; i < 3; ++i) {
+    std::size_t* const counts[] = {&step.moved, &step.removed, &step.kept, &step.skipped};
+    const char* const names[] = {"moved=", "removed=", "kept=", "skipped="};
+    for (int i = 0; i < 4; ++i) {
+        if (i == 1 && !third) continue;
         const std::size_t blank = rest.find(' ');
         if (rest.rfind(names[i], 0) != 0 || blank == std::string_view::npos) return false;
         const std::optional<unsigned long long> count =
@@ -84,17 +85,26 @@ bool ReadClosing(std::string_view line, RECORDED_STEP& step) {
     return true;
 }
 
-// Whether a step's listed entries are the ones its counts name: every one, by
-// outcome, or none at all (the counts alone, past the bound).
-bool CountsAgree(const RECORDED_STEP& step, const RECORDED_ENTRY* first, const RECORDED_ENTRY* last) {
-    if (first == last) return true;
-    std::size_t moved = 0, kept = 0, skipped = 0;
+// Whether a step's listed entries are the ones its counts name, by outcome.
+// Before version 3: every one, or none at all (the counts alone, past the
+// bound). From version 3: every one, but that moved and removed lines may all
+// be left out (past kLargestListedMoves), and any further lines past
+// kLargestUpdateRecord, which the caller checks. leftOut: some were.
+bool CountsAgree(const RECORDED_STEP& step, const RECORDED_ENTRY* first, const RECORDED_ENTRY* last, bool third,
+                 bool full, bool& leftOut) {
+    std::size_t moved = 0, removed = 0, kept = 0, skipped = 0;
     for (const RECORDED_ENTRY* entry = first; entry != last; ++entry) {
         if (entry->outcome == "moved") ++moved;
+        else if (entry->outcome == "removed") ++removed;
         else if (entry->outcome == "kept") ++kept;
         else ++skipped;
     }
-    return moved == step.moved && kept == step.kept && skipped == step.skipped;
+    const bool all = moved == step.moved && removed == step.removed && kept == step.kept && skipped == step.skipped;
+    leftOut = !all;
+    if (!third) return all || first == last;
+    const bool movesLeftOut = moved == 0 && removed == 0;
+    return all || (movesLeftOut && kept == step.kept && skipped == step.skipped) ||
+           (full && moved <= step.moved && removed <= step.removed && kept <= step.kept && skipped <= step.skipped);
 }
 
 }  // namespace
@@ -113,33 +123,56 @@ std::optional<READ_UPDATE_RECORD> ParseUpdateRecord(std::string_view text) {
         lines.push_back(text.substr(start, end - start));
         start = end + 1;
     }
+    if (text.size() > kLargestUpdateRecord) return std::nullopt;
     READ_UPDATE_RECORD record;
-    const bool second = lines[0] == kUpdateRecordVersion;
+    const bool third = lines[0] == kUpdateRecordVersion;
+    const bool second = third || lines[0] == kUpdateRecordVersion2;
     if (!second && lines[0] != kUpdateRecordVersion1) return std::nullopt;
     record.version = ANSI_TEXT(lines[0]);
     for (std::size_t i = 1; i < lines.size();) {
-        // Version 1 holds one step, without its "step" line.
-        if (!second && !record.steps.empty()) return std::nullopt;
-        if (second && lines[i++] != "step " + std::to_string(record.steps.size() + 1)) return std::nullopt;
+        // Version 1 holds one step, without its "step" line; a run makes two at most.
+        if ((!second && !record.steps.empty()) || record.steps.size() == 2) return std::nullopt;
+        RECORDED_STEP step;
+        step.mode = kPerFileMode;
+        if (second) {
+            const std::string stepLine = "step " + std::to_string(record.steps.size() + 1);
+            const std::string_view line = lines[i++];
+            if (!third && line != stepLine) return std::nullopt;
+            if (third) {
+                if (line.rfind(stepLine + " ", 0) != 0) return std::nullopt;
+                step.mode = ANSI_TEXT(line.substr(stepLine.size() + 1));
+                if (step.mode != kPerFileMode && step.mode != kWholeMode && step.mode != kNoMode) return std::nullopt;
+            }
+        }
         // A step follows another only when the host was started again.
         if (!record.steps.empty() && !record.steps.back().restart) return std::nullopt;
         const std::size_t firstEntry = record.entries.size();
-        for (; i < lines.size() && lines[i].rfind("end ", 0) != 0; ++i) {
+        for (; i < lines.size() && lines[i].rfind("end ", 0) != 0 && lines[i].rfind("held-back ", 0) != 0; ++i) {
             RECORDED_ENTRY entry;
             if (!ReadEntry(lines[i], entry)) return std::nullopt;
             entry.step = record.steps.size() + 1;
             record.entries.push_back(std::move(entry));
         }
-        RECORDED_STEP step;
-        if (i == lines.size() || !ReadClosing(lines[i++], step)) return std::nullopt;
+        if (third && i < lines.size() && lines[i].rfind("held-back ", 0) == 0 && !ReadHeldBack(lines[i++], step))
+            return std::nullopt;
+        if (i == lines.size() || !ReadClosing(lines[i++], step, third)) return std::nullopt;
+        // Nothing was applied without a manifest, and a step without one lists nothing.
+        if (step.mode == kNoMode && (firstEntry != record.entries.size() || step.moved + step.removed + step.kept +
+                                                                                   step.skipped > 0))
+            return std::nullopt;
         const RECORDED_ENTRY* entries = record.entries.data();
-        if (!CountsAgree(step, entries + firstEntry, entries + record.entries.size())) return std::nullopt;
-        step.entriesLeftOut = firstEntry == record.entries.size() && step.moved + step.kept + step.skipped > 0;
+        // Only a record near its largest leaves out lines of entries that did not arrive.
+        const bool full = text.size() > kLargestUpdateRecord / 2;
+        if (!CountsAgree(step, entries + firstEntry, entries + record.entries.size(), third, full, step.entriesLeftOut))
+            return std::nullopt;
         record.steps.push_back(step);
     }
     if (record.steps.empty()) return std::nullopt;
+    // The second step is the last a run makes: no host starts after it.
+    if (record.steps.size() == 2 && record.steps.back().restart) return std::nullopt;
     for (const RECORDED_STEP& step : record.steps) {
         record.moved += step.moved;
+        record.removed += step.removed;
         record.skipped += step.skipped;
         record.restart = record.restart || step.restart;
         record.entriesLeftOut = record.entriesLeftOut || step.entriesLeftOut;

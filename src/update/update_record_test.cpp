@@ -10,7 +10,7 @@ namespace {
 
 // The record of one step.
 std::string Framed(const std::string& lines, const std::string& closing) {
-    return std::string(kUpdateRecordVersion) + "\nstep 1\n" + lines + closing + "\n";
+    return std::string(kUpdateRecordVersion) + "\nstep 1 per-file\n" + lines + closing + "\n";
 }
 
 TEST(UpdateRecord, OneLinePerEntryInOrderAndACountingClosingLine) {
@@ -21,43 +21,69 @@ TEST(UpdateRecord, OneLinePerEntryInOrderAndACountingClosingLine) {
     record.Skipped("climbs-to-a-parent", 0, "../x");
     record.Skipped("failed", 5, "d.txt");
     EXPECT_EQ(record.Text(true), Framed("moved 0 a.txt\nkept 32 img/b c.png\nclimbs-to-a-parent 0 ../x\nfailed 5 d.txt\n",
-                                        "end moved=1 kept=1 skipped=2 restart=yes"));
+                                        "end moved=1 removed=0 kept=1 skipped=2 restart=yes"));
     // Kept entries that could not stay after all count as failed, with their error.
     record.KeptLost();
     EXPECT_EQ(record.Text(false), Framed("moved 0 a.txt\nfailed 32 img/b c.png\nclimbs-to-a-parent 0 ../x\nfailed 5 d.txt\n",
-                                         "end moved=1 kept=0 skipped=3 restart=no"));
+                                         "end moved=1 removed=0 kept=0 skipped=3 restart=no"));
 }
 
-// Each step's lines follow the step before's, each step with its counts; every
-// step but the last was followed by a restart, and the last as given.
+// Each step's lines follow the step before's, each step with its mode and
+// counts; the first was followed by a restart, and the last as given.
 TEST(UpdateRecord, EveryStepOfTheRunInOrder) {
     UPDATE_RECORD record;
     EXPECT_FALSE(record.Begun());
-    record.Begin();
+    record.Begin(kWholeMode);
     record.Moved("a.txt");
+    record.Removed("old.dll");
     record.Kept(32, "b.txt");
     record.Begin();
     record.Kept(33, "b.txt");
-    record.Begin();
     const std::string lines = std::string(kUpdateRecordVersion) +
-                              "\nstep 1\nmoved 0 a.txt\nkept 32 b.txt\nend moved=1 kept=1 skipped=0 restart=yes\n"
-                              "step 2\nkept 33 b.txt\nend moved=0 kept=1 skipped=0 restart=yes\nstep 3\n";
-    EXPECT_EQ(record.Text(false), lines + "end moved=0 kept=0 skipped=0 restart=no\n");
-    EXPECT_EQ(record.Text(true), lines + "end moved=0 kept=0 skipped=0 restart=yes\n");
+                              "\nstep 1 whole\nmoved 0 a.txt\nremoved 0 old.dll\nkept 32 b.txt\n"
+                              "end moved=1 removed=1 kept=1 skipped=0 restart=yes\n"
+                              "step 2 per-file\nkept 33 b.txt\n";
+    EXPECT_EQ(record.Text(false), lines + "end moved=0 removed=0 kept=1 skipped=0 restart=no\n");
+    EXPECT_EQ(record.Text(true), lines + "end moved=0 removed=0 kept=1 skipped=0 restart=yes\n");
     const std::optional<READ_UPDATE_RECORD> read = ParseUpdateRecord(record.Text(false));
     ASSERT_TRUE(read.has_value());
-    ASSERT_EQ(read->steps.size(), 3u);
-    ASSERT_EQ(read->entries.size(), 3u);
+    ASSERT_EQ(read->steps.size(), 2u);
+    ASSERT_EQ(read->entries.size(), 4u);
+    EXPECT_EQ(read->steps[0].mode, "whole");
+    EXPECT_EQ(read->steps[1].mode, "per-file");
     EXPECT_EQ(read->entries[0].step, 1u);
-    EXPECT_EQ(read->entries[1].step, 1u);
-    EXPECT_EQ(read->entries[2].step, 2u);
-    EXPECT_EQ(read->entries[2].error, 33u);
-    // The run's counts: moved in any step, kept by the last, a restart after any.
+    EXPECT_EQ(read->entries[2].step, 1u);
+    EXPECT_EQ(read->entries[3].step, 2u);
+    EXPECT_EQ(read->entries[3].error, 33u);
+    // The run's counts: moved and removed in any step, kept by the last, a restart after any.
     EXPECT_EQ(read->moved, 1u);
-    EXPECT_EQ(read->kept, 0u);
+    EXPECT_EQ(read->removed, 1u);
+    EXPECT_EQ(read->kept, 1u);
     EXPECT_EQ(read->skipped, 0u);
     EXPECT_TRUE(read->restart);
-    EXPECT_FALSE(read->steps[2].restart);
+    EXPECT_FALSE(read->steps[1].restart);
+    // A run makes two steps at most, and no host starts after the second.
+    EXPECT_FALSE(ParseUpdateRecord(record.Text(true)).has_value());
+}
+
+// Why an update did not land: one held-back line before the closing one, the
+// last reason given, its text escaped as a target is.
+TEST(UpdateRecord, AHeldBackUpdateSaysWhy) {
+    UPDATE_RECORD record;
+    record.Begin(kWholeMode);
+    record.Kept(0, "a.txt");
+    record.Kept(32, "version.txt");
+    record.HeldBack("another-launcher", 0, "");
+    record.HeldBack("kept", 32, "version.txt\n");
+    const std::string text = record.Text(false);
+    EXPECT_EQ(text, std::string(kUpdateRecordVersion) +
+                        "\nstep 1 whole\nkept 0 a.txt\nkept 32 version.txt\nheld-back kept 32 version.txt%0A\n"
+                        "end moved=0 removed=0 kept=2 skipped=0 restart=no\n");
+    const std::optional<READ_UPDATE_RECORD> read = ParseUpdateRecord(text);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->steps[0].heldBackWord, "kept");
+    EXPECT_EQ(read->steps[0].heldBackError, 32u);
+    EXPECT_EQ(read->steps[0].heldBackText, "version.txt\n");
 }
 
 // Every byte the record escapes stands in the written text as "%" and two
@@ -68,7 +94,7 @@ TEST(UpdateRecord, EachEscapedByteIsWrittenEscapedAndNoOtherIs) {
         EXPECT_EQ(EscapedInTheRecord(static_cast<unsigned char>(byte)), escaped) << byte;
         UPDATE_RECORD record;
         record.Begin();
-        record.Moved(std::string("a") + static_cast<char>(byte) + "b");
+        record.Moved(UTF8_TEXT(std::string("a") + static_cast<char>(byte) + "b"));
         const std::string text = record.Text(false);
         char hex[4];
         std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned>(byte));
@@ -95,7 +121,7 @@ TEST(UpdateRecord, ATargetCannotForgeALineAndReadsBackByteForByte) {
         "\r\n\t\x7f", everyByte, ""};
     UPDATE_RECORD record;
     record.Begin();
-    for (const std::string& target : targets) record.Moved(target);
+    for (const std::string& target : targets) record.Moved(UTF8_TEXT(target));
     const std::string text = record.Text(false);
     // One line per entry, framed by the version, step and closing lines; only
     // the escapes' bytes in between.
@@ -115,29 +141,47 @@ TEST(UpdateRecord, ATargetCannotForgeALineAndReadsBackByteForByte) {
     EXPECT_FALSE(read->restart);
 }
 
-// Past the bound the record gives the counts alone, in bounded size whatever the
-// number of entries.
-TEST(UpdateRecord, PastItsBoundTheRecordGivesTheCountsAlone) {
+// Past the first bound a step counts what arrived without listing it, and
+// still lists every entry that did not arrive, up to the record's own bound:
+// its size stays bounded whatever the number of entries.
+TEST(UpdateRecord, PastItsBoundTheRecordCountsWhatArrivedAndListsTheRest) {
     struct CASE {
         std::size_t entries;
-        bool listed;
-    } const cases[] = {{100, true}, {1200, true}, {1500, false}, {200000, false}};
+        bool movesListed;
+        bool restListed;
+    } const cases[] = {{100, true, true}, {1200, true, true}, {1500, false, true}, {120000, false, true},
+                       {200000, false, false}};
     const std::string target(30, 't');  // 39 and 53 bytes a line, alternately
     for (const CASE& c : cases) {
         UPDATE_RECORD record;
         record.Begin();
         for (std::size_t i = 0; i < c.entries; ++i) {
-            if (i % 2 == 0) record.Moved(target);
-            else record.Skipped("staged-file-missing", 0, target);
+            if (i % 2 == 0) record.Moved(UTF8_TEXT(target));
+            else record.Skipped("staged-file-missing", 0, UTF8_TEXT(target));
         }
-        const std::string text = record.Text(true);
+        // The next step's lines are listed as well.
+        record.Begin();
+        record.Skipped("failed", 5, "next.txt");
+        const std::string text = record.Text(false);
         EXPECT_LE(text.size(), kLargestUpdateRecord) << c.entries;
         const std::optional<READ_UPDATE_RECORD> read = ParseUpdateRecord(text);
         ASSERT_TRUE(read.has_value()) << c.entries;
-        EXPECT_EQ(read->entries.size(), c.listed ? c.entries : 0) << c.entries;
-        EXPECT_EQ(read->entriesLeftOut, !c.listed) << c.entries;
-        EXPECT_EQ(read->moved + read->skipped, c.entries);
-        EXPECT_TRUE(read->restart);
+        std::size_t moved = 0, skipped = 0;
+        for (const RECORDED_ENTRY& entry : read->entries)
+            if (entry.step == 1) ++(entry.outcome == "moved" ? moved : skipped);
+        EXPECT_EQ(moved, c.movesListed ? c.entries / 2 : 0) << c.entries;
+        if (c.restListed) {
+            EXPECT_EQ(skipped, c.entries / 2) << c.entries;
+        } else {
+            EXPECT_LT(skipped, c.entries / 2) << c.entries;
+            EXPECT_GT(skipped, 0u) << c.entries;
+        }
+        EXPECT_EQ(read->steps[0].entriesLeftOut, !c.movesListed || !c.restListed) << c.entries;
+        EXPECT_EQ(read->steps[0].moved + read->steps[0].skipped, c.entries);
+        // The step after it, whatever the first did.
+        const bool nextListed = c.restListed;
+        EXPECT_EQ(!read->entries.empty() && read->entries.back().target == "next.txt", nextListed) << c.entries;
+        EXPECT_TRUE(read->steps[0].restart);
     }
 }
 
@@ -145,7 +189,7 @@ TEST(UpdateRecord, PastItsBoundTheRecordGivesTheCountsAlone) {
 // breaks the format anywhere, is no record at all.
 TEST(UpdateRecord, WhatIsNoRecordDoesNotRead) {
     const std::string first = std::string(kUpdateRecordVersion1) + "\n";
-    const std::string version = std::string(kUpdateRecordVersion) + "\nstep 1\n";
+    const std::string version = std::string(kUpdateRecordVersion2) + "\nstep 1\n";
     const std::string closing = "end moved=0 kept=0 skipped=0 restart=no\n";
     const std::string one = "end moved=1 kept=0 skipped=0 restart=no\n";
     const std::string again = "end moved=1 kept=0 skipped=0 restart=yes\n";
@@ -156,7 +200,7 @@ TEST(UpdateRecord, WhatIsNoRecordDoesNotRead) {
     const auto skipped = [&](const std::string& line) { return version + line + "\n" + skippedOne; };
     const std::pair<const char*, std::string> refused[] = {
         {"nothing", ""},
-        {"another version", "launcher-update-record 3\nstep 1\n" + closing},
+        {"another version", "launcher-update-record 4\nstep 1 per-file\n" + closing},
         {"the version alone", std::string(kUpdateRecordVersion) + "\n"},
         {"no closing line", version + "moved 0 a.txt\n"},
         {"a line after the closing one", version + one + "moved 0 a.txt\n"},
@@ -196,8 +240,8 @@ TEST(UpdateRecord, WhatIsNoRecordDoesNotRead) {
              version + one + "step 3\n" + one,                              // steps out of order
              version + one + "step 2\n" + one,                              // a step after no restart
              version + "step 1\n" + one,                                    // a step line twice
-             std::string(kUpdateRecordVersion) + "\n" + one,                 // no step line
-             std::string(kUpdateRecordVersion) + "\nstep 01\n" + one,
+             std::string(kUpdateRecordVersion2) + "\n" + one,                // no step line
+             std::string(kUpdateRecordVersion2) + "\nstep 01\n" + one,
              first + "step 1\n" + one,                                      // a step line in version 1
              first + "moved 0 a.txt\n" + again + "moved 0 b.txt\n" + one,   // two steps in version 1
          })
@@ -220,6 +264,56 @@ TEST(UpdateRecord, WhatIsNoRecordDoesNotRead) {
         const std::optional<READ_UPDATE_RECORD> read = ParseUpdateRecord(r.text);
         ASSERT_TRUE(read.has_value()) << r.text;
         EXPECT_EQ(read->steps.size(), r.steps) << r.text;
+        EXPECT_EQ(read->entries.size(), r.entries) << r.text;
+        EXPECT_EQ(read->entriesLeftOut, r.leftOut) << r.text;
+    }
+}
+
+// The third version as the launcher writes it: each step's mode, the removed
+// count, at most one held-back line; and what a run never writes is no record:
+// three steps or more, a host started after the second step, an error beside
+// a file that arrived, lines of entries that did not arrive left out of a
+// record far from its bound.
+TEST(UpdateRecord, TheThirdVersionReadsOnlyAsTheLauncherWritesIt) {
+    const std::string head = std::string(kUpdateRecordVersion) + "\n";
+    const std::string none = "end moved=0 removed=0 kept=0 skipped=0 restart=no\n";
+    const std::string again = "end moved=0 removed=0 kept=0 skipped=0 restart=yes\n";
+    const std::string one = "end moved=1 removed=0 kept=0 skipped=0 restart=no\n";
+    std::string thousand = head;
+    for (int i = 0; i < 1000; ++i) thousand += "step " + std::to_string(i + 1) + " per-file\n" + again;
+    for (const std::string& text : {
+             head + "step 1\n" + none,                                          // no mode
+             head + "step 1 partly\n" + none,                                   // a mode never written
+             head + "step 1 per-file\nend moved=0 kept=0 skipped=0 restart=no\n",  // no removed count
+             head + "step 1 per-file\n" + again + "step 2 per-file\n" + again + "step 3 per-file\n" + none,
+             thousand,
+             head + "step 1 per-file\n" + again + "step 2 whole\n" + again,     // a host after the second step
+             head + "step 1 per-file\nmoved 32 a.txt\n" + one,                 // an error beside a move
+             head + "step 1 per-file\nremoved 5 a.txt\nend moved=0 removed=1 kept=0 skipped=0 restart=no\n",
+             head + "step 1 per-file\nend moved=0 removed=0 kept=2 skipped=0 restart=no\n",  // kept lines left out
+             head + "step 1 none\nmoved 0 a.txt\n" + one,                       // an entry without a manifest
+             head + "step 1 whole\nheld-back moved 0 a.txt\n" + none,           // held back by what arrived
+             head + "step 1 whole\nheld-back copied 0 a.txt\n" + none,
+             head + "step 1 none\nheld-back does-not-load 5 x\n" + none,
+             head + "step 1 whole\nheld-back kept 32 a\nheld-back kept 32 b\n" + none,
+             head + "step 1 whole\n" + none + "held-back kept 32 a\n",
+         })
+        EXPECT_FALSE(ParseUpdateRecord(text).has_value()) << text;
+
+    struct READS {
+        std::string text;
+        std::size_t entries;
+        bool leftOut;
+    } const reads[] = {
+        {head + "step 1 none\nheld-back does-not-load 0 the parser stops 3 bytes in: x\n" + none, 0, false},
+        {head + "step 1 per-file\nheld-back another-launcher 0 \n" + none, 0, false},
+        {head + "step 1 whole\nkept 0 a\nremoves-the-host 0 data.run\nheld-back removes-the-host 0 data.run\n" +
+             "end moved=0 removed=0 kept=1 skipped=1 restart=no\n", 2, false},
+        {head + "step 1 per-file\nfailed 5 b\nend moved=900 removed=3 kept=0 skipped=1 restart=no\n", 1, true},
+    };
+    for (const READS& r : reads) {
+        const std::optional<READ_UPDATE_RECORD> read = ParseUpdateRecord(r.text);
+        ASSERT_TRUE(read.has_value()) << r.text;
         EXPECT_EQ(read->entries.size(), r.entries) << r.text;
         EXPECT_EQ(read->entriesLeftOut, r.leftOut) << r.text;
     }

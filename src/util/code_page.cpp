@@ -29,8 +29,9 @@ bool WideOfAnsi(const ANSI_TEXT& ansi, std::string& wide) {
                                units) == units;
 }
 
-bool FromAnsiCodePage(const ANSI_TEXT& ansi, ANSI_TEXT& utf8) {
-    utf8 = ansi;
+bool FromAnsiCodePage(const ANSI_TEXT& ansi, UTF8_TEXT& utf8) {
+    // On UTF-8 the same bytes; elsewhere they stay as a failure leaves them.
+    utf8.assign(ansi.data(), ansi.size());
     if (GetACP() == CP_UTF8 || ansi.empty()) return true;
     std::string room;
     if (!WideOfAnsi(ansi, room)) return false;
@@ -42,9 +43,9 @@ bool FromAnsiCodePage(const ANSI_TEXT& ansi, ANSI_TEXT& utf8) {
     return WideCharToMultiByte(CP_UTF8, 0, wide, units, &utf8[0], bytes, nullptr, nullptr) == bytes;
 }
 
-bool ToAnsiCodePage(const ANSI_TEXT& utf8, ANSI_TEXT& ansi) {
+bool ToAnsiCodePage(const UTF8_TEXT& utf8, ANSI_TEXT& ansi) {
     if (GetACP() == CP_UTF8 || utf8.empty()) {
-        ansi = utf8;
+        ansi.assign(utf8.data(), utf8.size());
         return true;
     }
     // No more UTF-16 units than UTF-8 bytes, and no more than two bytes a unit in

@@ -1,6 +1,7 @@
 // The system's ANSI code page, in which every path the launcher hands to the
 // ANSI calls is written: its lead bytes, and names from the manifest and the
-// descriptor (UTF-8) converted to it.
+// descriptor (UTF-8) converted to it. These conversions are the only way
+// between UTF8_TEXT and ANSI_TEXT.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +17,7 @@ const LEAD_BYTES& AnsiLeadBytes();
 // utf8 in the ANSI code page, into ansi: on UTF-8, the same bytes. False when
 // utf8 is no UTF-8 or holds a character the code page lacks (a best fit, "?"
 // or another look-alike, would name another file).
-bool ToAnsiCodePage(const ANSI_TEXT& utf8, ANSI_TEXT& ansi);
+bool ToAnsiCodePage(const UTF8_TEXT& utf8, ANSI_TEXT& ansi);
 
 // ansi in UTF-16, its units' bytes into wide (a byte string: no other container
 // is linked in). False for bytes that are no character of the code page.
@@ -24,4 +25,4 @@ bool WideOfAnsi(const ANSI_TEXT& ansi, std::string& wide);
 
 // The other way, for names a listing gives: ansi in UTF-8, into utf8; on UTF-8
 // the same bytes. False for bytes that are no character of the code page.
-bool FromAnsiCodePage(const ANSI_TEXT& ansi, ANSI_TEXT& utf8);
+bool FromAnsiCodePage(const ANSI_TEXT& ansi, UTF8_TEXT& utf8);

@@ -7,6 +7,7 @@
 #include "names/folded_names.h"
 #include "names/windows_names.h"
 #include "platform/platform.h"
+#include "util/ansi_path.h"
 #include "util/code_page.h"
 #include "util/full_path.h"
 #include "util/links.h"
@@ -109,7 +110,7 @@ bool MakeDirectoryTree(const ANSI_TEXT& path) {
     // "\" climbs to itself without it first.
     std::size_t cut = way.size();
     for (;;) {
-        const std::size_t slash = FindLastCharacter(whole, '\\', lead, cut);
+        const std::size_t slash = LastSeparator(whole, cut, lead);
         if (slash == std::string_view::npos) return false;
         cut = slash;
         text[cut] = '\0';
@@ -124,7 +125,7 @@ bool MakeDirectoryTree(const ANSI_TEXT& path) {
     // Down: each missing folder below it, from the outermost in.
     for (;;) {
         text[cut] = '\\';
-        const std::size_t next = FindCharacter(whole, '\\', lead, cut + 1);
+        const std::size_t next = NextSeparator(whole, cut + 1, lead);
         if (next == std::string_view::npos) break;
         text[next] = '\0';
         CreateDirectoryA(text, nullptr);
@@ -150,7 +151,7 @@ void RemoveDirectoryTree(const ANSI_TEXT& path, const std::vector<ANSI_TEXT>& ke
     // The full path: "." and ".." of the named path resolved, as the system would.
     ANSI_TEXT way = FullPathOf(path);
     if (way.empty()) way = path;
-    while (way.size() > 1 && way.back() == '\\' && way[way.size() - 2] != ':') way.pop_back();
+    way = WithoutFinalSeparators(way);
     REACH reach(way);
     const ANSI_TEXT root = way;
     // A read-only file cannot be deleted, nor a read-only folder removed: what the
@@ -191,7 +192,7 @@ void RemoveDirectoryTree(const ANSI_TEXT& path, const std::vector<ANSI_TEXT>& ke
                     more = true;
                     continue;
                 }
-                way.pop_back();
+                way.resize(way.size() - 1);
                 RemoveDirectoryA(reach.Of(way, verbatim).c_str());
             } else {
                 DeleteTreeFile(reach.Of(way, verbatim), entry.dwFileAttributes);
@@ -205,7 +206,7 @@ void RemoveDirectoryTree(const ANSI_TEXT& path, const std::vector<ANSI_TEXT>& ke
 
 bool FolderHoldsALink(const ANSI_TEXT& path) {
     LEVELS levels;
-    ANSI_TEXT way = path.empty() || path.back() != '\\' ? path + "\\" : path;
+    ANSI_TEXT way = WithFinalSeparator(path);
     WIN32_FIND_DATAA entry;
     // Every folder lists at least "." and "..": one that cannot be listed is unknown.
     if (!levels.Enter(way, entry)) return true;

@@ -1,17 +1,13 @@
 #include "util/links.h"
 
-#include "util/code_page.h"
+#include "util/ansi_path.h"
 
 namespace {
 
 // Opens the entry itself, a folder or a link included, to ask what it is.
-HANDLE OpenItself(ANSI_TEXT path) {
+HANDLE OpenItself(const ANSI_TEXT& path) {
     // "x\" would name what a link x leads to.
-    // A "\\" that is the second byte of a character (a double-byte code page) stays.
-    while (path.size() > 1 && path.back() == '\\' && path[path.size() - 2] != ':' &&
-           FindLastCharacter(path, '\\', AnsiLeadBytes()) == path.size() - 1)
-        path.pop_back();
-    return CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    return CreateFileA(WithoutFinalSeparators(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 

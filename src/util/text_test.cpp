@@ -108,4 +108,47 @@ TEST(TextConcatenation, BuildsPathsByPlainJoining) {
     EXPECT_EQ(root + ANSI_TEXT("y"), "C:\\x\\y");
 }
 
+// What the types refuse to compile: a conversion between the two kinds but the
+// one in util/code_page.h, and a byte search a path would be cut by.
+template <typename T, typename = void> struct SEARCHES_BYTES : std::false_type {};
+template <typename T>
+struct SEARCHES_BYTES<T, std::void_t<decltype(std::declval<const T&>().find('\\'))>> : std::true_type {};
+template <typename T, typename = void> struct HAS_BACK : std::false_type {};
+template <typename T> struct HAS_BACK<T, std::void_t<decltype(std::declval<const T&>().back())>> : std::true_type {};
+template <typename T, typename = void> struct HAS_RFIND : std::false_type {};
+template <typename T>
+struct HAS_RFIND<T, std::void_t<decltype(std::declval<const T&>().rfind('\\'))>> : std::true_type {};
+template <typename T, typename = void> struct HAS_FIND_FIRST_OF : std::false_type {};
+template <typename T>
+struct HAS_FIND_FIRST_OF<T, std::void_t<decltype(std::declval<const T&>().find_first_of("\\"))>> : std::true_type {};
+template <typename A, typename B, typename = void> struct JOINS : std::false_type {};
+template <typename A, typename B>
+struct JOINS<A, B, std::void_t<decltype(std::declval<const A&>() + std::declval<const B&>())>> : std::true_type {};
+template <typename A, typename B, typename = void> struct COMPARES : std::false_type {};
+template <typename A, typename B>
+struct COMPARES<A, B, std::void_t<decltype(std::declval<const A&>() == std::declval<const B&>())>> : std::true_type {};
+template <typename A, typename B, typename = void> struct ASSIGNS : std::false_type {};
+template <typename A, typename B>
+struct ASSIGNS<A, B, std::void_t<decltype(std::declval<A&>() = std::declval<const B&>())>> : std::true_type {};
+
+TEST(TextKinds, ManifestTextAndCodePageTextNeverMix) {
+    static_assert(!std::is_constructible_v<ANSI_TEXT, const UTF8_TEXT&>);
+    static_assert(!std::is_constructible_v<UTF8_TEXT, const ANSI_TEXT&>);
+    static_assert(!ASSIGNS<ANSI_TEXT, UTF8_TEXT>::value && !ASSIGNS<UTF8_TEXT, ANSI_TEXT>::value);
+    static_assert(!JOINS<ANSI_TEXT, UTF8_TEXT>::value && !JOINS<UTF8_TEXT, ANSI_TEXT>::value);
+    static_assert(!COMPARES<ANSI_TEXT, UTF8_TEXT>::value && !COMPARES<UTF8_TEXT, ANSI_TEXT>::value);
+    // Each kind with itself and with literals, as paths and targets are built.
+    static_assert(JOINS<ANSI_TEXT, ANSI_TEXT>::value && JOINS<UTF8_TEXT, UTF8_TEXT>::value);
+    static_assert(JOINS<ANSI_TEXT, const char*>::value && COMPARES<UTF8_TEXT, const char*>::value);
+    EXPECT_EQ(UTF8_TEXT("a") + "/" + UTF8_TEXT("b"), "a/b");
+}
+
+TEST(TextKinds, CodePageTextHidesTheByteSearches) {
+    static_assert(!SEARCHES_BYTES<ANSI_TEXT>::value && !HAS_BACK<ANSI_TEXT>::value);
+    static_assert(!HAS_RFIND<ANSI_TEXT>::value && !HAS_FIND_FIRST_OF<ANSI_TEXT>::value);
+    // UTF-8 hides no ASCII byte inside a character: its searches stay.
+    static_assert(SEARCHES_BYTES<UTF8_TEXT>::value && HAS_BACK<UTF8_TEXT>::value);
+    EXPECT_EQ(UTF8_TEXT("d/x").find('/'), 1u);
+}
+
 }  // namespace

@@ -8,12 +8,12 @@ ANSI_TEXT ApplicationDescriptorPath(const ANSI_TEXT& installFolder) {
     return installFolder + "data\\META-INF\\AIR\\application.xml";
 }
 
-ANSI_TEXT ReadApplicationId(XML& xml, const ANSI_TEXT& descriptorPath) {
+UTF8_TEXT ReadApplicationId(XML& xml, const ANSI_TEXT& descriptorPath) {
     if (xml.Load(descriptorPath).status != pugi::status_ok) RaiseXmlError(L_XML_FILE_LOAD_ERROR);
     return xml.GetValue("id");
 }
 
-ID_FAULT ApplicationIdFaultOf(const ANSI_TEXT& id) {
+ID_FAULT ApplicationIdFaultOf(const UTF8_TEXT& id) {
     if (id.empty()) return ID_FAULT::NONE;
     if (ClimbsToAParent(id)) return ID_FAULT::NOT_A_NAME;
     switch (NameFaultOf(id)) {

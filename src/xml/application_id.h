@@ -9,7 +9,7 @@ ANSI_TEXT ApplicationDescriptorPath(const ANSI_TEXT& installFolder);
 
 // Loads the descriptor into xml and gives the text of its first id element (may be
 // empty). A descriptor that does not load raises XML_ERROR "L_XML_FILE_LOAD_ERROR".
-ANSI_TEXT ReadApplicationId(XML& xml, const ANSI_TEXT& descriptorPath);
+UTF8_TEXT ReadApplicationId(XML& xml, const ANSI_TEXT& descriptorPath);
 
 // Why an id may not name a folder of the per-user storage; NONE when it may. It
 // must stay one component below the AppData root, named as it stands: Windows
@@ -23,6 +23,6 @@ enum class ID_FAULT {
     READ_AS_ANOTHER_NAME,   // a trailing dot or blank, a control character, a device's name, dots only
     OUTSIDE_THE_CODE_PAGE,  // no UTF-8, or a character the ANSI code page (not UTF-8) lacks
 };
-ID_FAULT ApplicationIdFaultOf(const ANSI_TEXT& id);
+ID_FAULT ApplicationIdFaultOf(const UTF8_TEXT& id);
 
-inline bool IsUsableApplicationId(const ANSI_TEXT& id) { return ApplicationIdFaultOf(id) == ID_FAULT::NONE; }
+inline bool IsUsableApplicationId(const UTF8_TEXT& id) { return ApplicationIdFaultOf(id) == ID_FAULT::NONE; }

@@ -59,9 +59,9 @@ pugi::xml_node XML::FindNode(const ANSI_TEXT& name) const {
     return document_.find_node(NAME_IS{name});
 }
 
-ANSI_TEXT XML::GetValue(const ANSI_TEXT& name) const {
-    if (!IsLoaded()) return ANSI_TEXT();
-    return ANSI_TEXT(FindNode(name).text().get());
+UTF8_TEXT XML::GetValue(const ANSI_TEXT& name) const {
+    if (!IsLoaded()) return UTF8_TEXT();
+    return UTF8_TEXT(FindNode(name).text().get());
 }
 
 void RaiseXmlError(const char* code) { throw new XML_ERROR(code); }

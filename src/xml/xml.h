@@ -26,8 +26,8 @@ public:
     // The first node of the document, in document order, named exactly name.
     // Only for a loaded document; a null node when none matches.
     pugi::xml_node FindNode(const ANSI_TEXT& name) const;
-    // The text of FindNode(name); empty when there is none or the last load failed.
-    ANSI_TEXT GetValue(const ANSI_TEXT& name) const;
+    // The text of FindNode(name), as pugixml gives it (UTF-8); empty when there is none or the last load failed.
+    UTF8_TEXT GetValue(const ANSI_TEXT& name) const;
 
     bool IsLoaded() const { return result_.status == pugi::status_ok; }
     const pugi::xml_parse_result& Result() const { return result_; }

@@ -102,20 +102,22 @@ void INSTALLED_APP::PlanRestart(int launch) {
 
 void INSTALLED_APP::PlanUpdate(int launch, const std::vector<std::string>& targets) {
     for (const std::string& target : targets) {
-        PlanWrite(launch, StagingFolder() / fs::u8path(std::string(StagedNameOf(target))), "new " + target);
+        PlanWrite(launch, StagingFolder() / fs::u8path(std::string(StagedNameOf(UTF8_TEXT(target)))), "new " + target);
         PlanRead(launch + 1, Data() / target);
     }
     PlanWrite(launch, Manifest(), ManifestOf(targets));
     PlanWrite(launch, RestartMarker(), "1");
 }
 
+void INSTALLED_APP::WritePlan() const { WriteBytes(Data() / "host-plan.txt", plan_); }
+
 DWORD INSTALLED_APP::Run(DWORD* threadId) const {
-    WriteBytes(Data() / "host-plan.txt", plan_);
+    WritePlan();
     return RunProgram(install_ / kLauncherProgram, threadId);
 }
 
 RUNNING_PROGRAM INSTALLED_APP::Start() const {
-    WriteBytes(Data() / "host-plan.txt", plan_);
+    WritePlan();
     return RUNNING_PROGRAM(install_ / kLauncherProgram);
 }
 

@@ -50,6 +50,8 @@ public:
     // the manifest and ask for a restart; the next launch reads each target.
     void PlanUpdate(int launch, const std::vector<std::string>& targets);
 
+    // Writes the plan for the host, as Run and Start do (for a launcher started otherwise).
+    void WritePlan() const;
     // Runs the launcher and gives its exit code; threadId as for RunProgram.
     DWORD Run(DWORD* threadId = nullptr) const;
     // Starts the launcher without waiting for it.

@@ -20,6 +20,9 @@ public:
     // The system's error a move over it fails with: ERROR_ACCESS_DENIED on both
     // builds (natively EPERM, under wine a rename over a file held open).
     static DWORD MoveError();
+    // What the record gives for it once the retries are spent: the probe opens
+    // it (or meets the holder), so it is kept as in use (32), not as the move's error.
+    static DWORD RecordedError() { return ERROR_SHARING_VIOLATION; }
 
 private:
     fs::path path_;

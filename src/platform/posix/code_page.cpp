@@ -46,11 +46,29 @@ bool Convert932(bool toUtf16, const char* in, std::size_t inLength, char* out, s
     return true;
 }
 
+// Code page 932's single bytes that the C library's CP932 lacks and Windows
+// maps one to one: 0x80 to U+0080, 0xA0 and 0xFD to 0xFF to private-use units.
+char16_t Single932(unsigned char byte) {
+    switch (byte) {
+    case 0x80: return 0x0080;
+    case 0xA0: return 0xF8F0;
+    case 0xFD: return 0xF8F1;
+    case 0xFE: return 0xF8F2;
+    case 0xFF: return 0xF8F3;
+    }
+    return 0;
+}
+
 // The character at text[i] of code page 932 in UTF-16, moving i past it; false
 // for bytes that are none (a lead byte at the end, a pair the page lacks).
 bool Decode932(const unsigned char* text, std::size_t length, std::size_t& i, std::u16string& out) {
     if (text[i] < 0x80) {
         out += static_cast<char16_t>(text[i++]);
+        return true;
+    }
+    if (const char16_t single = Single932(text[i])) {
+        out += single;
+        ++i;
         return true;
     }
     const std::size_t bytes = Is932LeadByte(text[i]) && i + 1 < length ? 2 : 1;
@@ -62,34 +80,49 @@ bool Decode932(const unsigned char* text, std::size_t length, std::size_t& i, st
     return known;
 }
 
-// One code point in the single- or double-byte code page; false when it lacks it.
-bool EncodeInCodePage(UINT codePage, char32_t point, std::string& out) {
-    if (point < 0x80) {
-        out += static_cast<char>(point);
+}  // namespace
+
+// One unit in the single- or double-byte code page, exactly: false when the page
+// lacks it, or when its bytes there read back as another character, as the C
+// library's CP932 gives nine characters (U+00A5 as "\\", U+203E as "~", ...).
+bool posix_layer::EncodeInCodePage(UINT codePage, char16_t unit, std::string& out) {
+    if (unit < 0x80) {
+        out += static_cast<char>(unit);
         return true;
     }
     if (codePage == 1252) {
-        if (point >= 0xA0 && point <= 0xFF) {
-            out += static_cast<char>(point);
+        if (unit >= 0xA0 && unit <= 0xFF) {
+            out += static_cast<char>(unit);
             return true;
         }
         for (unsigned byte = 0x80; byte < 0xA0; ++byte) {
-            const char16_t unit = kWindows1252High[byte - 0x80];
-            if (unit == point || (unit == 0 && point == byte)) {
+            const char16_t held = kWindows1252High[byte - 0x80];
+            if (held == unit || (held == 0 && unit == byte)) {
                 out += static_cast<char>(byte);
                 return true;
             }
         }
         return false;
     }
-    if (point > 0xFFFF) return false;  // code page 932 has no character past the BMP
-    const char wide[2] = {static_cast<char>(point & 0xFF), static_cast<char>(point >> 8)};
+    for (unsigned byte = 0x80; byte <= 0xFF; ++byte)
+        if (Single932(static_cast<unsigned char>(byte)) == unit) {
+            out += static_cast<char>(byte);
+            return true;
+        }
+    const char wide[2] = {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
     char bytes[8];
     std::size_t length = sizeof bytes;
     if (!Convert932(false, wide, 2, bytes, length) || length == 0) return false;
+    std::u16string back;
+    std::size_t i = 0;
+    const bool readsBack = Decode932(reinterpret_cast<const unsigned char*>(bytes), length, i, back) && i == length &&
+                           back == std::u16string(1, unit);
+    if (!readsBack) return false;
     out.append(bytes, length);
     return true;
 }
+
+namespace {
 
 void AppendUtf8(std::string& out, char32_t point) {
     if (point < 0x80) {
@@ -150,13 +183,17 @@ void AppendUtf16(std::u16string& out, char32_t point) {
     }
 }
 
+// Windows upper-cases a unit by a one-to-one table: the C library's towupper
+// where its result lower-cases back to the unit, else the unit itself. So "µ",
+// "ı", "ſ", "ς" and 23 more stay as they are (measured against wine on every
+// unit outside the surrogates), where towupper alone gives "Μ", "I", "S", "Σ".
 char16_t Upper(char16_t unit) {
     // The C library's full Unicode tables, whatever the process's own locale.
     static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
     if (unit < 0x80) return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - u'a' + u'A') : unit;
     if (unicode == nullptr || (unit >= 0xD800 && unit <= 0xDFFF)) return unit;
     const wint_t upper = towupper_l(static_cast<wint_t>(unit), unicode);
-    return upper <= 0xFFFF ? static_cast<char16_t>(upper) : unit;
+    return upper <= 0xFFFF && towlower_l(upper, unicode) == unit ? static_cast<char16_t>(upper) : unit;
 }
 
 bool HoldsBytesAbove7F(const std::string& text) {
@@ -205,7 +242,7 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int length, LPW
     return static_cast<int>(out.size());
 }
 
-int WideCharToMultiByte(UINT codePage, DWORD, LPCWCH wide, int wideLength, LPSTR text, int length, LPCSTR defaultChar,
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWCH wide, int wideLength, LPSTR text, int length, LPCSTR defaultChar,
                         LPBOOL usedDefaultChar) {
     codePage = Resolved(codePage);
     if (wide == nullptr || length < 0 || (length > 0 && text == nullptr)) return Fail(ERROR_INVALID_PARAMETER);
@@ -223,9 +260,13 @@ int WideCharToMultiByte(UINT codePage, DWORD, LPCWCH wide, int wideLength, LPSTR
         const bool lone = point >= 0xD800 && point <= 0xDFFF;
         if (codePage == CP_UTF8) {
             AppendUtf8(out, lone ? char32_t{0xFFFD} : point);
-        } else if (lone || !EncodeInCodePage(codePage, point, out)) {
-            out += substitute;
-            defaulted = true;
+        } else {
+            const auto unit = static_cast<char16_t>(point);
+            const bool bestFit = !(flags & WC_NO_BEST_FIT_CHARS);
+            if (lone || !(EncodeInCodePage(codePage, unit, out) || (bestFit && BestFitInCodePage(codePage, unit, out)))) {
+                out += substitute;
+                defaulted = true;
+            }
         }
     }
     if (usedDefaultChar != nullptr) *usedDefaultChar = defaulted ? TRUE : FALSE;
@@ -251,21 +292,37 @@ std::string SystemNameOf(const std::string& text) {
     return utf8;
 }
 
-std::string AnsiNameOf(const std::string& name, bool* held) {
-    if (held != nullptr) *held = true;
-    if (kAnsiCodePage == CP_UTF8 || !HoldsBytesAbove7F(name)) return name;
+namespace {
+
+// The UTF-8 name in the ANSI code page, by WideCharToMultiByte with flags;
+// *defaulted tells whether a character became "?".
+std::string InAnsiCodePage(const std::string& name, DWORD flags, BOOL* defaulted) {
     const int units = MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
     if (units <= 0) return std::string();
     std::u16string wide(static_cast<std::size_t>(units), u'\0');
     MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), reinterpret_cast<LPWSTR>(&wide[0]), units);
-    BOOL defaulted = FALSE;
-    const int bytes = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, reinterpret_cast<LPCWCH>(wide.data()), units, nullptr,
-                                          0, nullptr, &defaulted);
+    const auto* from = reinterpret_cast<LPCWCH>(wide.data());
+    const int bytes = WideCharToMultiByte(CP_ACP, flags, from, units, nullptr, 0, nullptr, defaulted);
     std::string ansi(static_cast<std::size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, reinterpret_cast<LPCWCH>(wide.data()), units, &ansi[0], bytes, nullptr,
-                        &defaulted);
+    WideCharToMultiByte(CP_ACP, flags, from, units, &ansi[0], bytes, nullptr, defaulted);
+    return ansi;
+}
+
+}  // namespace
+
+std::string AnsiNameOf(const std::string& name, bool* held) {
+    if (held != nullptr) *held = true;
+    if (kAnsiCodePage == CP_UTF8 || !HoldsBytesAbove7F(name)) return name;
+    BOOL defaulted = FALSE;
+    std::string ansi = InAnsiCodePage(name, WC_NO_BEST_FIT_CHARS, &defaulted);
     if (held != nullptr) *held = defaulted == FALSE;
     return ansi;
+}
+
+std::string ListedNameOf(const std::string& name) {
+    if (kAnsiCodePage == CP_UTF8 || !HoldsBytesAbove7F(name)) return name;
+    BOOL defaulted = FALSE;
+    return InAnsiCodePage(name, 0, &defaulted);
 }
 
 }  // namespace posix_layer

@@ -482,7 +482,8 @@ DWORD GetFullPathNameA(LPCSTR path, DWORD size, LPSTR full, LPSTR* filePart) {
     std::string result;
     for (const std::string& component : components) result += "\\" + component;
     if (result.empty() || given.back() == '\\') result += '\\';
-    result = AnsiNameOf(WindowsNormalisedPath(result), nullptr);
+    // Given back as the ANSI calls give names: a character the page lacks by its best fit.
+    result = ListedNameOf(WindowsNormalisedPath(result));
     if (full == nullptr || size <= result.size()) return static_cast<DWORD>(result.size() + 1);
     std::memcpy(full, result.c_str(), result.size() + 1);
     if (filePart != nullptr) {

@@ -54,8 +54,9 @@ void Fill(const FIND_HANDLE& find, const std::string& name, LPWIN32_FIND_DATAA d
         data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
         data->nFileSizeLow = static_cast<DWORD>(size);
     }
-    // In the ANSI code page, as Windows lists names: "?" for a character it lacks.
-    std::strncpy(data->cFileName, AnsiNameOf(name, nullptr).c_str(), MAX_PATH - 1);
+    // In the ANSI code page, as Windows lists names: a character it lacks by its
+    // best fit, else "?".
+    std::strncpy(data->cFileName, ListedNameOf(name).c_str(), MAX_PATH - 1);
 }
 
 }  // namespace

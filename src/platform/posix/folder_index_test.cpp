@@ -93,9 +93,14 @@ TEST_F(FolderIndex, AnswersAsAReadingOfTheFolder) {
         {{"a.txt", "A.txt"}, "A.TXT", "A.txt"},  // the first in byte order
         {{"a.txt", "A.txt"}, "a.TXT", "A.txt"},
         {{"\xC3\x89t\xC3\xA9.txt"}, "\xC3\xA9T\xC3\x89.TXT", "\xC3\x89t\xC3\xA9.txt"},  // Été, éTÉ
-        {{"\xC4\xB1.txt"}, "I.TXT", "\xC4\xB1.txt"},  // dotless i upper-cases to I
-        {{"I.txt"}, "\xC4\xB1.txt", "I.txt"},         // and finds I, fewer bytes though it takes
-        {{"\xC5\xBF"}, "S", "\xC5\xBF"},               // long s
+        // Windows upper-cases only where the unit lower-cases back: the dotless i,
+        // the long s and the micro sign stay themselves, and so are other names
+        // than I, S and Μ; the Greek small mu is Μ's own.
+        {{"\xC4\xB1.txt"}, "I.TXT", "I.TXT"},
+        {{"I.txt"}, "\xC4\xB1.txt", "\xC4\xB1.txt"},
+        {{"\xC5\xBF"}, "S", "S"},
+        {{"\xC2\xB5.txt"}, "\xCE\x9C.TXT", "\xCE\x9C.TXT"},
+        {{"\xCE\xBC.txt"}, "\xCE\x9C.TXT", "\xCE\xBC.txt"},
         {{"\xE2\x84\xAA"}, "k", "k"},                  // the Kelvin sign is no k
         {{"\xFF.txt"}, "\xFF.TXT", "\xFF.TXT"},        // bytes that are no UTF-8 equal nothing
         {{"ab", "aB", "Ab", "AB"}, "ab", "ab"},        // the exact name stands
@@ -110,6 +115,37 @@ TEST_F(FolderIndex, AnswersAsAReadingOfTheFolder) {
         EXPECT_EQ(FolderIndexUsage().folders, 1u) << c.wanted;
         EXPECT_EQ(Resolved(temp.Path(), c.wanted), c.found) << c.wanted << ", indexed";
         EXPECT_EQ(FolderIndexUsage().names, Entries(temp.Path())) << c.wanted;
+    }
+}
+
+// The 27 units that the C library's towupper upper-cases and Windows does not
+// (the result does not lower-case back), each beside what towupper gives: read
+// or indexed, a folder holding the unit has no entry for the other name, and a
+// folder holding the other has none for the unit.
+TEST_F(FolderIndex, UnitsWindowsDoesNotUpperCaseAreNamesOfTheirOwn) {
+    const char16_t pairs[][2] = {
+        {0x00B5, 0x039C}, {0x0131, 0x0049}, {0x017F, 0x0053}, {0x01C5, 0x01C4}, {0x01C8, 0x01C7}, {0x01CB, 0x01CA},
+        {0x01F2, 0x01F1}, {0x0345, 0x0399}, {0x03C2, 0x03A3}, {0x03D0, 0x0392}, {0x03D1, 0x0398}, {0x03D5, 0x03A6},
+        {0x03D6, 0x03A0}, {0x03F0, 0x039A}, {0x03F1, 0x03A1}, {0x03F5, 0x0395}, {0x1C80, 0x0412}, {0x1C81, 0x0414},
+        {0x1C82, 0x041E}, {0x1C83, 0x0421}, {0x1C84, 0x0422}, {0x1C85, 0x0422}, {0x1C86, 0x042A}, {0x1C87, 0x0462},
+        {0x1C88, 0xA64A}, {0x1E9B, 0x1E60}, {0x1FBE, 0x0399}};
+    const auto utf8 = [](char16_t unit) {
+        char bytes[8];
+        const int length =
+            WideCharToMultiByte(CP_UTF8, 0, reinterpret_cast<LPCWCH>(&unit), 1, bytes, sizeof bytes, nullptr, nullptr);
+        return "u" + std::string(bytes, static_cast<std::size_t>(length)) + ".txt";
+    };
+    for (const bool unitStands : {true, false}) {
+        TEMP_FOLDER temp;
+        for (const auto& pair : pairs) WriteBytes(temp.Path() / utf8(pair[unitStands ? 0 : 1]), "");
+        posix_layer::ForgetFolderIndexes();
+        for (const bool indexed : {false, true}) {
+            if (indexed) Index(temp.Path());
+            for (const auto& pair : pairs) {
+                const std::string wanted = utf8(pair[unitStands ? 1 : 0]);
+                EXPECT_EQ(Resolved(temp.Path(), wanted), wanted) << std::hex << pair[0] << (indexed ? ", indexed" : ", read");
+            }
+        }
     }
 }
 

@@ -17,34 +17,6 @@ DWORD CopyOut(const std::string& value, LPSTR buffer, DWORD size) {
     return value.size() < size ? static_cast<DWORD>(value.size()) : size;
 }
 
-// What Windows' best-fit table makes of U+0100 to U+017F on code page 1252: a
-// Latin letter with a mark is the letter; "?" for the rest (and for the few the
-// page holds, which never come here).
-const char kLatinExtendedBestFit[] = "AaAaAaCcCcCcCcDd?dEeEeEeEeEeGgGgGgGgHhHhIiIiIiIi"
-                                     "Ii??JjKk?LlLlLlLlLlNnNnNn???OoOoOo??RrRrRrSsSsSs"
-                                     "??TtTtTtUuUuUuUuUuUuWwYy?ZzZz???";
-
-// The path (UTF-8) as a legacy code page gives it: each character the page holds
-// by its bytes there, each it lacks by its best fit.
-std::string AsTheCodePageGivesIt(const std::string& path) {
-    std::string given;
-    for (std::size_t i = 0; i < path.size();) {
-        const unsigned char lead = static_cast<unsigned char>(path[i]);
-        const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        const std::string character = path.substr(i, length);
-        i += length;
-        bool held = false;
-        const std::string ansi = AnsiNameOf(character, &held);
-        WCHAR wide[2] = {};
-        const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, character.data(),
-                                              static_cast<int>(character.size()), wide, 2);
-        if (held && !ansi.empty()) given += ansi;
-        else if (units == 1 && wide[0] >= 0x100 && wide[0] <= 0x17F) given += kLatinExtendedBestFit[wide[0] - 0x100];
-        else given += '?';
-    }
-    return given;
-}
-
 }  // namespace
 
 DWORD GetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size) {
@@ -55,5 +27,7 @@ DWORD GetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size) {
         SetLastError(ERROR_INVALID_NAME);
         return 0;
     }
-    return CopyOut(GetACP() == CP_UTF8 ? launcher : AsTheCodePageGivesIt(launcher), buffer, size);
+    // As Windows gives it on a legacy code page: a character the page lacks by
+    // its best fit, else "?".
+    return CopyOut(ListedNameOf(launcher), buffer, size);
 }

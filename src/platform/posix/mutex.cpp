@@ -1,4 +1,5 @@
 // Named mutexes (see MUTEX_HANDLE in posix_layer.h).
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -49,25 +50,91 @@ std::string FileNameOf(const char* name) {
     return file;
 }
 
+// The error a lock file's open failed with, as Windows answers for the mutex:
+// one this process may not have as asked for is denied; one missing is not
+// found; anything else there (a link, a file that does not open) is no mutex
+// of ours, as when the name is another kind of object's.
+DWORD MutexErrorOf(int error) {
+    switch (error) {
+    case EACCES:
+    case EPERM: return ERROR_ACCESS_DENIED;
+    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    default: return ERROR_INVALID_HANDLE;
+    }
+}
+
+// The lock file's descriptor for a mutex name, opened with flags (O_CREAT or
+// not, for reading or writing), or -1 with the thread's last error set.
+int OpenLockFile(LPCSTR name, int flags) {
+    if (name == nullptr || name[0] == '\0') {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return -1;
+    }
+    const std::string folder = MutexFolder();
+    const std::string file = FileNameOf(name);
+    // No folder of the user's own: no mutex reaches another process.
+    if (folder.empty() || file.size() > 255) {
+        SetLastError(folder.empty() ? ERROR_PATH_NOT_FOUND : ERROR_FILENAME_EXCED_RANGE);
+        return -1;
+    }
+    // Not inherited: a host the launcher starts must not keep its lock alive.
+    const int fd = open((folder + "/" + file).c_str(), flags | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) SetLastError(MutexErrorOf(errno));
+    return fd;
+}
+
 }  // namespace
 
 posix_layer::MUTEX_HANDLE::~MUTEX_HANDLE() { close(fd); }
 
 DWORD posix_layer::MUTEX_HANDLE::Acquire(DWORD milliseconds) {
     const auto tryLock = [this] { return flock(fd, LOCK_EX | LOCK_NB) == 0; };
-    return PollUntil(milliseconds, tryLock) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+    if (!PollUntil(milliseconds, tryLock)) return WAIT_TIMEOUT;
+    held = true;
+    return WAIT_OBJECT_0;
+}
+
+bool posix_layer::MUTEX_HANDLE::Release() {
+    if (!held) return false;
+    held = false;
+    return flock(fd, LOCK_UN) == 0;
 }
 
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES security, BOOL initialOwner, LPCSTR name) {
     TRACED_CALL call("kernel32.CreateMutexA", {TRACED_CALL::Value(security),
                                                TRACED_CALL::Value(static_cast<std::uintptr_t>(initialOwner)),
                                                TRACED_CALL::Text(name)});
-    if (name == nullptr || name[0] == '\0' || initialOwner) return call.Return(HANDLE{nullptr});
-    const std::string folder = MutexFolder();
-    const std::string file = FileNameOf(name);
-    if (folder.empty() || file.size() > 255) return call.Return(HANDLE{nullptr});
-    // Not inherited: a host the launcher starts must not keep its lock alive.
-    const int fd = open((folder + "/" + file).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (initialOwner) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return call.Return(HANDLE{nullptr});
+    }
+    // Full access: the file opens for writing, or the mutex is denied.
+    const int fd = OpenLockFile(name, O_RDWR | O_CREAT);
     if (fd < 0) return call.Return(HANDLE{nullptr});
+    SetLastError(ERROR_SUCCESS);
     return call.Return(static_cast<HANDLE>(static_cast<HANDLE_OBJECT*>(new MUTEX_HANDLE(fd))));
+}
+
+HANDLE OpenMutexA(DWORD access, BOOL inheritHandle, LPCSTR name) {
+    TRACED_CALL call("kernel32.OpenMutexA", {TRACED_CALL::Value(static_cast<std::uintptr_t>(access)),
+                                             TRACED_CALL::Value(static_cast<std::uintptr_t>(inheritHandle)),
+                                             TRACED_CALL::Text(name)});
+    if (inheritHandle || (access & SYNCHRONIZE) == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return call.Return(HANDLE{nullptr});
+    }
+    // Waiting needs a file that opens for reading; any right beyond it, writing.
+    const int fd = OpenLockFile(name, access == SYNCHRONIZE ? O_RDONLY : O_RDWR);
+    if (fd < 0) return call.Return(HANDLE{nullptr});
+    SetLastError(ERROR_SUCCESS);
+    return call.Return(static_cast<HANDLE>(static_cast<HANDLE_OBJECT*>(new MUTEX_HANDLE(fd))));
+}
+
+BOOL ReleaseMutex(HANDLE handle) {
+    TRACED_CALL call("kernel32.ReleaseMutex", {TRACED_CALL::Value(handle)});
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return call.Return(Fail(ERROR_INVALID_HANDLE));
+    auto* mutex = dynamic_cast<MUTEX_HANDLE*>(static_cast<HANDLE_OBJECT*>(handle));
+    if (mutex == nullptr) return call.Return(Fail(ERROR_INVALID_HANDLE));
+    if (!mutex->Release()) return call.Return(Fail(ERROR_NOT_OWNER));
+    return call.Return(BOOL{TRUE});
 }

@@ -31,9 +31,21 @@ std::string ExecutablePath();
 // On a code page other than UTF-8, launcher paths are in the ANSI code page and
 // POSIX names in UTF-8, as Windows keeps names in UTF-16: SystemNameOf gives a
 // launcher text's UTF-8, AnsiNameOf a POSIX name in the code page, a character
-// the page lacks as "?" (*held false then). On UTF-8 both are the text itself.
+// the page lacks as "?" (*held false then). ListedNameOf is the name as
+// Windows' ANSI calls give it back (a listing, the module path): a character
+// the page lacks by its best fit (BestFitInCodePage), else "?". On UTF-8 each
+// is the text itself.
 std::string SystemNameOf(const std::string& text);
 std::string AnsiNameOf(const std::string& name, bool* held);
+std::string ListedNameOf(const std::string& name);
+
+// A UTF-16 unit in the single- or double-byte code page (1252, 932), appended
+// to out: EncodeInCodePage only where the bytes read back as the unit itself,
+// as WC_NO_BEST_FIT_CHARS asks; BestFitInCodePage, for a unit the page lacks,
+// the look-alike Windows' default conversion gives, where the layer's rule
+// knows one (best_fit.cpp). False, out unchanged, otherwise.
+bool EncodeInCodePage(UINT codePage, char16_t unit, std::string& out);
+bool BestFitInCodePage(UINT codePage, char16_t unit, std::string& out);
 
 // What the one lstat of the system path that ToSystemPath gives told, where it
 // made one on that very path: known, and then its status or the errno it failed
@@ -102,7 +114,10 @@ struct MUTEX_HANDLE : HANDLE_OBJECT {
     ~MUTEX_HANDLE() override;
     // WAIT_OBJECT_0 once held, WAIT_TIMEOUT when another process kept it that long.
     DWORD Acquire(DWORD milliseconds);
+    // False when this handle holds no lock.
+    bool Release();
     int fd;
+    bool held = false;
 };
 
 // Waits up to milliseconds (INFINITE: without a limit) for ready() to hold,
