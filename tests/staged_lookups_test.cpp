@@ -11,12 +11,23 @@
 
 namespace {
 
-TEST(StagedLookups, OneListingInPlaceOfALookUpPerStagedFile) {
+// File by file and as one whole update, over new files and files that stand.
+class StagedLookups : public ::testing::TestWithParam<bool> {};
+
+TEST_P(StagedLookups, OneListingInPlaceOfALookUpPerStagedFile) {
+    const bool whole = GetParam();
     INSTALLED_APP app;
     std::vector<std::string> targets;
     for (int i = 0; i < 20; ++i) targets.push_back("f" + std::to_string(i) + ".bin");
+    WriteBytes(app.Data() / targets[0], "standing");
     for (const std::string& target : targets) app.PlanWrite(1, app.StagingFolder() / target, target);
-    app.PlanWrite(1, app.Manifest(), ManifestOf(targets));
+    std::string manifest = ManifestOf(targets);
+    if (whole) {
+        const std::size_t root = manifest.find("<update");
+        ASSERT_NE(root, std::string::npos);
+        manifest.insert(root + 7, " launcher-update=\"whole\"");
+    }
+    app.PlanWrite(1, app.Manifest(), manifest);
     app.PlanWrite(1, app.RestartMarker(), "1");
 
     CALL_TRACE trace({"GetFileAttributesA", "CreateFileA", "FindFirstFileA", "MoveFileExA", "DeleteFileA"});
@@ -40,5 +51,8 @@ TEST(StagedLookups, OneListingInPlaceOfALookUpPerStagedFile) {
     for (const std::string& target : targets)
         EXPECT_EQ(named[target], std::vector<std::string>{"MoveFileExA"}) << target;
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, StagedLookups, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Whole" : "FileByFile"; });
 
 }  // namespace
