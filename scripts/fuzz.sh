@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (fuzz/, the fuzz preset) and runs each over its seed
 # corpus for a bounded time, all at once: scripts/fuzz.sh [seconds per target,
-# default 60]. Each target's output goes to build/fuzz/logs/<target>.log; what
+# default 60]; FUZZ_JOBS caps how many run at once (all four by default). Each target's output goes to build/fuzz/logs/<target>.log; what
 # it ran is printed when it ends, the end of its log when it failed. What a run adds
 # to the corpus stays in build/fuzz/corpus/; an input that fails is written to
 # build/fuzz/artifacts/ and fails the script.
@@ -32,14 +32,18 @@ fuzz() {
     >"$logs/$target.log" 2>&1
 }
 
+targets=(update_step text_ops restart_marker application_id)
+at_once=${FUZZ_JOBS:-${#targets[@]}}
+echo "fuzz: ${targets[*]} (${seconds} s each, $at_once at a time)"
 declare -A running=()
-for target in update_step text_ops restart_marker application_id; do
-  fuzz "$target" &
-  running[$!]=$target
-done
-echo "fuzz: ${running[*]} (${seconds} s each, side by side)"
 status=0
-while [ ${#running[@]} -gt 0 ]; do
+while [ ${#targets[@]} -gt 0 ] || [ ${#running[@]} -gt 0 ]; do
+  if [ ${#targets[@]} -gt 0 ] && [ ${#running[@]} -lt "$at_once" ]; then
+    fuzz "${targets[0]}" &
+    running[$!]=${targets[0]}
+    targets=("${targets[@]:1}")
+    continue
+  fi
   finished=0
   wait -n -p finished "${!running[@]}" && code=0 || code=$?
   target=${running[$finished]}

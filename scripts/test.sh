@@ -6,14 +6,29 @@
 # run side by side. Each part writes to its own log in build/logs/; its
 # summary is printed when it ends, its whole log when it failed. The exit
 # status is 1 when any part failed.
+#   scripts/test.sh [--jobs N] [--plan]
+# --jobs N (or LAUNCHER_TEST_JOBS=N): take at most N cores, on a shared
+# machine; by default every core. --plan: print the jobs it would run and stop.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-export LAUNCHER_SETUP_DONE=1
-
-logs=build/logs
-mkdir -p "$logs"
-rm -f "$logs"/*.log
+cap=${LAUNCHER_TEST_JOBS-} plan_only=""
+capped=${LAUNCHER_TEST_JOBS+yes}
+while [ $# -gt 0 ]; do
+  case $1 in
+    --jobs) cap=${2:-} capped=yes; shift $(($# > 1 ? 2 : 1)) ;;
+    --jobs=*) cap=${1#--jobs=} capped=yes; shift ;;
+    --plan) plan_only=1; shift ;;
+    *) echo "usage: scripts/test.sh [--jobs N] [--plan]  (not understood: $1)" >&2; exit 2 ;;
+  esac
+done
+if [ -n "$capped" ] && ! [[ $cap =~ ^[1-9][0-9]*$ ]]; then
+  echo "scripts/test.sh: --jobs (or LAUNCHER_TEST_JOBS) takes a number of cores, 1 or more, not '$cap'" >&2
+  exit 2
+fi
+if [ -z "$plan_only" ]; then
+  bash scripts/setup.sh
+  export LAUNCHER_SETUP_DONE=1
+fi
 
 # The compilers share the cores by what each build costs and by how long the
 # tests wait for it (in compiler time the build under the sanitizers costs about
@@ -21,19 +36,34 @@ rm -f "$logs"/*.log
 # targets a fifth of it), and the memory: a compiler under the sanitizers takes
 # up to 750 MB here, so each job is given 1 GB. With fewer than four jobs
 # (cores or memory), the builds run one after another, each with all of them.
+# A cap is a bound: the builds' shares are rounded down (each at least one),
+# so that together they take no more than it.
 cores=$(nproc)
+if [ -n "$cap" ] && [ "$cap" -lt "$cores" ]; then cores=$cap; fi
 memory_jobs=$(awk '/^MemAvailable:/ { print int($2 / 1048576) }' /proc/meminfo)
 [ "$memory_jobs" -ge 1 ] || memory_jobs=1
 jobs=$((cores < memory_jobs ? cores : memory_jobs))
 declare -A weight=([native]=2 [native-asan]=5 [windows]=4 [fuzz]=1) build_jobs=()
 for preset in "${!weight[@]}"; do
-  if [ "$jobs" -ge 4 ]; then build_jobs[$preset]=$(((jobs * weight[$preset] + 11) / 12)); else build_jobs[$preset]=$jobs; fi
+  if [ "$jobs" -lt 4 ]; then build_jobs[$preset]=$jobs
+  elif [ -n "$cap" ]; then build_jobs[$preset]=$(((jobs * weight[$preset]) / 12)); [ "${build_jobs[$preset]}" -ge 1 ] || build_jobs[$preset]=1
+  else build_jobs[$preset]=$(((jobs * weight[$preset] + 11) / 12)); fi
 done
 # Most tests wait on the programs they start more than they compute; a third
 # of the cores for each suite keeps all of them busy.
 test_jobs=$(((cores + 2) / 3))
-echo "test: $cores cores, $memory_jobs GB free: builds at -j${build_jobs[native]} (native)," \
-  "-j${build_jobs[native-asan]} (native-asan), -j${build_jobs[windows]} (windows), -j${build_jobs[fuzz]} (fuzz); tests at -j$test_jobs"
+# The four fuzz targets run side by side; under a cap, a third of it at a time
+# (each target keeps a core busy for its minute).
+FUZZ_JOBS=4
+if [ -n "$cap" ] && [ "$test_jobs" -lt 4 ]; then FUZZ_JOBS=$test_jobs; fi
+export FUZZ_JOBS
+echo "test: $cores cores${cap:+ (capped at $cap)}, $memory_jobs GB free: builds at -j${build_jobs[native]} (native)," \
+  "-j${build_jobs[native-asan]} (native-asan), -j${build_jobs[windows]} (windows), -j${build_jobs[fuzz]} (fuzz)" \
+  "$([ "$jobs" -ge 4 ] && echo "at once" || echo "one after another"); tests at -j$test_jobs; fuzz targets $FUZZ_JOBS at a time"
+[ -z "$plan_only" ] || exit 0
+logs=build/logs
+mkdir -p "$logs"
+rm -f "$logs"/*.log
 
 # step NAME COMMAND...: runs one step of a part into the part's log, timed.
 step() {

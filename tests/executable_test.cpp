@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 #include "support/test_support.h"
 
@@ -23,6 +24,10 @@ public:
         sections_ = optional_ + U16(header_ + 20);
     }
     std::uint16_t Subsystem() const { return U16(optional_ + 68); }
+    // The address and size of a data directory entry (13: the delay-load imports).
+    std::pair<std::uint32_t, std::uint32_t> DirectoryEntry(int index) const {
+        return {Directory(index), U32(optional_ + 116 + 8 * index)};
+    }
     std::uint32_t SymbolCount() const { return U32(header_ + 16); }
 
     // The DLLs loaded with the image.
@@ -127,6 +132,16 @@ TEST_F(LauncherExecutable, ImportsOnlySystemLibraries) {
     const std::set<std::string> named = image.NamedDlls();
     for (const std::string& dll : named) EXPECT_EQ(system.count(dll), 1u) << dll << " is not a system DLL";
     for (const char* dll : {"USER32.DLL", "GDI32.DLL"}) EXPECT_EQ(named.count(dll), 1u) << dll;
+}
+
+// GNU ld links the delay-load tables but leaves the header's delay-import
+// directory entry empty, as the README says (a dependency scanner that reads
+// only that entry lists KERNEL32 and msvcrt); the loader never reads it.
+TEST_F(LauncherExecutable, LeavesTheDelayImportDirectoryEntryEmptyAsTheReadmeSays) {
+    const PE_IMAGE image(bytes_);
+    EXPECT_EQ(image.DirectoryEntry(13), (std::pair<std::uint32_t, std::uint32_t>{0, 0}))
+        << "the delay-import directory is filled now: say so in the README's \"Your own launcher\"";
+    EXPECT_NE(image.DirectoryEntry(1).first, 0u);  // the ordinary imports' entry, as a check of the reading
 }
 
 TEST_F(LauncherExecutable, IsAStrippedGuiProgramWithinItsBudget) {

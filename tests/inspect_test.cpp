@@ -248,8 +248,12 @@ TEST_F(Inspect, SaysWhenTheDescriptorDoesNotLoad) {
     app_.WriteDescriptor("<application><id>broken");
     const JSON json = RunJson();
     EXPECT_EQ(json["descriptorLoads"], false);
+    // Where the parser stops and what it found there, as for the manifest.
+    EXPECT_EQ(json["descriptorReason"], "the parser stops 22 bytes in: Start-end tags mismatch");
     EXPECT_FALSE(json.contains("entries"));
-    EXPECT_NE(Run(false).out.find("Corrupt application."), std::string::npos);
+    EXPECT_NE(Run(false).out.find("descriptor: does not load (the parser stops 22 bytes in: Start-end tags mismatch): "
+                                  "the launcher shows \"Corrupt application.\""),
+              std::string::npos);
 }
 
 TEST_F(Inspect, SaysWhenTheManifestDoesNotLoadOrLiesBehindALink) {
@@ -792,6 +796,8 @@ TEST(InspectRefuses, AnInstallThatIsNotAFolderAndUnknownWords) {
         {{"make-update", "a", "b"}, "make-update needs three folders, OLD, NEW and OUT; 2 given"},
         {{"make-update", "a", "b", "c", "d"}, "not understood: d"},
         {{"make-update", "--force", "a", "b", "c"}, "not understood: --force"},
+        {{"make-update", "a", "--quiet", "b", "c", "--json"}, "--quiet and --json together: --json already writes no line per file; give one"},
+        {{"make-update", "--per-file", "a", "b"}, "make-update needs three folders, OLD, NEW and OUT; 2 given"},
         {{"unpack"}, "not understood: unpack"},
         {{"--help", "me"}, "not understood: me"},
     };
@@ -831,15 +837,15 @@ TEST(ToolHelp, PrintsTheUsageOnStandardOutput) {
         std::vector<std::string> words;
         const char* begins;
     } const cases[] = {
-        {{"--help"}, "usage: launcher-tool make-update OLD NEW OUT\n       launcher-tool inspect"},
-        {{"-h"}, "usage: launcher-tool make-update OLD NEW OUT\n       launcher-tool inspect"},
+        {{"--help"}, "usage: launcher-tool make-update OLD NEW OUT [--per-file] [--keep-removed] [--quiet | --json]\n       launcher-tool inspect"},
+        {{"-h"}, "usage: launcher-tool make-update OLD NEW OUT [--per-file] [--keep-removed] [--quiet | --json]\n       launcher-tool inspect"},
         {{"inspect", "--help"}, "usage: launcher-tool inspect INSTALL [--appdata DIR] [--json]\n"},
         {{"inspect", "somewhere", "-h"}, "usage: launcher-tool inspect INSTALL"},
-        {{"make-update", "-h"}, "usage: launcher-tool make-update OLD NEW OUT\n  OLD, NEW: the data folders"},
-        {{"make-update", "a", "b", "c", "--help"}, "usage: launcher-tool make-update OLD NEW OUT\n  OLD"},
-        {{"help"}, "usage: launcher-tool make-update OLD NEW OUT\n       launcher-tool inspect"},
+        {{"make-update", "-h"}, "usage: launcher-tool make-update OLD NEW OUT [--per-file] [--keep-removed] [--quiet | --json]\n  OLD, NEW: the data folders"},
+        {{"make-update", "a", "b", "c", "--help"}, "usage: launcher-tool make-update OLD NEW OUT [--per-file] [--keep-removed] [--quiet | --json]\n  OLD"},
+        {{"help"}, "usage: launcher-tool make-update OLD NEW OUT [--per-file] [--keep-removed] [--quiet | --json]\n       launcher-tool inspect"},
         {{"help", "inspect"}, "usage: launcher-tool inspect INSTALL [--appdata DIR] [--json]\n  INSTALL"},
-        {{"help", "make-update"}, "usage: launcher-tool make-update OLD NEW OUT\n  OLD, NEW: the data folders"},
+        {{"help", "make-update"}, "usage: launcher-tool make-update OLD NEW OUT [--per-file] [--keep-removed] [--quiet | --json]\n  OLD, NEW: the data folders"},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.words.back());

@@ -31,6 +31,26 @@ void WriteRelease(const fs::path& data, const std::string& version = "") {
                    "</application>");
 }
 
+// text as a JSON string, for the paths and names of these tests.
+std::string JsonOf(const std::string& text) {
+    std::string json = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') json += '\\';
+        json += c;
+    }
+    return json + "\"";
+}
+
+// The manifest make-update writes: whole unless perFile, the files, then the removals.
+std::string MadeManifest(const std::vector<std::string>& files, const std::vector<std::string>& removals = {},
+                         bool perFile = false) {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+    xml += perFile ? "<update>\n" : "<update launcher-update=\"whole\">\n";
+    for (const std::string& target : files) xml += "  <file target=\"" + target + "\"/>\n";
+    for (const std::string& target : removals) xml += "  <remove target=\"" + target + "\"/>\n";
+    return xml + "</update>\n";
+}
+
 // Two releases' data folders, the same host and descriptor in each, and an
 // output folder, side by side.
 class MakeUpdate : public ::testing::Test {
@@ -43,8 +63,10 @@ public:
         WriteRelease(Old());
         WriteRelease(New());
     }
-    TOOL_RUN Make() const {
-        return RunTool({"make-update", ToolArgument(Old()), ToolArgument(New()), ToolArgument(Out())});
+    TOOL_RUN Make(const std::vector<std::string>& options = {}) const {
+        std::vector<std::string> words = {"make-update", ToolArgument(Old()), ToolArgument(New()), ToolArgument(Out())};
+        words.insert(words.end(), options.begin(), options.end());
+        return RunTool(words);
     }
 
     TEMP_FOLDER temp_;
@@ -68,7 +90,7 @@ TEST_F(MakeUpdate, StagesWhatIsNewOrChangedByContentListedInSortedOrder) {
 
     EXPECT_EQ(run.exitCode, 0u) << run.err;
     const TREE expected = {
-        {"config.xml", ManifestOf({"a b.txt", "a.txt", "a/z.txt", "img/a.png", "version.txt"})},
+        {"config.xml", MadeManifest({"a b.txt", "a.txt", "a/z.txt", "img/a.png", "version.txt"})},
         {"a b.txt", "a b"},
         {"a.txt", "a"},
         {"a$z.txt", "z"},
@@ -79,17 +101,173 @@ TEST_F(MakeUpdate, StagesWhatIsNewOrChangedByContentListedInSortedOrder) {
     EXPECT_EQ(run.err, "");
 }
 
-TEST_F(MakeUpdate, WarnsOfFilesGoneFromNewAndStagesTheRest) {
+// What OLD has and NEW lacks is removed: each file, then each folder NEW lacks
+// after all it holds, deepest first, every removal after the files; a folder
+// NEW still has stays, and so does an OLD file NEW has in another case.
+// --keep-removed writes no removal and warns of each file instead; --per-file
+// leaves the whole-update attribute out.
+TEST_F(MakeUpdate, RemovesWhatNewLacksAfterTheFilesEachFolderAfterWhatItHolds) {
     WriteBytes(Old() / "welcome.txt", "hello");
-    WriteBytes(Old() / "old" / "gone.txt", "gone");
+    WriteBytes(Old() / "plugins" / "old.dll", "a");
+    WriteBytes(Old() / "plugins" / "old" / "x.dll", "b");
+    WriteBytes(Old() / "plugins" / "old" / "deep" / "y.dll", "c");
+    WriteBytes(Old() / "plugins" / "kept" / "k.dll", "k");
+    WriteBytes(Old() / "Help" / "a.txt", "a");
+    fs::create_directories(Old() / "empty");
+    WriteBytes(New() / "plugins" / "kept" / "k.dll", "k2");
+    WriteBytes(New() / "help" / "a.txt", "a");
     WriteBytes(New() / "version.txt", "2.0");
+    const std::vector<std::string> removals = {"empty/", "plugins/old.dll", "plugins/old/deep/y.dll", "plugins/old/deep/",
+                                               "plugins/old/x.dll", "plugins/old/", "welcome.txt"};
+    const std::vector<std::string> files = {"plugins/kept/k.dll", "version.txt"};
+    struct CASE {
+        std::vector<std::string> options;
+        std::string manifest;
+        bool warnsOfEachFile;
+    } const cases[] = {
+        {{}, MadeManifest(files, removals), false},
+        {{"--per-file"}, MadeManifest(files, removals, true), false},
+        {{"--keep-removed"}, MadeManifest(files), true},
+        {{"--keep-removed", "--per-file"}, MadeManifest(files, {}, true), true},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.options.empty() ? "no option" : c.options[0] + (c.options.size() > 1 ? " " + c.options[1] : ""));
+        RemoveTreeForcibly(Out());
+
+        const TOOL_RUN run = Make(c.options);
+
+        ASSERT_EQ(run.exitCode, 0u) << run.err;
+        EXPECT_EQ(ReadBytes(Out() / "config.xml"), c.manifest);
+        for (const char* file : {"plugins/old.dll", "plugins/old/x.dll", "plugins/old/deep/y.dll", "welcome.txt"})
+            EXPECT_EQ(run.err.find(std::string("warning: ") + file +
+                                   " is in OLD but not in NEW; with --keep-removed the update cannot remove it, so it stays") !=
+                          std::string::npos,
+                      c.warnsOfEachFile)
+                << run.err;
+        EXPECT_EQ(run.err.find("Help/a.txt is in OLD but not in NEW"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out.find("removes plugins/old/\n") != std::string::npos, !c.warnsOfEachFile) << run.out;
+    }
+}
+
+// An update that only removes still lists its removals, under a root element
+// the launcher finds them in, as siblings.
+TEST_F(MakeUpdate, AnUpdateThatOnlyRemovesStillListsItsRemovals) {
+    WriteBytes(Old() / "gone" / "old.txt", "old");
 
     const TOOL_RUN run = Make();
 
-    EXPECT_EQ(run.exitCode, 0u) << run.err;
-    EXPECT_NE(run.err.find("warning: old/gone.txt is in OLD but not in NEW"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("warning: welcome.txt is in OLD but not in NEW"), std::string::npos) << run.err;
-    EXPECT_EQ(ReadBytes(Out() / "config.xml"), ManifestOf({"version.txt"}));
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    EXPECT_EQ(TreeOf(Out()), (TREE{{"config.xml", MadeManifest({}, {"gone/old.txt", "gone/"})}}));
+    EXPECT_EQ(run.err.find("nothing changed"), std::string::npos) << run.err;
+    XML manifest;
+    ASSERT_EQ(manifest.Load(LauncherPath(Out() / "config.xml")).status, pugi::status_ok);
+    const pugi::xml_node first = manifest.FindNode("remove");
+    ASSERT_TRUE(first);
+    EXPECT_STREQ(first.attribute("target").value(), "gone/old.txt");
+    EXPECT_STREQ(first.next_sibling().name(), "remove");
+    EXPECT_STREQ(first.next_sibling().attribute("target").value(), "gone/");
+    EXPECT_STREQ(first.parent().attribute("launcher-update").value(), "whole");
+}
+
+// A removal the launcher would refuse, judged by its own rules over OLD (a name
+// Windows reads two ways, a link, a file with other names, its own folder), is
+// never written: a warning names it and the launcher's word, it stays, and so
+// does every folder of its way. Natively only: wine can make neither such names
+// nor links.
+TEST_F(MakeUpdate, WritesNoRemovalTheLauncherWouldRefuse) {
+    if (kOnWindows) GTEST_SKIP() << "wine makes neither links nor names Windows reads two ways";
+    struct CASE {
+        const char* name;
+        std::function<void(MakeUpdate&)> arrange;
+        const char* says;
+    } const cases[] = {
+        {"a trailing dot", [](MakeUpdate& t) { WriteBytes(t.Old() / "plugins" / "old.", "x"); },
+         "plugins/old. is in OLD but not in NEW, and the launcher would refuse to remove it (ambiguous-folder-name: "},
+        {"a folder with a trailing blank", [](MakeUpdate& t) { WriteBytes(t.Old() / "plugins" / "img " / "a.png", "x"); },
+         "plugins/img /a.png is in OLD but not in NEW, and the launcher would refuse to remove it (ambiguous-folder-name: "},
+        {"a device's name", [](MakeUpdate& t) { WriteBytes(t.Old() / "plugins" / "nul.txt", "x"); },
+         "plugins/nul.txt is in OLD but not in NEW, and the launcher would refuse to remove it (ambiguous-folder-name: "},
+        {"a link", [](MakeUpdate& t) {
+             fs::create_directories(t.temp_.Path() / "elsewhere");
+             WriteBytes(t.temp_.Path() / "elsewhere" / "keep.txt", "outside");
+             fs::create_directory_symlink(t.temp_.Path() / "elsewhere", t.Old() / "plugins" / "linked");
+         },
+         "plugins/linked is in OLD but not in NEW, and the launcher would refuse to remove it (link-on-the-way: "},
+        {"a file with another name outside", [](MakeUpdate& t) {
+             WriteBytes(t.temp_.Path() / "outside.txt", "outside");
+             fs::create_hard_link(t.temp_.Path() / "outside.txt", t.Old() / "plugins" / "linked.txt");
+         },
+         "plugins/linked.txt is in OLD but not in NEW, and the launcher would refuse to remove it (has-other-names: "},
+        {"the folder a whole update sets files aside in", [](MakeUpdate& t) { WriteBytes(t.Old() / "~launcher-aside" / "1.old", "x"); },
+         "~launcher-aside/1.old is in OLD but not in NEW, and the launcher would refuse to remove it (launcher-own-name: "},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveTreeForcibly(Old());
+        RemoveTreeForcibly(Out());
+        fs::remove(temp_.Path() / "outside.txt");
+        WriteRelease(Old());
+        WriteBytes(Old() / "plugins" / "gone.dll", "x");
+        c.arrange(*this);
+
+        const TOOL_RUN run = Make();
+
+        ASSERT_EQ(run.exitCode, 0u) << run.err;
+        EXPECT_NE(run.err.find(std::string("warning: ") + c.says), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("), so no removal is written and it stays; remove it by other means"), std::string::npos)
+            << run.err;
+        // The plain file beside it goes; its folder, which cannot empty, stays.
+        const bool ownFolder = std::string(c.says).rfind("~launcher-aside", 0) == 0;
+        EXPECT_EQ(ReadBytes(Out() / "config.xml"),
+                  MadeManifest({}, ownFolder ? std::vector<std::string>{"plugins/gone.dll", "plugins/"}
+                                             : std::vector<std::string>{"plugins/gone.dll"}));
+        if (fs::exists(temp_.Path() / "elsewhere")) EXPECT_EQ(ReadBytes(temp_.Path() / "elsewhere" / "keep.txt"), "outside");
+    }
+}
+
+// --json: what is staged, what is removed and every warning with its name, as
+// one document; a refusal gives the refusals and nothing staged. --quiet: the
+// summary alone.
+TEST_F(MakeUpdate, JsonGivesWhatIsStagedRemovedAndEveryWarningByNameAndQuietOnlyTheSummary) {
+    WriteRelease(Old(), "2.0");
+    WriteRelease(New(), "1.0");
+    WriteBytes(Old() / "gone.txt", "old");
+    WriteBytes(Old() / "help" / "readme.txt", "old");
+    WriteBytes(New() / "help" / "ReadMe.txt", "new");
+
+    const TOOL_RUN run = Make({"--json"});
+
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    EXPECT_EQ(run.out,
+              "{\n  \"result\": \"written\",\n  \"out\": " + JsonOf(ToolArgument(Out())) + ",\n  \"mode\": \"whole\",\n"
+              "  \"staged\": [\n    {\"target\": \"META-INF/AIR/application.xml\", \"stagedName\": \"META-INF$AIR$application.xml\"},\n"
+              "    {\"target\": \"help/ReadMe.txt\", \"stagedName\": \"help$ReadMe.txt\"}],\n"
+              "  \"removed\": [\n    \"gone.txt\"],\n"
+              "  \"warnings\": [\n    {\"name\": \"case-only-rename\", \"text\": \"help/ReadMe.txt is help/readme.txt in OLD, in "
+              "another case: the update replaces that file's content, and the file keeps its name as OLD has it, "
+              "help/readme.txt\"},\n"
+              "    {\"name\": \"version-not-above\", \"text\": \"NEW's versionNumber 1.0 is not above OLD's 2.0: check that "
+              "OLD and NEW are given in that order\"}],\n"
+              "  \"refusals\": []\n}\n");
+    // The warnings stay on standard error as well.
+    EXPECT_NE(run.err.find("warning: NEW's versionNumber 1.0 is not above OLD's 2.0"), std::string::npos) << run.err;
+
+    RemoveTreeForcibly(Out());
+    const TOOL_RUN quiet = Make({"--quiet", "--per-file"});
+    ASSERT_EQ(quiet.exitCode, 0u) << quiet.err;
+    EXPECT_EQ(quiet.out, "2 file(s) staged in " + ToolArgument(Out()) +
+                             " and 1 removal(s), listed in config.xml: applied file by file (--per-file)\n");
+
+    RemoveTreeForcibly(Out());
+    fs::remove(New() / "data.run");
+    const TOOL_RUN refused = Make({"--json"});
+    EXPECT_EQ(refused.exitCode, 1u);
+    EXPECT_NE(refused.out.find("\"result\": \"refused\""), std::string::npos) << refused.out;
+    EXPECT_NE(refused.out.find("\"staged\": [],\n  \"removed\": [],\n  \"warnings\": [],\n  \"refusals\": [\n    \"NEW has "
+                               "no data.run, the runtime host the launcher starts"),
+              std::string::npos)
+        << refused.out;
+    EXPECT_FALSE(fs::exists(Out()));
 }
 
 // OUT given where a release is: the refusal says the order the folders go in,
@@ -243,6 +421,9 @@ TEST_F(MakeUpdate, RefusesWritingNothing) {
              WriteBytes(t.New() / "a.txt ", "2");
          },
          "a.txt : staged as a.txt , which Windows reads as the name of a.txt as well"},
+        {"a target in the folder a whole update sets files aside in", false,
+         [](MakeUpdate& t) { WriteBytes(t.New() / "~Launcher-Aside" / "x", "x"); },
+         "~Launcher-Aside/x: the launcher would skip it (launcher-own-name: "},
         {"a target staged as the manifest", false,
          [](MakeUpdate& t) { WriteBytes(t.New() / "config.xml", "<settings/>"); },
          "config.xml: staged as config.xml, which Windows reads as the name of the manifest as well"},
@@ -252,6 +433,15 @@ TEST_F(MakeUpdate, RefusesWritingNothing) {
         {"a staged name longer than Windows allows", false,
          [](MakeUpdate& t) { WriteBytes(t.New() / std::string(200, 'a') / std::string(60, 'b'), "x"); },
          "is 261 characters (UTF-16 units) long, and Windows allows 255 in a name; shorten its path"},
+        // 161 UTF-16 units, which Windows takes, in 481 bytes, which Linux's 255 a name do not.
+        {"a staged name longer than OUT's file system takes", true,
+         [](MakeUpdate& t) {
+             std::string folder;
+             for (int i = 0; i < 80; ++i) folder += "\xE8\xA1\xA8";  // 表
+             WriteBytes(t.New() / fs::u8path(folder) / fs::u8path(folder), "x");
+         },
+         "its staged name is 481 bytes long, and the file system OUT is on allows 255 bytes in a name (Windows allows it, "
+         "counting 161 UTF-16 units): write OUT on a file system that takes it, or shorten its path"},
         // Astral characters take two UTF-16 units each: 120 of them, three "$" and 13 letters are 256.
         // Under wine the ANSI calls read no such path: natively only.
         {"a staged name of astral characters one unit too long", true,
@@ -299,7 +489,7 @@ TEST_F(MakeUpdate, RefusesWritingNothing) {
          "NEW has no META-INF/AIR/application.xml, the application descriptor"},
         {"a NEW whose descriptor does not load", false,
          [](MakeUpdate& t) { WriteBytes(t.New() / "META-INF" / "AIR" / "application.xml", "<application><id>"); },
-         "NEW's META-INF/AIR/application.xml does not load as XML"},
+         "NEW's META-INF/AIR/application.xml does not load as XML (the parser stops 16 bytes in: Start-end tags mismatch)"},
         {"an OUT inside NEW", false, [](MakeUpdate& t) { t.out_ = t.New() / "staged"; },
          "OUT lies inside NEW, so the staged files would become part of it"},
         {"an OUT inside OLD, named with another case", false,
@@ -409,7 +599,7 @@ TEST_F(MakeUpdate, WarnsWhenTheVersionDoesNotRiseOrNothingChanged) {
     const TOOL_RUN same = Make();
     EXPECT_EQ(same.exitCode, 0u) << same.err;
     EXPECT_NE(same.err.find("warning: nothing changed between OLD and NEW"), std::string::npos) << same.err;
-    EXPECT_EQ(ReadBytes(Out() / "config.xml"), ManifestOf({}));
+    EXPECT_EQ(ReadBytes(Out() / "config.xml"), MadeManifest({}));
 }
 
 // The staging folder's own path comes before a staged name: past 259 characters
@@ -458,6 +648,27 @@ TEST_F(MakeUpdate, ACopyThatFailsLeavesOutAsItWas) {
         }
         MakeReadOnly(New() / "a.txt", false);
     }
+}
+
+// A staged name Windows takes (161 UTF-16 units) that OUT's file system does not
+// (481 bytes, against Linux's 255 a name): natively refused before anything is
+// written; under wine, whose Windows calls cannot tell, the copy that fails says why.
+TEST_F(MakeUpdate, ANameLongerThanOutsFileSystemTakesSaysWhy) {
+    std::string folder;
+    for (int i = 0; i < 80; ++i) folder += "\xE8\xA1\xA8";  // 表
+    WriteBytes(New() / fs::u8path(folder) / fs::u8path(folder), "x");
+    WriteBytes(New() / "a.txt", "copied first");
+
+    const TOOL_RUN run = Make();
+
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_NE(run.err.find(kOnWindows ? "its staged name is 481 bytes long, and a file system that counts a name in bytes "
+                                        "(Linux's, under wine) takes 255: write OUT on one that takes it, or shorten its path"
+                                      : "refused: " + folder + "/" + folder +
+                                            ": its staged name is 481 bytes long, and the file system OUT is on allows 255"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(fs::exists(Out()));
 }
 
 // A manifest the launcher would not load is never written. Names of markup
@@ -511,7 +722,7 @@ TEST_F(MakeUpdate, RefusesATreeDeeperThanTheSystemAddresses) {
 }
 
 // What make-update writes is what the launcher applies: after one start the
-// install's data holds NEW's files (and OLD's files NEW lacks).
+// install's data holds NEW's files (and, with --keep-removed, OLD's files NEW lacks).
 TEST(MakeUpdateRoundTrip, TheLauncherAppliesTheMadeUpdate) {
     INSTALLED_APP app;
     TEMP_FOLDER releases;
@@ -524,7 +735,7 @@ TEST(MakeUpdateRoundTrip, TheLauncherAppliesTheMadeUpdate) {
     const TREE before = TreeOf(app.Data());
 
     const TOOL_RUN run = RunTool({"make-update", ToolArgument(app.Data()), ToolArgument(next),
-                                  ToolArgument(app.StagingFolder())});
+                                  ToolArgument(app.StagingFolder()), "--keep-removed"});
     ASSERT_EQ(run.exitCode, 0u) << run.err;
     EXPECT_EQ(app.Run(), 0u);
 
@@ -533,6 +744,34 @@ TEST(MakeUpdateRoundTrip, TheLauncherAppliesTheMadeUpdate) {
     expected["extras"] = "<folder>";
     expected["extras/deep"] = "<folder>";
     expected["extras/deep/notes.txt"] = "notes";
+    EXPECT_EQ(TreeOf(app.Data(), {app.Data() / "host-log.txt", app.Data() / "host-plan.txt"}), expected);
+    EXPECT_FALSE(fs::exists(app.StagingFolder()));
+}
+
+// By default the update is whole and removes what NEW lacks: after one start
+// the install's data is NEW's, the files and folders OLD alone had gone.
+TEST(MakeUpdateRoundTrip, TheLauncherRemovesWhatNewLacksInOneWholeStep) {
+    INSTALLED_APP app;
+    TEMP_FOLDER releases;
+    const fs::path next = releases.Path() / "new";
+    fs::copy(app.Data(), next, fs::copy_options::recursive);
+    WriteBytes(app.Data() / "version.txt", "1.0");
+    WriteBytes(app.Data() / "welcome.txt", "welcome");
+    WriteBytes(app.Data() / "plugins" / "old" / "x.dll", "old plug-in");
+    WriteBytes(app.Data() / "plugins" / "kept.dll", "kept");
+    WriteBytes(next / "version.txt", "2.0");
+    WriteBytes(next / "plugins" / "kept.dll", "kept");
+    TREE expected = TreeOf(app.Data());
+    expected["version.txt"] = "2.0";
+    for (const char* gone : {"welcome.txt", "plugins/old", "plugins/old/x.dll"}) expected.erase(gone);
+
+    const TOOL_RUN run = RunTool({"make-update", ToolArgument(app.Data()), ToolArgument(next),
+                                  ToolArgument(app.StagingFolder())});
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    ASSERT_NE(ReadBytes(app.StagingFolder() / "config.xml").value_or("").find("<remove target=\"plugins/old/\"/>"),
+              std::string::npos);
+    EXPECT_EQ(app.Run(), 0u);
+
     EXPECT_EQ(TreeOf(app.Data(), {app.Data() / "host-log.txt", app.Data() / "host-plan.txt"}), expected);
     EXPECT_FALSE(fs::exists(app.StagingFolder()));
 }
@@ -565,7 +804,7 @@ TEST_P(MakeUpdateOnCodePage, ReadsNamesInTheCodePageAndListsThemInUtf8) {
         }
         std::string staged = target;
         std::replace(staged.begin(), staged.end(), '/', '$');
-        EXPECT_EQ(TreeOf(temp.Path() / "out"), (TREE{{staged, "new"}, {"config.xml", ManifestOf({target})}}));
+        EXPECT_EQ(TreeOf(temp.Path() / "out"), (TREE{{staged, "new"}, {"config.xml", MadeManifest({target})}}));
     }
 }
 

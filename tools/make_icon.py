@@ -1,8 +1,21 @@
 #!/usr/bin/env python3
-"""Draws the launcher's default icon (a blue rounded square with a white
-"start" triangle) at 16, 32 and 48 pixels and writes it as one .ico file."""
+"""Writes an .ico file for LAUNCHER_ICON.
+
+    make_icon.py OUT.ico                  the launcher's default icon (a blue rounded
+                                          square with a white "start" triangle) at
+                                          16, 32 and 48 pixels
+    make_icon.py OUT.ico A.png [B.png...] the application's own images, one icon
+                                          image each (at most 256 pixels a side),
+                                          kept as PNG inside the .ico, as Windows
+                                          Vista and later read it
+
+Give one image per size Windows shows (16, 32, 48 and 256 pixels cover the
+shell's views). Exit 1, writing nothing, when an image is no PNG, is larger than
+256 pixels, or two have one size."""
 import struct
 import sys
+
+PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
 
 def pixel(size, x, y):
@@ -28,17 +41,51 @@ def image(size):
     return header + b"".join(rows) + bytes(mask_row * size)
 
 
-def main(path):
-    sizes = (16, 32, 48)
-    images = [image(s) for s in sizes]
-    out = struct.pack("<HHH", 0, 1, len(sizes))
-    offset = 6 + 16 * len(sizes)
-    for s, data in zip(sizes, images):
-        out += struct.pack("<BBBBHHII", s, s, 0, 0, 1, 32, len(data), offset)
+def png_image(path):
+    """(width, height, bytes) of a PNG file; raises ValueError saying what is wrong."""
+    with open(path, "rb") as f:
+        data = f.read()
+    # The first chunk of every PNG is IHDR: width and height, big-endian, after the signature.
+    if len(data) < 33 or data[:8] != PNG_SIGNATURE or data[12:16] != b"IHDR":
+        raise ValueError(f"{path}: not a PNG image")
+    width, height = struct.unpack(">II", data[16:24])
+    if not 1 <= width <= 256 or not 1 <= height <= 256:
+        raise ValueError(f"{path}: {width}x{height} pixels; an icon image has at most 256 a side: scale it down")
+    return width, height, data
+
+
+def write_icon(path, images):
+    """images: (width, height, bytes, bits per pixel) each; 256 is written as 0."""
+    out = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    for width, height, data, bits in images:
+        out += struct.pack("<BBBBHHII", width % 256, height % 256, 0, 0, 1, bits, len(data), offset)
         offset += len(data)
     with open(path, "wb") as f:
-        f.write(out + b"".join(images))
+        f.write(out + b"".join(data for _, _, data, _ in images))
+
+
+def main(arguments):
+    if not arguments:
+        print(__doc__, file=sys.stderr)
+        return 2
+    out, pngs = arguments[0], arguments[1:]
+    if not pngs:
+        write_icon(out, [(s, s, image(s), 32) for s in (16, 32, 48)])
+        return 0
+    images = []
+    try:
+        for path in pngs:
+            width, height, data = png_image(path)
+            if any((w, h) == (width, height) for w, h, _, _ in images):
+                raise ValueError(f"{path}: a second image of {width}x{height} pixels; give one image per size")
+            images.append((width, height, data, 32))
+    except (OSError, ValueError) as error:
+        print(f"make_icon.py: {error}", file=sys.stderr)
+        return 1
+    write_icon(out, sorted(images, key=lambda i: (i[0], i[1])))
+    return 0
 
 
 if __name__ == "__main__":
-    main(sys.argv[1] if len(sys.argv) > 1 else "launcher.ico")
+    sys.exit(main(sys.argv[1:]))

@@ -248,6 +248,7 @@ INSPECTION Inspect(const ANSI_TEXT& installFolder, const ANSI_TEXT& appData) {
         inspection.descriptorLoads = true;
     } catch (XML_ERROR* error) {
         delete error;
+        inspection.descriptorWhy = WhyItDoesNotLoad(xml.Result());
     }
     // The launcher shows its message box and stops there.
     if (!inspection.descriptorLoads) return inspection;

@@ -53,6 +53,7 @@ struct INSPECTED_ENTRY {
 struct INSPECTION {
     ANSI_TEXT installFolder;    // launcher form, final backslash
     bool descriptorLoads = false;
+    ANSI_TEXT descriptorWhy;    // when it does not load: where the parser stops and what it found
     UTF8_TEXT applicationId;
     USER_STORAGE storage;
     bool localStoreIsALink = false;

@@ -121,42 +121,6 @@ ANSI_TEXT EntryLine(const INSPECTED_ENTRY& entry) {
     return line + "\n";
 }
 
-// A JSON string of text. Bytes that are no UTF-8 become U+FFFD, so the document
-// stays valid; JsonField carries such a text's bytes beside it.
-ANSI_TEXT JsonString(std::string_view text) {
-    ANSI_TEXT json = "\"";
-    char32_t point = 0;
-    std::size_t length = 0;
-    for (std::size_t i = 0; i < text.size(); i += length) {
-        if (!DecodeUtf8At(text, i, point, length)) {
-            json += "\xEF\xBF\xBD";
-            continue;
-        }
-        const char c = text[i];
-        if (c == '"' || c == '\\') {
-            json += '\\';
-            json += c;
-        } else if (point < 0x20 || point == 0x7F) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(point));
-            json += escape;
-        } else {
-            json.append(text, i, length);
-        }
-    }
-    return json + "\"";
-}
-
-ANSI_TEXT Hex(std::string_view bytes) {
-    static const char kDigits[] = "0123456789abcdef";
-    ANSI_TEXT hex = "\"";
-    for (const char c : bytes) {
-        hex += kDigits[static_cast<unsigned char>(c) >> 4];
-        hex += kDigits[static_cast<unsigned char>(c) & 0xF];
-    }
-    return hex + "\"";
-}
-
 // "name": text, and "nameBytes": its bytes in hex when it is not UTF-8.
 ANSI_TEXT JsonField(const char* name, std::string_view text) {
     ANSI_TEXT field = "\"" + ANSI_TEXT(name) + "\": " + JsonString(text);
@@ -206,7 +170,8 @@ ANSI_TEXT JsonRecordReport(const INSPECTED_RECORD& inspected) {
 ANSI_TEXT PlainReport(const INSPECTION& inspection) {
     ANSI_TEXT report = "install folder: " + Printable(UserPath(inspection.installFolder)) + "\n";
     if (!inspection.descriptorLoads)
-        return report + "descriptor: does not load: the launcher shows \"Corrupt application.\" and exits\n";
+        return report + "descriptor: does not load (" + inspection.descriptorWhy +
+               "): the launcher shows \"Corrupt application.\" and exits\n";
     report += "application id: " + Printable(inspection.applicationId) + "\n";
     report += HostLine(inspection.host);
     if (inspection.storage.verdict == STORAGE_VERDICT::USABLE)
@@ -248,6 +213,7 @@ ANSI_TEXT PlainReport(const INSPECTION& inspection) {
 ANSI_TEXT JsonReport(const INSPECTION& inspection) {
     ANSI_TEXT json = "{\n  " + JsonField("install", UserPath(inspection.installFolder)) +
                      ",\n  \"descriptorLoads\": " + JsonBool(inspection.descriptorLoads);
+    if (!inspection.descriptorLoads) json += ",\n  \"descriptorReason\": " + JsonString(inspection.descriptorWhy);
     if (inspection.descriptorLoads) {
         const bool usable = inspection.storage.verdict == STORAGE_VERDICT::USABLE;
         json += ",\n  " + JsonField("applicationId", inspection.applicationId) +

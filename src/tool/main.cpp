@@ -17,16 +17,22 @@
 namespace {
 
 const char kUsage[] =
-    "usage: launcher-tool make-update OLD NEW OUT\n"
+    "usage: launcher-tool make-update OLD NEW OUT [--per-file] [--keep-removed] [--quiet | --json]\n"
     "       launcher-tool inspect INSTALL [--appdata DIR] [--json]\n"
     "       launcher-tool --version\n"
     "       launcher-tool --help | -h | help, or COMMAND --help, help COMMAND\n";
 
 const char kMakeUpdateUsage[] =
-    "usage: launcher-tool make-update OLD NEW OUT\n"
+    "usage: launcher-tool make-update OLD NEW OUT [--per-file] [--keep-removed] [--quiet | --json]\n"
     "  OLD, NEW: the data folders of two releases (the folders that hold data.run and META-INF)\n"
     "  OUT: an empty or missing folder outside both; it receives each file of NEW that is new or\n"
-    "       changed under its staged name, and config.xml listing them, for Local Store\\update\n";
+    "       changed under its staged name, and config.xml listing them, then a removal for each\n"
+    "       file and folder of OLD that NEW lacks: the update for Local Store\\update\n"
+    "  --per-file: the launcher applies the update file by file (by default whole or not at all)\n"
+    "  --keep-removed: no removals; what NEW lacks stays, with a warning for each file\n"
+    "  --quiet: no line per staged file or removal, only the summary (warnings still on standard error)\n"
+    "  --json: one JSON document on standard output: what is staged and removed, every warning\n"
+    "          with its name, or the refusals\n";
 
 const char kInspectUsage[] =
     "usage: launcher-tool inspect INSTALL [--appdata DIR] [--json]\n"
@@ -53,11 +59,23 @@ ANSI_TEXT NotUnderstood(const char* argument) { return "not understood: " + Prin
 int MakeUpdateCommand(int count, char** arguments) {
     for (int i = 0; i < count; ++i)
         if (AsksForHelp(arguments[i])) return Help(kMakeUpdateUsage);
-    for (int i = 0; i < count; ++i)
-        if (arguments[i][0] == '-' && arguments[i][1] != '\0') return Usage(kMakeUpdateUsage, NotUnderstood(arguments[i]));
-    if (count < 3) return Usage(kMakeUpdateUsage, "make-update needs three folders, OLD, NEW and OUT; " + Number(count) + " given");
-    if (count > 3) return Usage(kMakeUpdateUsage, NotUnderstood(arguments[3]));
-    return MakeUpdate(arguments[0], arguments[1], arguments[2]);
+    MAKE_UPDATE_OPTIONS options;
+    const char** const folders[] = {&options.oldFolder, &options.newFolder, &options.outFolder};
+    int given = 0;
+    for (int i = 0; i < count; ++i) {
+        const char* const word = arguments[i];
+        if (std::strcmp(word, "--per-file") == 0) options.perFile = true;
+        else if (std::strcmp(word, "--keep-removed") == 0) options.keepRemoved = true;
+        else if (std::strcmp(word, "--quiet") == 0) options.quiet = true;
+        else if (std::strcmp(word, "--json") == 0) options.json = true;
+        else if (word[0] == '-' && word[1] != '\0') return Usage(kMakeUpdateUsage, NotUnderstood(word));
+        else if (given < 3) *folders[given++] = word;
+        else return Usage(kMakeUpdateUsage, NotUnderstood(word));
+    }
+    if (given < 3) return Usage(kMakeUpdateUsage, "make-update needs three folders, OLD, NEW and OUT; " + Number(given) + " given");
+    if (options.quiet && options.json)
+        return Usage(kMakeUpdateUsage, "--quiet and --json together: --json already writes no line per file; give one");
+    return MakeUpdate(options);
 }
 
 int InspectCommand(int count, char** arguments) {

@@ -12,8 +12,11 @@
 #include "tool/system_checks.h"
 #include "tool/tool_text.h"
 #include "update/file_move.h"
+#include "update/removal.h"
 #include "update/staged_entry.h"
 #include "update/staged_update.h"
+#include "update/update_record.h"
+#include "update/whole_update.h"
 #include "util/directory_tree.h"
 #include "util/full_path.h"
 #include "util/listing.h"
@@ -45,6 +48,7 @@ ANSI_TEXT DescriptorOf(const ANSI_TEXT& dataFolder) {
 
 struct DESCRIPTOR {
     bool loads = false;
+    ANSI_TEXT whyNot;  // when it does not load: where the parser stops and what it found
     UTF8_TEXT id;
     UTF8_TEXT version;  // versionNumber; empty when it gives none
 };
@@ -58,6 +62,7 @@ DESCRIPTOR ReadDescriptor(const ANSI_TEXT& dataFolder) {
         descriptor.version = xml.GetValue("versionNumber");
     } catch (XML_ERROR* error) {
         delete error;
+        descriptor.whyNot = WhyItDoesNotLoad(xml.Result());
     }
     return descriptor;
 }
@@ -150,21 +155,25 @@ const char* NameFaultReason(NAME_FAULT fault) {
     return "cannot stand in Windows";
 }
 
-// Why no Windows file can have target's path, naming the component; empty when one can.
-ANSI_TEXT NameRefusal(const UTF8_TEXT& target) {
-    if (!IsUtf8(target))
-        return Printable(target) + ": its name is not UTF-8, the only form a Windows name reaches the launcher in; rename it";
-    for (std::size_t start = 0; start <= target.size();) {
-        std::size_t end = target.find('/', start);
-        if (end == ANSI_TEXT::npos) end = target.size();
-        const std::string component = target.substr(start, end - start);
+// What keeps a Windows file from having path, naming the component; empty when nothing does.
+ANSI_TEXT NameFault(const UTF8_TEXT& path) {
+    if (!IsUtf8(path)) return "its name is not UTF-8, the only form a Windows name reaches the launcher in";
+    for (std::size_t start = 0; start <= path.size();) {
+        std::size_t end = path.find('/', start);
+        if (end == ANSI_TEXT::npos) end = path.size();
+        const std::string component = path.substr(start, end - start);
         const NAME_FAULT fault = NameFaultOf(component);
-        if (fault != NAME_FAULT::NONE)
-            return Printable(target) + ": the name \"" + Printable(component) + "\" " + NameFaultReason(fault) +
-                   ": no Windows file can have it; rename it";
+        if (fault != NAME_FAULT::NONE) return "the name \"" + Printable(component) + "\" " + NameFaultReason(fault);
         start = end + 1;
     }
     return ANSI_TEXT();
+}
+
+// Why no Windows file can have target's path; empty when one can.
+ANSI_TEXT NameRefusal(const UTF8_TEXT& target) {
+    const ANSI_TEXT fault = NameFault(target);
+    if (fault.empty()) return fault;
+    return Printable(target) + ": " + fault + (IsUtf8(target) ? ": no Windows file can have it; rename it" : "; rename it");
 }
 
 // What the packager can do about a target the launcher would skip over OLD.
@@ -179,14 +188,22 @@ const char* SkipRemedy(ENTRY_VERDICT verdict) {
     case ENTRY_VERDICT::DESTINATION_IS_A_FOLDER:
         return "OLD has a folder where NEW has a file, and no update replaces a folder: give the file another name";
     case ENTRY_VERDICT::FOLDER_OVER_A_FILE: return "give the folder another name";
+    case ENTRY_VERDICT::LAUNCHER_OWN_NAME: return "give the folder another name";
     default: return "change NEW so that the launcher can follow it";
     }
 }
 
+// A warning's name is stable, for --json; its text says what it means.
+struct WARNING {
+    const char* name;
+    ANSI_TEXT text;
+};
+
 struct PLAN {
-    std::vector<UTF8_TEXT> targets;  // new or changed in NEW, sorted
+    std::vector<UTF8_TEXT> targets;   // new or changed in NEW, sorted
+    std::vector<UTF8_TEXT> removals;  // of OLD, gone from NEW: each folder ("/" at its end) after what it holds
     std::vector<ANSI_TEXT> refusals;
-    std::vector<ANSI_TEXT> warnings;
+    std::vector<WARNING> warnings;
 };
 
 // What the launcher needs of a release to start it at all.
@@ -204,8 +221,8 @@ void RefuseAnUnstartableNew(PLAN& plan, const RELEASE_TREE& newTree, const DESCR
                                 ", the application descriptor: without it the launcher shows \"Corrupt application.\"; "
                                 "give the release's data folder");
     else if (!descriptor.loads)
-        plan.refusals.push_back(ANSI_TEXT("NEW's ") + kDescriptorTarget +
-                                " does not load as XML: the launcher would show \"Corrupt application.\"; mend it");
+        plan.refusals.push_back(ANSI_TEXT("NEW's ") + kDescriptorTarget + " does not load as XML (" +
+                                descriptor.whyNot + "): the launcher would show \"Corrupt application.\"; mend it");
 }
 
 // Staged names Windows reads as one, the manifest's two names among them.
@@ -274,6 +291,7 @@ PLAN PlanUpdate(const ANSI_TEXT& oldFolder, const ANSI_TEXT& newFolder, const AN
                                 " characters, deeper than the system addresses; make the tree shallower");
 
     const UTF8_TEXT typicalStaging = UTF8_TEXT(kTypicalAppData) + newDescriptor.id + kTypicalStagingBelowId;
+    const std::size_t longestHere = LongestNameInBytes(outFolder);
     // Judged as the launcher would judge them over an install whose data is OLD.
     DATA_WAYS ways(oldFolder + "\\");
     for (const UTF8_TEXT& target : newTree.files) {
@@ -282,10 +300,10 @@ PLAN PlanUpdate(const ANSI_TEXT& oldFolder, const ANSI_TEXT& newFolder, const AN
         const bool same = oldName != nullptr && SameContent(entry.destination, newFolder + "\\" + entry.localPath);
         // Windows replaces a file's content and keeps its name: no update changes a name's case.
         if (oldName != nullptr && *oldName != target)
-            plan.warnings.push_back(Printable(target) + " is " + Printable(*oldName) + " in OLD, in another case: " +
+            plan.warnings.push_back({"case-only-rename", Printable(target) + " is " + Printable(*oldName) + " in OLD, in another case: " +
                                     (same ? "the content is the same, so nothing is staged for it"
                                           : "the update replaces that file's content") +
-                                    ", and the file keeps its name as OLD has it, " + Printable(*oldName));
+                                    ", and the file keeps its name as OLD has it, " + Printable(*oldName)});
         if (same) continue;
         plan.targets.push_back(target);
         // Before the launcher's judgement, which finds such a name beyond the
@@ -299,7 +317,17 @@ PLAN PlanUpdate(const ANSI_TEXT& oldFolder, const ANSI_TEXT& newFolder, const AN
                                     Number(kLongestName) + " in a name; shorten its path");
             continue;
         }
-        const ENTRY_VERDICT verdict = JudgeUpFront(ways, entry).verdict;
+        // OUT's file system may count a name otherwise: in bytes, where a character beyond ASCII takes two to four.
+        if (longestHere != 0 && entry.stagedName.size() > longestHere) {
+            plan.refusals.push_back(Printable(target) + ": its staged name is " + Number(entry.stagedName.size()) +
+                                    " bytes long, and the file system OUT is on allows " + Number(longestHere) +
+                                    " bytes in a name (Windows allows it, counting " + Number(length) +
+                                    " UTF-16 units): write OUT on a file system that takes it, or shorten its path");
+            continue;
+        }
+        // A whole update holds back a target in its own folder, and a later one would not start beside it.
+        const ENTRY_VERDICT verdict =
+            IsInTheAsideFolder(entry.localPath) ? ENTRY_VERDICT::LAUNCHER_OWN_NAME : JudgeUpFront(ways, entry).verdict;
         if (verdict != ENTRY_VERDICT::MOVE && verdict != ENTRY_VERDICT::STAGED_FILE_MISSING) {
             plan.refusals.push_back(Printable(target) + ": the launcher would skip it (" + VerdictName(verdict) + ": " +
                                     VerdictReason(verdict) + "); " + SkipRemedy(verdict));
@@ -312,53 +340,122 @@ PLAN PlanUpdate(const ANSI_TEXT& oldFolder, const ANSI_TEXT& newFolder, const AN
         }
         const std::size_t staged = Utf16Length(typicalStaging) + length;
         if (staged > kLongestShortPath)
-            plan.warnings.push_back(Printable(target) + ": staged under a typical staging folder (" +
+            plan.warnings.push_back({"long-for-short-paths", Printable(target) + ": staged under a typical staging folder (" +
                                     Printable(typicalStaging) + ") its path has " + Number(staged) +
                                     " characters, above the " + Number(kLongestShortPath) +
-                                    " a Windows machine without long paths takes: the launcher skips it there");
+                                    " a Windows machine without long paths takes: the launcher skips it there"});
     }
     RefuseNamesReadAsOne(plan, plan.targets);
-    const std::size_t manifestSize = ManifestText(plan.targets).size();
+    return plan;
+}
+
+// The remove entries for what OLD holds and NEW lacks, or, kept, a warning for
+// each such file. Each is judged by the launcher's own rules over an install
+// whose data is OLD, and only one it would carry out is written: never of a
+// link or through one, nor of a name Windows reads two ways; a folder only once
+// all it holds goes.
+void PlanRemovals(PLAN& plan, const ANSI_TEXT& oldFolder, const ANSI_TEXT& outFolder, const RELEASE_TREE& oldTree,
+                  const RELEASE_TREE& newTree, bool keep) {
+    const NAMES_AS_WINDOWS_READS_THEM newFiles(newTree.files), newFolders(newTree.folders);
+    const auto inNew = [&](const UTF8_TEXT& path) { return newFiles.Find(path) != nullptr || newFolders.Find(path) != nullptr; };
+    if (keep) {
+        for (const UTF8_TEXT& file : oldTree.files)
+            if (!inNew(file))
+                plan.warnings.push_back({"not-removed", Printable(file) + " is in OLD but not in NEW; with --keep-removed "
+                                                                          "the update cannot remove it, so it stays"});
+        return;
+    }
+    DATA_WAYS ways(oldFolder + "\\");
+    const KEPT_FILES kept(oldFolder + "\\");
+    FOLDED_NAMES staged;
+    for (const UTF8_TEXT& target : plan.targets) staged.Add(StagedEntryOf(outFolder, oldFolder + "\\", target).localPath);
+    std::vector<UTF8_TEXT> blocked;  // what stays in OLD's folders: none of them can go
+    std::vector<std::pair<UTF8_TEXT, UTF8_TEXT>> removals;  // order key, entry
+    // A byte no UTF-8 sequence holds sorts a folder after all it holds, and after its own folders.
+    const auto judge = [&](const UTF8_TEXT& target, const UTF8_TEXT& orderKey) {
+        DWORD attributes = INVALID_FILE_ATTRIBUTES;
+        const ENTRY_VERDICT verdict =
+            JudgeRemoval(ways, kept, staged, RemovalOf(outFolder, oldFolder + "\\", target), attributes);
+        if (verdict == ENTRY_VERDICT::MOVE) {
+            removals.emplace_back(orderKey, target);
+            return;
+        }
+        plan.warnings.push_back({"removal-not-written", Printable(target) + " is in OLD but not in NEW, and the launcher "
+                                                            "would refuse to remove it (" + VerdictName(verdict) + ": " +
+                                                            VerdictReason(verdict) + "), so no removal is written and it "
+                                                            "stays; remove it by other means"});
+        blocked.push_back(target);
+    };
+    for (const UTF8_TEXT& file : oldTree.files)
+        if (!inNew(file)) judge(file, file);
+    for (const UTF8_TEXT& link : oldTree.links)
+        if (!inNew(link)) judge(link, link);
+    blocked.insert(blocked.end(), oldTree.unreadable.begin(), oldTree.unreadable.end());
+    blocked.insert(blocked.end(), oldTree.unlistable.begin(), oldTree.unlistable.end());
+    const auto holdsWhatStays = [&blocked](const UTF8_TEXT& folder) {
+        for (const UTF8_TEXT& path : blocked)
+            if (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/')
+                return true;
+        return false;
+    };
+    for (const UTF8_TEXT& folder : oldTree.folders)
+        if (!inNew(folder) && !holdsWhatStays(folder)) judge(folder + "/", folder + "/\xFF");
+    std::sort(removals.begin(), removals.end());
+    for (const auto& removal : removals) plan.removals.push_back(removal.second);
+}
+
+void RefuseAManifestTooLarge(PLAN& plan) {
+    const std::size_t manifestSize = ManifestText(plan.targets, plan.removals, true).size();
     if (manifestSize > kLargestManifest)
         plan.refusals.push_back("the manifest would have " + Number(manifestSize) +
                                 " bytes, and the launcher loads none above " + Number(kLargestManifest) +
                                 ": ship the release in more than one update");
-    for (const UTF8_TEXT& file : oldTree.files)
-        if (newNames.Find(file) == nullptr)
-            plan.warnings.push_back(Printable(file) + " is in OLD but not in NEW; an update cannot remove it, so it stays");
-    return plan;
 }
 
 void WarnOfTheVersions(PLAN& plan, const DESCRIPTOR& oldDescriptor, const DESCRIPTOR& newDescriptor) {
-    if (plan.targets.empty())
-        plan.warnings.push_back("nothing changed between OLD and NEW: the update moves no file");
+    if (plan.targets.empty() && plan.removals.empty())
+        plan.warnings.push_back({"nothing-changed", "nothing changed between OLD and NEW: the update moves no file"});
     const std::vector<unsigned long> oldVersion = VersionNumbers(oldDescriptor.version),
                                      newVersion = VersionNumbers(newDescriptor.version);
     if (oldVersion.empty() || newVersion.empty()) return;
     if (CompareVersions(newVersion, oldVersion) <= 0)
-        plan.warnings.push_back("NEW's versionNumber " + Printable(newDescriptor.version) + " is not above OLD's " +
-                                Printable(oldDescriptor.version) +
-                                ": check that OLD and NEW are given in that order");
+        plan.warnings.push_back({"version-not-above", "NEW's versionNumber " + Printable(newDescriptor.version) +
+                                                          " is not above OLD's " + Printable(oldDescriptor.version) +
+                                                          ": check that OLD and NEW are given in that order"});
 }
 
-// Copies the staged files, then writes the manifest; on a failure removes what it wrote.
-bool WriteUpdate(const ANSI_TEXT& newFolder, const ANSI_TEXT& outFolder, bool outExisted, const PLAN& plan) {
-    bool ok = MakeDirectoryTree(outFolder);
+// "error N (name)", or "error N" for a number without a name.
+ANSI_TEXT ErrorText(DWORD error) {
+    const char* name = SystemErrorName(error);
+    return "error " + Number(error) + (name != nullptr ? ANSI_TEXT(" (") + name + ")" : ANSI_TEXT());
+}
+
+// Copies the staged files, then writes the manifest; on a failure removes what
+// it wrote and says what failed (empty when all was written).
+ANSI_TEXT WriteUpdate(const ANSI_TEXT& newFolder, const ANSI_TEXT& outFolder, bool outExisted, const PLAN& plan,
+                      bool whole) {
+    ANSI_TEXT failure = MakeDirectoryTree(outFolder) ? "" : "cannot make " + Printable(UserPath(outFolder));
     std::vector<ANSI_TEXT> written;
-    for (std::size_t i = 0; ok && i < plan.targets.size(); ++i) {
+    for (std::size_t i = 0; failure.empty() && i < plan.targets.size(); ++i) {
         const STAGED_ENTRY entry = StagedEntryOf(outFolder, newFolder + "\\", plan.targets[i]);
-        ok = CopyFileA(entry.destination.c_str(), entry.source.c_str(), TRUE) != 0;
-        if (ok) written.push_back(entry.source);
-        else Complain("cannot copy " + Printable(UserPath(entry.destination)) + " to " + Printable(UserPath(entry.source)));
+        if (CopyFileA(entry.destination.c_str(), entry.source.c_str(), TRUE)) written.push_back(entry.source);
+        else failure = "cannot copy " + Printable(UserPath(entry.destination)) + " to " + Printable(UserPath(entry.source)) +
+                       ": " + ErrorText(GetLastError()) +
+                       // Wine maps names onto a Unix file system, which may count a name in bytes.
+                       (entry.stagedName.size() > kLongestName
+                            ? "; its staged name is " + Number(entry.stagedName.size()) +
+                                  " bytes long, and a file system that counts a name in bytes (Linux's, under wine) "
+                                  "takes " + Number(kLongestName) + ": write OUT on one that takes it, or shorten its path"
+                            : ANSI_TEXT());
     }
     const ANSI_TEXT draft = outFolder + "\\" + kManifestDraft;
-    if (ok) {
+    if (failure.empty()) {
         written.push_back(draft);
-        ok = WriteWhole(draft, ManifestText(plan.targets)) &&
-             MoveFileExA(draft.c_str(), (outFolder + "\\" + kManifestName).c_str(), 0);
-        if (!ok) Complain("cannot write " + Printable(UserPath(outFolder + "\\" + kManifestName)));
+        if (!WriteWhole(draft, ManifestText(plan.targets, plan.removals, whole)) ||
+            !MoveFileExA(draft.c_str(), (outFolder + "\\" + kManifestName).c_str(), 0))
+            failure = "cannot write " + Printable(UserPath(outFolder + "\\" + kManifestName));
     }
-    if (ok) return true;
+    if (failure.empty()) return failure;
     if (!outExisted) {
         RemoveDirectoryTree(outFolder);
     } else {
@@ -368,20 +465,55 @@ bool WriteUpdate(const ANSI_TEXT& newFolder, const ANSI_TEXT& outFolder, bool ou
             DeleteFileA(file.c_str());
         }
     }
-    return false;
+    return failure;
+}
+
+// --json: what was staged and removed and every warning, or the refusals.
+ANSI_TEXT JsonSummary(const ANSI_TEXT& outFolder, const PLAN& plan, const std::vector<ANSI_TEXT>& refusals, bool whole) {
+    const bool written = refusals.empty();
+    ANSI_TEXT json = ANSI_TEXT("{\n  \"result\": ") + (written ? "\"written\"" : "\"refused\"") +
+                     ",\n  \"out\": " + JsonString(UserPath(outFolder)) +
+                     ",\n  \"mode\": " + (whole ? "\"whole\"" : "\"per-file\"") + ",\n  \"staged\": [";
+    const char* comma = "";
+    for (std::size_t i = 0; written && i < plan.targets.size(); ++i, comma = ",") {
+        json += ANSI_TEXT(comma) + "\n    {\"target\": " + JsonString(plan.targets[i]) +
+                ", \"stagedName\": " + JsonString(StagedNameOf(plan.targets[i])) + "}";
+    }
+    json += "],\n  \"removed\": [";
+    comma = "";
+    for (std::size_t i = 0; written && i < plan.removals.size(); ++i, comma = ",")
+        json += ANSI_TEXT(comma) + "\n    " + JsonString(plan.removals[i]);
+    json += "],\n  \"warnings\": [";
+    comma = "";
+    for (std::size_t i = 0; written && i < plan.warnings.size(); ++i, comma = ",")
+        json += ANSI_TEXT(comma) + "\n    {\"name\": " + JsonString(plan.warnings[i].name) +
+                ", \"text\": " + JsonString(plan.warnings[i].text) + "}";
+    json += "],\n  \"refusals\": [";
+    comma = "";
+    for (std::size_t i = 0; i < refusals.size(); ++i, comma = ",") json += ANSI_TEXT(comma) + "\n    " + JsonString(refusals[i]);
+    return json + "]\n}\n";
 }
 
 }  // namespace
 
-int MakeUpdate(const char* oldArgument, const char* newArgument, const char* outArgument) {
+int MakeUpdate(const MAKE_UPDATE_OPTIONS& options) {
+    const char* const oldArgument = options.oldFolder;
+    const char* const newArgument = options.newFolder;
+    const char* const outArgument = options.outFolder;
     const ANSI_TEXT oldFolder = FolderArgument(oldArgument), newFolder = FolderArgument(newArgument),
                     outFolder = FolderArgument(outArgument);
     const RELEASE_TREE oldTree = ReadReleaseTree(oldFolder), newTree = ReadReleaseTree(newFolder);
     const DWORD out = outFolder.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(outFolder.c_str());
-    bool refused = false;
-    auto refuse = [&refused](const ANSI_TEXT& why) {
+    std::vector<ANSI_TEXT> refusals;
+    auto refuse = [&refusals](const ANSI_TEXT& why) {
         Complain("refused: " + why);
-        refused = true;
+        refusals.push_back(why);
+    };
+    PLAN plan;
+    const bool whole = !options.perFile;
+    const auto refused = [&]() {
+        if (options.json) std::fputs(JsonSummary(outFolder, plan, refusals, whole).c_str(), stdout);
+        return TOOL_REFUSED;
     };
     const ANSI_TEXT give = ": give a release's data folder, the one that holds data.run";
     if (!oldTree.listed) refuse(ANSI_TEXT("OLD is not a folder: ") + Printable(oldArgument) + give);
@@ -410,20 +542,36 @@ int MakeUpdate(const char* oldArgument, const char* newArgument, const char* out
         if (Within(fullOut, FullPathOf(ANSI_TEXT(LauncherPathOf(arguments[i])))))
             refuse(ANSI_TEXT("OUT lies inside ") + names[i] + ", so the staged files would become part of it: give a "
                    "folder outside both releases");
-    if (refused) return TOOL_REFUSED;
+    if (!refusals.empty()) return refused();
 
     const DESCRIPTOR oldDescriptor = ReadDescriptor(oldFolder), newDescriptor = ReadDescriptor(newFolder);
-    PLAN plan = PlanUpdate(oldFolder, newFolder, outFolder, oldTree, newTree, newDescriptor);
+    plan = PlanUpdate(oldFolder, newFolder, outFolder, oldTree, newTree, newDescriptor);
+    PlanRemovals(plan, oldFolder, outFolder, oldTree, newTree, options.keepRemoved);
+    RefuseAManifestTooLarge(plan);
     WarnOfTheVersions(plan, oldDescriptor, newDescriptor);
     for (const ANSI_TEXT& why : plan.refusals) refuse(why);
     // Warnings are of an update about to be written: after a refusal they would bury it.
-    if (refused) return TOOL_REFUSED;
-    for (const ANSI_TEXT& warning : plan.warnings) Complain("warning: " + warning);
-    if (!WriteUpdate(newFolder, outFolder, out != INVALID_FILE_ATTRIBUTES, plan)) return TOOL_REFUSED;
+    if (!refusals.empty()) return refused();
+    for (const WARNING& warning : plan.warnings) Complain("warning: " + warning.text);
+    const ANSI_TEXT failure = WriteUpdate(newFolder, outFolder, out != INVALID_FILE_ATTRIBUTES, plan, whole);
+    if (!failure.empty()) {
+        Complain(failure);
+        refusals.push_back(failure);
+        return refused();
+    }
 
-    for (const UTF8_TEXT& target : plan.targets)
-        std::printf("staged %s as %s\n", Printable(target).c_str(), Printable(StagedNameOf(target)).c_str());
-    std::printf("%u file(s) staged in %s, listed in %s\n", static_cast<unsigned>(plan.targets.size()),
-                Printable(UserPath(outFolder)).c_str(), kManifestName);
+    if (options.json) {
+        std::fputs(JsonSummary(outFolder, plan, refusals, whole).c_str(), stdout);
+        return TOOL_DONE;
+    }
+    if (!options.quiet) {
+        for (const UTF8_TEXT& target : plan.targets)
+            std::printf("staged %s as %s\n", Printable(target).c_str(), Printable(StagedNameOf(target)).c_str());
+        for (const UTF8_TEXT& target : plan.removals) std::printf("removes %s\n", Printable(target).c_str());
+    }
+    std::printf("%u file(s) staged in %s and %u removal(s), listed in %s: %s\n",
+                static_cast<unsigned>(plan.targets.size()), Printable(UserPath(outFolder)).c_str(),
+                static_cast<unsigned>(plan.removals.size()), kManifestName,
+                whole ? "applied whole or not at all" : "applied file by file (--per-file)");
     return TOOL_DONE;
 }

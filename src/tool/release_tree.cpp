@@ -59,11 +59,15 @@ RELEASE_TREE ReadReleaseTree(const ANSI_TEXT& folder) {
             const UTF8_TEXT path = relative + name;
             if (found.dwFileAttributes == INVALID_FILE_ATTRIBUTES) tree.unreadable.push_back(path);
             else if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) tree.links.push_back(path);
-            else if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) pending.push_back(path + "/");
+            else if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+                tree.folders.push_back(path);
+                pending.push_back(path + "/");
+            }
             else tree.files.push_back(path);
         } while (FindNextFileA(handle, &found));
     }
     std::sort(tree.files.begin(), tree.files.end());
+    std::sort(tree.folders.begin(), tree.folders.end());
     std::sort(tree.links.begin(), tree.links.end());
     std::sort(tree.unreadable.begin(), tree.unreadable.end());
     std::sort(tree.unlistable.begin(), tree.unlistable.end());

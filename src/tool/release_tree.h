@@ -8,7 +8,8 @@
 struct RELEASE_TREE {
     bool listed = false;           // false when the folder could not be listed
     // Relative paths are the manifest's text (UTF-8), as targets are.
-    std::vector<UTF8_TEXT> files;  // relative paths, "/" between components, sorted bytewise
+    std::vector<UTF8_TEXT> files;    // relative paths, "/" between components, sorted bytewise
+    std::vector<UTF8_TEXT> folders;  // the folders below it, in the same form, sorted bytewise
     std::vector<UTF8_TEXT> links;  // entries that are links, never followed
     // Entries the system listed but cannot tell about, and folders it cannot
     // list: as a rule, paths deeper than it can address.

@@ -3,6 +3,7 @@
 // (system_checks_posix.cpp, system_checks_windows.cpp).
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "util/text.h"
@@ -16,3 +17,9 @@ bool MayBeExecuted(const ANSI_TEXT& path);
 // because their Windows form cannot carry them: natively a name holding "\";
 // none on Windows. In UTF-8, as the system keeps them.
 std::vector<UTF8_TEXT> NamesNoListingGives(const ANSI_TEXT& folder);
+
+// The most bytes a name may take on the file system that holds folder (launcher
+// form), or the nearest folder above it that stands: natively the volume's own
+// bound (255 bytes on Linux's, whatever the characters); 0 on Windows, whose
+// bound counts UTF-16 units, which make-update checks on every system.
+std::size_t LongestNameInBytes(const ANSI_TEXT& folder);

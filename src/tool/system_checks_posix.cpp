@@ -19,3 +19,15 @@ std::vector<UTF8_TEXT> NamesNoListingGives(const ANSI_TEXT& folder) {
     closedir(listing);
     return names;
 }
+
+std::size_t LongestNameInBytes(const ANSI_TEXT& folder) {
+    // Up from folder to the first that stands: "a/b", "a", then "." for a relative one, or "/".
+    std::string path = UserPathOf(folder.c_str());
+    for (;;) {
+        const long longest = pathconf(path.empty() ? "." : path.c_str(), _PC_NAME_MAX);
+        if (longest > 0) return static_cast<std::size_t>(longest);
+        if (path.empty() || path == "/") return 0;
+        const std::size_t slash = path.find_last_of('/');
+        path.erase(slash == std::string::npos ? 0 : slash == 0 ? 1 : slash);
+    }
+}

@@ -124,3 +124,47 @@ ANSI_TEXT Printable(std::string_view text) {
     }
     return printable;
 }
+
+ANSI_TEXT JsonString(std::string_view text) {
+    ANSI_TEXT json = "\"";
+    char32_t point = 0;
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < text.size(); i += length) {
+        if (!DecodeUtf8At(text, i, point, length)) {
+            json += "\xEF\xBF\xBD";
+            continue;
+        }
+        const char c = text[i];
+        if (c == '"' || c == '\\') {
+            json += '\\';
+            json += c;
+        } else if (point < 0x20 || point == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(point));
+            json += escape;
+        } else {
+            json.append(text, i, length);
+        }
+    }
+    return json + "\"";
+}
+
+ANSI_TEXT Hex(std::string_view bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    ANSI_TEXT hex = "\"";
+    for (const char c : bytes) {
+        hex += kDigits[static_cast<unsigned char>(c) >> 4];
+        hex += kDigits[static_cast<unsigned char>(c) & 0xF];
+    }
+    return hex + "\"";
+}
+
+ANSI_TEXT WhyItDoesNotLoad(const pugi::xml_parse_result& result) {
+    switch (result.status) {
+    case pugi::status_ok: return "it loads";
+    case pugi::status_file_not_found: return "it cannot be opened";
+    case pugi::status_io_error: return "it cannot be read";
+    default: break;
+    }
+    return "the parser stops " + Number(static_cast<std::size_t>(result.offset)) + " bytes in: " + result.description();
+}

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include <pugixml.hpp>
+
 #include "platform/platform.h"
 #include "update/staged_entry.h"
 #include "util/text.h"
@@ -63,3 +65,13 @@ ANSI_TEXT Printable(std::string_view text);
 
 // A count in decimal, as text.
 inline ANSI_TEXT Number(std::size_t count) { return ANSI_TEXT(std::to_string(count)); }
+
+// A JSON string of text. Bytes that are no UTF-8 become U+FFFD, so the document
+// stays valid; a report carries such a text's bytes beside it (Hex).
+ANSI_TEXT JsonString(std::string_view text);
+// The bytes of text in lower-case hex, as a JSON string.
+ANSI_TEXT Hex(std::string_view bytes);
+
+// Why an XML file's load failed, as inspect says it of the manifest: where the
+// parser stops and what it found there, or that the file cannot be opened.
+ANSI_TEXT WhyItDoesNotLoad(const pugi::xml_parse_result& result);

@@ -41,7 +41,7 @@ json)
   "$tool" inspect "$install" --appdata "$appdata" --json >"$work/report.json"
   fields=$(grep -o '"[A-Za-z]*": ' "$work/report.json" | tr -d '": ' | sort -u)
   [ -n "$fields" ] || fail "inspect --json wrote no field"
-  for field in $fields lastUpdate manifestReason notWritable; do
+  for field in $fields lastUpdate manifestReason notWritable descriptorReason; do
     grep -qF "\`$field\`" "$source/docs/INSPECT_JSON.md" || fail "docs/INSPECT_JSON.md does not list the field $field"
   done
   ;;

@@ -3,7 +3,9 @@
 # 65535 is refused when the build is configured; with LAUNCHER_NAME and a
 # version set, the package target's archive and its README carry both; the
 # package target builds what it ships, not the tests; a product name beyond
-# ASCII reaches the version record as given; and with signing configured the
+# ASCII, quotes and backslashes reach the version record as given, in the
+# language LAUNCHER_LANGUAGE names (text it cannot hold is refused when the
+# build is configured, naming the option); and with signing configured the
 # archive ships the signed launcher, with sums that hold.
 # Usage: packager_build_test.sh SOURCE_DIR CMAKE VERSION
 set -euo pipefail
@@ -26,6 +28,21 @@ for field in FILE_VERSION PRODUCT_VERSION; do
   fi
   rm -rf "$work/build"
 done
+# Text the version record cannot hold, and a language that is no identifier:
+# refused when the build is configured, naming the option.
+newline='Example
+Ltd'
+for refused in "LAUNCHER_COMPANY=$newline" "LAUNCHER_COPYRIGHT=tab	here" "LAUNCHER_LANGUAGE=ja" \
+               "LAUNCHER_LANGUAGE=0x411" 'LAUNCHER_NAME=My"App'; do
+  option=${refused%%=*}
+  if configure "-D$refused" >"$work/refused.log" 2>&1; then
+    fail "$option='${refused#*=}' was accepted"
+  else
+    grep -q "CMake Error.*:" "$work/refused.log" && grep -q "^  $option " "$work/refused.log" ||
+      { cat "$work/refused.log"; fail "$option='${refused#*=}' was refused without naming the option"; }
+  fi
+  rm -rf "$work/build"
+done
 configure -DLAUNCHER_FILE_VERSION=65535.0.0.65535 >"$work/highest.log" 2>&1 ||
   { cat "$work/highest.log"; fail "LAUNCHER_FILE_VERSION=65535.0.0.65535 was refused"; }
 rm -rf "$work/build"
@@ -38,8 +55,11 @@ openssl req -x509 -newkey rsa:3072 -nodes -days 2 -subj "/CN=Throwaway test sign
   -addext "keyUsage=critical,digitalSignature" -addext "extendedKeyUsage=codeSigning" \
   -keyout "$work/key.pem" -out "$work/cert.pem" 2>/dev/null
 product='Wärmepumpe Planer' description='Planer für Wärmepumpen — 日本語'
+# Quotes and backslashes, which the resource script escapes, and a Japanese record.
+company='Example "Quoted" Ltd \ 株式会社' copyright='(c) 2027 \"x\" \\n'
 configure -DLAUNCHER_NAME=MyApp -DLAUNCHER_FILE_VERSION=2.1.0.7 -DLAUNCHER_PRODUCT_VERSION=2.1.0.0 \
   "-DLAUNCHER_PRODUCT_NAME=$product" "-DLAUNCHER_DESCRIPTION=$description" \
+  "-DLAUNCHER_COMPANY=$company" "-DLAUNCHER_COPYRIGHT=$copyright" -DLAUNCHER_LANGUAGE=0x0411 \
   "-DLAUNCHER_SIGN_CERT=$work/cert.pem" "-DLAUNCHER_SIGN_KEY=$work/key.pem" "-DLAUNCHER_SIGN_CA_FILE=$work/cert.pem" \
   >"$work/configure.log" 2>&1 ||
   { cat "$work/configure.log"; fail "the packager's build does not configure"; exit 1; }
@@ -67,9 +87,13 @@ cmp -s "$work/build/bin/launcher-tool.exe" "$shipped/launcher-tool.exe" || fail 
 # The version record's strings, read back as UTF-16: each text beyond ASCII as given.
 utf16() { printf '%s' "$1" | iconv -f UTF-8 -t UTF-16LE | od -An -tx1 -v | tr -d ' \n'; }
 hex=$(od -An -tx1 -v "$work/build/bin/MyApp.exe" | tr -d ' \n')
-for text in "$product" "$description" "2.1.0.7" "2.1.0.0"; do
+for text in "$product" "$description" "$company" "$copyright" "2.1.0.7" "2.1.0.0"; do
   case "$hex" in *"$(utf16 "$text")"*) ;; *) fail "the version record does not hold '$text' as UTF-16" ;; esac
 done
+# Its language: the strings' block is named 041104B0 and the translation is 0x0411, code page 1200.
+case "$hex" in *"$(utf16 041104B0)"*) ;; *) fail "the version record's strings are not in the block 041104B0" ;; esac
+case "$hex" in *"$(utf16 Translation)"0000*"1104b004"*) ;; *) fail "the version record's translation is not 0x0411, 1200" ;; esac
+case "$hex" in *"$(utf16 040904B0)"*) fail "the version record still holds the block 040904B0" ;; esac
 
 [ $status = 0 ] && echo "packager's build: $top.zip; bin holds $built"
 exit $status
