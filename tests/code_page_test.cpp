@@ -8,6 +8,8 @@
 #include <optional>
 
 #include "core/exit_codes.h"
+#include "core/short_paths.h"
+#include "support/call_trace.h"
 #include "support/code_page.h"
 #include "support/installed_app.h"
 #include "support/unreplaceable.h"
@@ -41,6 +43,27 @@ TREE DataTreeAfterRun(const INSTALLED_APP& app) {
     tree.erase("host-plan.txt");
     return tree;
 }
+
+// A run of app's launcher on the code page: its exit status, and natively the
+// texts of the message boxes it showed (the layer's trace; without a display
+// wine's boxes return at once, and are told by what the run did instead).
+struct SEEN_RUN {
+    DWORD exitCode;
+    std::vector<std::string> boxes;
+};
+
+SEEN_RUN RunSeen(CODE_PAGE page, const INSTALLED_APP& app) {
+    if (kOnWindows) return {RunOn(page, app), {}};
+    CALL_TRACE trace({"MessageBoxA"});
+    DWORD thread = 0;
+    const DWORD exitCode = RunOn(page, app, &thread);
+    std::vector<std::string> boxes;
+    for (const SYSTEM_CALL& call : trace.CallsOf(thread)) boxes.push_back(call.arguments.at(1));
+    return {exitCode, boxes};
+}
+
+// What a run that could not reach a folder shows: the one box, quoted as the trace gives it.
+const std::vector<std::string> kUnusableFolderBox = {std::string("\"") + kUnusableFolderName + "\""};
 
 // A staging-folder name that a legacy listing gives as "..\..\..\<name>": from
 // the staging folder, the AppData root's <name>. It is never acted on.
@@ -156,20 +179,64 @@ TEST_P(OnCodePage, TargetsAreAppliedWhereTheCodePageHoldsThem) {
     }
 }
 
-// The id names the per-user folder in the code page: one it cannot hold gets no
-// per-user storage (one launch, the marker stays); one it holds works as on UTF-8.
-TEST_P(OnCodePage, AnIdHasStorageWhereTheCodePageHoldsIt) {
+// A staged folder whose own name the code page holds, holding a file whose name
+// it lacks (ł, which neither 1252 nor 932 has): where the listing gives "?" for
+// it (932), the folder's content is unknown and it is judged as one holding a
+// link, not moved. On UTF-8 it moves whole, and so it does on 1252, whose
+// best-fit listing gives "l.txt" with the file's own attributes: nothing in it
+// is unknown.
+TEST_P(OnCodePage, AStagedFolderHoldingANameTheCodePageLacksIsNotMoved) {
+    const CODE_PAGE page = GetParam();
+    const std::string lacked = "\xC5\x82.txt";  // ł.txt
+    INSTALLED_APP app;
+    WriteBytes(app.StagingFolder() / "pack" / fs::u8path(lacked), "packed");
+    WriteBytes(app.StagingFolder() / "ok.txt", "new");
+    WriteBytes(app.Manifest(), ManifestOf({"pack", "ok.txt"}));
+    EXPECT_EQ(RunOn(page, app), ExitStatusOf(EXIT_DONE)) << NameOf(page);
+    const bool moves = page != CODE_PAGE::JAPANESE;
+    EXPECT_EQ(ReadBytes(app.Data() / "pack" / fs::u8path(lacked)),
+              moves ? std::optional<std::string>("packed") : std::nullopt) << NameOf(page);
+    EXPECT_EQ(ReadBytes(app.Data() / "ok.txt"), "new") << NameOf(page);
+    EXPECT_EQ(ReadBytes(app.LocalStore() / "update.log"),
+              std::string("launcher-update-record 3\nstep 1 per-file\n") + (moves ? "moved" : "link-on-the-way") +
+                  " 0 pack\nmoved 0 ok.txt\nend moved=" + (moves ? "2" : "1") + " removed=0 kept=0 skipped=" +
+                  (moves ? "0" : "1") + " restart=no\n")
+        << NameOf(page);
+}
+
+// The id names the per-user folder in the code page. One it cannot hold names
+// the folder the application made through the wide calls by its short name
+// (wine makes 8.3 names, ASCII); where the volume keeps none (natively) the
+// launcher says that the folder's name cannot be used, and starts nothing. Not
+// made yet, it holds nothing to apply: the host starts once. One the code page
+// holds works as on UTF-8.
+TEST_P(OnCodePage, AnIdHasStorageWhereTheCodePageOrAShortNameHoldsIt) {
     const CODE_PAGE page = GetParam();
     for (const std::string& stem : {kSoftware, kDisplay, kAccented, std::string("plain")}) {
-        {
+        for (const bool made : {true, false}) {
+            const std::string what = std::string(NameOf(page)) + " " + stem + (made ? "" : ", its folder not made");
             INSTALLED_APP app(UniqueName("app-" + stem));
-            WriteBytes(app.RestartMarker(), "1");
-            WriteBytes(app.Manifest(), ManifestOf({}));
+            if (made) {
+                WriteBytes(app.RestartMarker(), "1");
+                WriteBytes(app.StagingFolder() / "a.txt", "new");
+                WriteBytes(app.Manifest(), ManifestOf({"a.txt"}));
+            }
             const bool held = Holds(page, stem);
-            EXPECT_EQ(RunOn(page, app), ExitStatusOf(EXIT_DONE)) << NameOf(page) << " " << stem;
-            EXPECT_EQ(app.Launches(), held ? 2 : 1) << NameOf(page) << " " << stem;
-            EXPECT_EQ(fs::exists(app.RestartMarker()), !held) << NameOf(page) << " " << stem;
-            EXPECT_EQ(fs::exists(app.LocalStore() / "update.log"), held) << NameOf(page) << " " << stem;
+            const bool reached = held || kOnWindows;
+            const SEEN_RUN run = RunSeen(page, app);
+            if (!made) {
+                EXPECT_EQ(run.exitCode, ExitStatusOf(EXIT_DONE)) << what;
+                EXPECT_EQ(run.boxes, std::vector<std::string>{}) << what;
+                EXPECT_EQ(app.Launches(), 1) << what;
+                EXPECT_EQ(fs::exists(app.AppDataFolder()), false) << what;
+                continue;
+            }
+            EXPECT_EQ(run.exitCode, ExitStatusOf(reached ? EXIT_DONE : EXIT_UNUSABLE_FOLDER_NAME)) << what;
+            EXPECT_EQ(run.boxes, reached ? std::vector<std::string>{} : kUnusableFolderBox) << what;
+            EXPECT_EQ(app.Launches(), reached ? 2 : 0) << what;
+            EXPECT_EQ(fs::exists(app.RestartMarker()), !reached) << what;
+            EXPECT_EQ(ReadBytes(app.Data() / "a.txt"), reached ? std::optional<std::string>("new") : std::nullopt) << what;
+            EXPECT_EQ(fs::exists(app.LocalStore() / "update.log"), reached) << what;
         }
     }
 }
@@ -228,10 +295,12 @@ TEST_P(OnDoubleByteCodePage, AFileKeptUnderADoubleByteNameWaitsForTheNextStart) 
 // An install folder whose name the legacy code page cannot hold: its module path
 // names another folder ("Łinst" reads as "Linst", a character without a
 // look-alike as "?"), whose host, descriptor, fonts and update are not this
-// launcher's. The launcher starts nothing and touches nothing, in its own
-// folder or the other, and exits as when its host is missing. On UTF-8 it runs
-// its own. A name the code page holds runs on both.
-TEST(LegacyCodePage, AModulePathTheCodePageCannotHoldStartsNothing) {
+// launcher's. The launcher reaches its own by the short name (wine makes 8.3
+// names, ASCII); where the volume keeps none (natively) it says that the
+// folder's name cannot be used and exits with a code of its own, having started
+// and touched nothing, in its own folder or the other. On UTF-8 it runs its
+// own. A name the code page holds runs on both.
+TEST(LegacyCodePage, AModulePathTheCodePageCannotHoldIsReachedByItsShortName) {
     struct CASE {
         const char* name;
         std::string install;            // the install folder's name, UTF-8
@@ -246,7 +315,8 @@ TEST(LegacyCodePage, AModulePathTheCodePageCannotHoldStartsNothing) {
     for (const CASE& c : cases) {
         for (const CODE_PAGE page : {CODE_PAGE::UTF8, CODE_PAGE::WESTERN}) {
             const std::string what = std::string(c.name) + ", " + NameOf(page);
-            INSTALLED_APP app(UniqueName("app"), c.install);
+            // An AppData root of the test's own, under wine too, for both applications.
+            INSTALLED_APP app(UniqueName("app"), c.install, fs::temp_directory_path(), fs::temp_directory_path());
             WriteBytes(app.Data() / "fonts" / "f.ttf", "no font");
             WriteBytes(app.RestartMarker(), "1");
             WriteBytes(app.StagingFolder() / "a.txt", "new");
@@ -268,8 +338,10 @@ TEST(LegacyCodePage, AModulePathTheCodePageCannotHoldStartsNothing) {
             const TREE otherBefore = c.other ? TreeOf(other) : TREE{}, otherStoreBefore = c.other ? TreeOf(otherStore) : TREE{};
             const TREE storeBefore = TreeOf(app.LocalStore());
 
-            const bool runs = page == CODE_PAGE::UTF8 || c.heldByTheCodePage;
-            EXPECT_EQ(RunOn(page, app), ExitStatusOf(EXIT_DONE)) << what;
+            const bool runs = page == CODE_PAGE::UTF8 || c.heldByTheCodePage || kOnWindows;
+            const SEEN_RUN run = RunSeen(page, app);
+            EXPECT_EQ(run.exitCode, ExitStatusOf(runs ? EXIT_DONE : EXIT_UNUSABLE_FOLDER_NAME)) << what;
+            EXPECT_EQ(run.boxes, runs ? std::vector<std::string>{} : kUnusableFolderBox) << what;
             EXPECT_EQ(app.Launches(), runs ? 2 : 0) << what;
             EXPECT_EQ(ReadBytes(app.Data() / "a.txt"), runs ? std::optional<std::string>("new") : std::nullopt) << what;
             if (!runs) {
@@ -280,6 +352,36 @@ TEST(LegacyCodePage, AModulePathTheCodePageCannotHoldStartsNothing) {
                 EXPECT_EQ(TreeOf(otherStore), otherStoreBefore) << what << ": the other application's update was touched";
             }
             RemoveTreeForcibly(app.AppDataRoot() / otherId);
+        }
+    }
+}
+
+// The per-user storage below an AppData the code page cannot hold (a profile
+// C:\Users\Jiří on a Western system): AppData is read in UTF-16 and reached by
+// its short name, so the update is applied; where the volume keeps no short
+// names (natively) the launcher says so and starts nothing.
+TEST(LegacyCodePage, AnAppDataTheCodePageCannotHoldIsReachedByItsShortName) {
+    for (const CODE_PAGE page : {CODE_PAGE::UTF8, CODE_PAGE::WESTERN}) {
+        const std::string what = NameOf(page);
+        TEMP_FOLDER base;
+        const fs::path profile = base.Path() / fs::u8path("Ji\xC5\x99\xC3\xAD");  // Jiří: 1252 lacks ř
+        fs::create_directories(profile);
+        INSTALLED_APP app(UniqueName("app"), "app", fs::temp_directory_path(), profile);
+        WriteBytes(app.RestartMarker(), "1");
+        WriteBytes(app.StagingFolder() / "a.txt", "new");
+        WriteBytes(app.Manifest(), ManifestOf({"a.txt"}));
+        const TREE storeBefore = TreeOf(app.LocalStore());
+        const bool runs = page == CODE_PAGE::UTF8 || kOnWindows;
+        const SEEN_RUN run = RunSeen(page, app);
+        EXPECT_EQ(run.exitCode, ExitStatusOf(runs ? EXIT_DONE : EXIT_UNUSABLE_FOLDER_NAME)) << what;
+        EXPECT_EQ(run.boxes, runs ? std::vector<std::string>{} : kUnusableFolderBox) << what;
+        EXPECT_EQ(app.Launches(), runs ? 2 : 0) << what;
+        EXPECT_EQ(ReadBytes(app.Data() / "a.txt"), runs ? std::optional<std::string>("new") : std::nullopt) << what;
+        if (runs) {
+            EXPECT_FALSE(fs::exists(app.StagingFolder())) << what;
+            EXPECT_FALSE(fs::exists(app.RestartMarker())) << what;
+        } else {
+            EXPECT_EQ(TreeOf(app.LocalStore()), storeBefore) << what;
         }
     }
 }

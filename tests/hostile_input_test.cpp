@@ -75,7 +75,9 @@ TEST(HostileInput, AnIdThatLeadsElsewhereGetsNoPerUserStorage) {
         if (c.nativeOnly && kOnWindows) continue;
         const std::string victim = UniqueName("victim");
         const std::string id = ANSI_TEXT(c.id).ReplaceAll("VICTIM", victim.c_str());
-        INSTALLED_APP app(id);
+        // An AppData root of the test's own, under wine too: where the id leads
+        // lies in the test's folder, never in a folder other runs share.
+        INSTALLED_APP app(id, "app", fs::temp_directory_path(), fs::temp_directory_path());
         app.WriteDescriptor("<application><id>" + id + "</id></application>");
         const std::string resolves = ANSI_TEXT(c.resolves).ReplaceAll("VICTIM", victim.c_str());
         const fs::path store = app.AppDataRoot() / fs::u8path(resolves) / "Local Store";

@@ -813,6 +813,39 @@ TEST(InspectRefuses, AnInstallThatIsNotAFolderAndUnknownWords) {
     }
 }
 
+// An --appdata the launcher could not be given, having no Windows form: below a
+// folder beside the layer's drive root whose name begins with the root's, or
+// holding a character the code page lacks. Natively, where the layer gives the
+// forms; the same folders inside the drive, or in characters the page holds, are taken.
+TEST(InspectRefuses, AnAppDataWithoutAWindowsForm) {
+    if (kOnWindows) GTEST_SKIP() << "natively: the POSIX layer's drive root and code page";
+    TEMP_FOLDER temp;
+    const fs::path root = temp.Path() / "root";
+    INSTALLED_APP app(UniqueName("app"), "app", root);
+    struct CASE {
+        const char* name;
+        const char* variable;
+        const char* value;
+        fs::path appData;
+        bool hasAForm;
+    } const cases[] = {
+        {"beside the drive root, its name continued", "POSIX_LAYER_DRIVE_ROOT", "", temp.Path() / "root2" / "x", false},
+        {"inside the drive root", "POSIX_LAYER_DRIVE_ROOT", "", root / "x", true},
+        {"a character 1252 lacks", "POSIX_LAYER_ANSI_CODE_PAGE", "1252", root / fs::u8path("\xC5\x82"), false},
+        {"a character 1252 holds", "POSIX_LAYER_ANSI_CODE_PAGE", "1252", root / fs::u8path("\xC3\xA9"), true},
+    };
+    for (const CASE& c : cases) {
+        const SCOPED_VARIABLE variable(c.variable, *c.value != '\0' ? std::string(c.value) : root.string());
+        const TOOL_RUN run = RunTool({"inspect", ToolArgument(app.Install()), "--appdata", ToolArgument(c.appData)});
+        EXPECT_EQ(run.exitCode, c.hasAForm ? 0u : 1u) << c.name << ": " << run.err;
+        EXPECT_EQ(run.err.find("launcher-tool: refused: --appdata has no Windows form: ") == 0, !c.hasAForm)
+            << c.name << ": " << run.err;
+        if (!c.hasAForm) {
+            EXPECT_EQ(run.out, "") << c.name;
+        }
+    }
+}
+
 // A release's data folder given in place of its install folder: refused with
 // the install folder to give, as make-update names the data folder for the
 // opposite mistake; the install folder itself is inspected as always.
@@ -903,8 +936,14 @@ TEST_P(InspectOnCodePage, ConvertsTargetsAndTheIdAsTheLauncherDoes) {
             return page == CODE_PAGE::UTF8 || (page == CODE_PAGE::JAPANESE ? !latin : !japanese);
         };
         SCOPED_TRACE(std::string(NameOf(page)) + " " + stem);
-        EXPECT_EQ(json["perUserStorage"], holds(stem) ? "usable" : "id-outside-the-code-page");
-        if (!holds(stem)) continue;
+        // The id's folder stands (the marker is in it): the launcher reaches it by
+        // its short name, and natively, where there is none, says so and starts nothing.
+        EXPECT_EQ(json["perUserStorage"], holds(stem) ? "usable" : "id-folder-name-unusable");
+        if (!holds(stem)) {
+            EXPECT_EQ(app.Run(), 4u);  // EXIT_UNUSABLE_FOLDER_NAME
+            EXPECT_EQ(app.Launches(), 0);
+            continue;
+        }
         ASSERT_EQ(json["entries"].size(), targets.size()) << json.dump(2);
         TREE expected = TreeOf(app.Data());
         for (std::size_t i = 0; i < targets.size(); ++i) {

@@ -72,11 +72,13 @@ TEST_P(AnswersOnCodePage, TargetsThatDoNotReadBackAreOutsideTheCodePage) {
         EXPECT_NE(record.find(line), std::string::npos) << NameOf(page) << ": " << line << record;
 }
 
-// An id "..¥victim" names its own per-user folder where the code page holds ¥,
-// and none at 932, as Windows refuses it there: read as "..\victim" it would
-// consume the marker of the application whose folder stands beside the AppData
-// root and apply that application's update.
-TEST_P(AnswersOnCodePage, AnIdThatDoesNotReadBackHasNoStorage) {
+// An id "..¥victim" names its own per-user folder where the code page holds ¥;
+// at 932, which refuses it as Windows does, its folder (which stands) is reached
+// by its short name where the volume keeps one (wine), and natively, where it
+// keeps none, the launcher says so and starts nothing. Read as "..\victim" it
+// would consume the marker of the application whose folder stands beside the
+// AppData root and apply that application's update.
+TEST_P(AnswersOnCodePage, AnIdThatDoesNotReadBackNeverNamesAnotherFolder) {
     const CODE_PAGE page = GetParam();
     TEMP_FOLDER users;
     const std::string victim = UniqueName("victim");
@@ -88,11 +90,11 @@ TEST_P(AnswersOnCodePage, AnIdThatDoesNotReadBackHasNoStorage) {
     const TREE victimBefore = TreeOf(victimStore);
     WriteBytes(app.RestartMarker(), "1");
     WriteBytes(app.Manifest(), ManifestOf({}));
-    const bool held = page != CODE_PAGE::JAPANESE;
+    const bool reached = page != CODE_PAGE::JAPANESE || kOnWindows;
 
-    EXPECT_EQ(RunOn(page, app), ExitStatusOf(EXIT_DONE)) << NameOf(page);
-    EXPECT_EQ(app.Launches(), held ? 2 : 1) << NameOf(page);
-    EXPECT_EQ(fs::exists(app.RestartMarker()), !held) << NameOf(page);
+    EXPECT_EQ(RunOn(page, app), ExitStatusOf(reached ? EXIT_DONE : EXIT_UNUSABLE_FOLDER_NAME)) << NameOf(page);
+    EXPECT_EQ(app.Launches(), reached ? 2 : 0) << NameOf(page);
+    EXPECT_EQ(fs::exists(app.RestartMarker()), !reached) << NameOf(page);
     EXPECT_EQ(TreeOf(victimStore), victimBefore) << NameOf(page);
     EXPECT_FALSE(fs::exists(app.Data() / "a.txt")) << NameOf(page);
 }

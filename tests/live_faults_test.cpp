@@ -16,6 +16,7 @@
 #include "update/staged_entry.h"
 #include "update/update_record.h"
 #include "update/file_move.h"
+#include "update/kept_manifest.h"
 #include "update/staged_update.h"
 #include "update/whole_update.h"
 
@@ -125,6 +126,7 @@ TEST(MoveSeam, EachErrorIsRetriedOrEndsTheMoveAtOnce) {
         const char* held;  // nothing, or which file another program holds without sharing (under wine)
         MOVE_OUTCOME outcome;
         std::vector<DWORD> delays;
+        const char* probed = "";  // the answer is given to the probes of paths holding this; the others ask the system
     } const cases[] = {
         {"a sharing violation", ERROR_SHARING_VIOLATION, real, nullptr, MOVE_OUTCOME::HELD, all},
         {"a lock violation", ERROR_LOCK_VIOLATION, real, nullptr, MOVE_OUTCOME::HELD, all},
@@ -134,6 +136,9 @@ TEST(MoveSeam, EachErrorIsRetriedOrEndsTheMoveAtOnce) {
         {"access denied, the probe meets a lock violation", ERROR_ACCESS_DENIED, ERROR_LOCK_VIOLATION, nullptr,
          MOVE_OUTCOME::HELD, all},
         {"access denied, the probe denied too", ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED, nullptr, MOVE_OUTCOME::DENIED, {}},
+        // The staged file's refusal alone is enough, though the destination's probe opens.
+        {"access denied, the staged file's probe denied, the destination's opens", ERROR_ACCESS_DENIED,
+         ERROR_ACCESS_DENIED, nullptr, MOVE_OUTCOME::DENIED, {}, "\\Local Store\\update\\"},
         {"access denied, nobody holding the file", ERROR_ACCESS_DENIED, real, nullptr, MOVE_OUTCOME::HELD, all},
         {"access denied, the destination held", ERROR_ACCESS_DENIED, real, "destination", MOVE_OUTCOME::HELD, all},
         {"access denied, the staged file held", ERROR_ACCESS_DENIED, real, "staged", MOVE_OUTCOME::HELD, all},
@@ -161,7 +166,7 @@ TEST(MoveSeam, EachErrorIsRetriedOrEndsTheMoveAtOnce) {
         std::vector<std::string> probes;
         {
             MOVE_STAND_IN standIn(c.error, kEveryMove);
-            if (c.probe != real) standIn.ProbeAnswers(c.probe);
+            if (c.probe != real) standIn.ProbeAnswers(c.probe, c.probed);
             result = MoveEntry(mover, app, "a.txt");
             calls = standIn.Moves().size();
             delays = standIn.Sleeps();
@@ -181,6 +186,53 @@ TEST(MoveSeam, EachErrorIsRetriedOrEndsTheMoveAtOnce) {
         EXPECT_EQ(probes, expectedProbes) << c.name;
         EXPECT_EQ(ReadBytes(app.Data() / "a.txt"), "old a") << c.name;
         EXPECT_EQ(ReadBytes(app.StagingFolder() / "a.txt"), "new a") << c.name;
+    }
+}
+
+// Refused with "access denied" where nothing stands at the destination: the
+// destination probe finds nothing to deny, so its folder (made by the step, or
+// standing) is asked for the right to add a file, and a refusal gives the file
+// up at once. A staged folder is probed as a folder (with backup semantics, or
+// Windows refuses every open of it): it opens, so the move is retried.
+TEST(MoveSeam, WhereNothingStandsTheFolderIsAskedAndAStagedFolderOpens) {
+    const std::vector<DWORD> all = {100, 200, 400, 800};
+    struct CASE {
+        const char* name;
+        const char* target;
+        bool stagedFolder;
+        DWORD folderAnswer;  // ERROR_SUCCESS: the system's own
+        MOVE_OUTCOME outcome;
+        std::vector<DWORD> delays;
+    } const cases[] = {
+        {"a new file, its folder refuses a new file", "a.txt", false, ERROR_ACCESS_DENIED, MOVE_OUTCOME::DENIED, {}},
+        {"a new file in a folder made for it, refused", "sub/a.txt", false, ERROR_ACCESS_DENIED, MOVE_OUTCOME::DENIED,
+         {}},
+        {"a new file, its folder takes one", "a.txt", false, ERROR_SUCCESS, MOVE_OUTCOME::HELD, all},
+        {"a staged folder, nothing at its destination", "a.txt", true, ERROR_SUCCESS, MOVE_OUTCOME::HELD, all},
+    };
+    for (const CASE& c : cases) {
+        INSTALLED_APP app = OnOneVolume();
+        const fs::path staged = app.StagingFolder() / StagedNameOf(c.target).c_str();
+        if (c.stagedFolder) WriteBytes(staged / "inside", "inside");
+        else WriteBytes(staged, "new");
+        FILE_MOVER mover;
+        MOVE_RESULT result;
+        std::vector<DWORD> delays;
+        std::vector<std::string> folderProbes;
+        {
+            MOVE_STAND_IN standIn(ERROR_ACCESS_DENIED, kEveryMove);
+            if (c.folderAnswer != ERROR_SUCCESS) standIn.FolderProbeAnswers(c.folderAnswer);
+            result = MoveEntry(mover, app, c.target);
+            delays = standIn.Sleeps();
+            folderProbes = standIn.FolderProbes();
+        }
+        EXPECT_EQ(Describe(result), Describe(MOVE_RESULT{c.outcome, HeldAs(c.outcome, ERROR_ACCESS_DENIED)})) << c.name;
+        EXPECT_EQ(delays, c.delays) << c.name;
+        // The destination's own folder, after each refusal.
+        const fs::path folder = (app.Data() / fs::u8path(c.target)).parent_path();
+        EXPECT_EQ(folderProbes, std::vector<std::string>(c.delays.size() + 1, LauncherPath(folder) + "\\")) << c.name;
+        EXPECT_FALSE(fs::exists(app.Data() / fs::u8path(c.target))) << c.name;
+        EXPECT_TRUE(fs::exists(staged)) << c.name;
     }
 }
 
@@ -318,30 +370,67 @@ TEST(LiveFaults, AnInstallTheUserCannotWriteIsGivenUpAtOnce) {
     if (std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "needs setpriv";
     std::vector<std::string> targets;
     for (int i = 0; i < 12; ++i) targets.push_back("f" + std::to_string(i) + ".txt");
-    std::optional<double> seconds[2];
-    for (const bool writable : {false, true}) {
-        INSTALLED_APP app;
-        for (const std::string& target : targets) {
-            WriteBytes(app.Data() / target, "old");
-            WriteBytes(app.StagingFolder() / target, "new");
+    // Files that stand are probed themselves; new ones through their folder,
+    // where the probe of a missing destination finds nothing to deny.
+    for (const bool stand : {true, false}) {
+        std::optional<double> seconds[2];
+        for (const bool writable : {false, true}) {
+            INSTALLED_APP app;
+            for (const std::string& target : targets) {
+                if (stand) WriteBytes(app.Data() / target, "old");
+                WriteBytes(app.StagingFolder() / target, "new");
+            }
+            WriteBytes(app.Manifest(), ManifestOf(targets));
+            GiveToNobody(app, writable);
+            seconds[writable] = RunAsNobody(app);
+            const std::string name = std::string(stand ? "files that stand" : "new files") +
+                                     (writable ? ", writable" : ", not writable");
+            ASSERT_TRUE(seconds[writable]) << name;
+            for (const std::string& target : targets) {
+                if (writable || stand) {
+                    EXPECT_EQ(ReadBytes(app.Data() / target), writable ? "new" : "old") << target << ", " << name;
+                } else {
+                    EXPECT_FALSE(fs::exists(app.Data() / target)) << target << ", " << name;
+                }
+            }
+            // Refused for want of a right, each file is kept for the next start (an
+            // elevated run, a repaired install); taken, the staging folder goes.
+            EXPECT_EQ(fs::exists(app.Manifest()), !writable) << name;
+            for (const std::string& target : targets)
+                EXPECT_EQ(fs::exists(app.StagingFolder() / target), !writable) << target << ", " << name;
         }
-        WriteBytes(app.Manifest(), ManifestOf(targets));
-        GiveToNobody(app, writable);
-        seconds[writable] = RunAsNobody(app);
-        ASSERT_TRUE(seconds[writable]) << "writable: " << writable;
-        for (const std::string& target : targets)
-            EXPECT_EQ(ReadBytes(app.Data() / target), writable ? "new" : "old") << target << ", writable: " << writable;
-        // Refused for want of a right, each file is kept for the next start (an
-        // elevated run, a repaired install); taken, the staging folder goes.
-        EXPECT_EQ(fs::exists(app.Manifest()), !writable) << "writable: " << writable;
-        for (const std::string& target : targets)
-            EXPECT_EQ(fs::exists(app.StagingFolder() / target), !writable) << target << ", writable: " << writable;
+        // Waiting on each refusal took the whole bound of 10 s; at once is some
+        // milliseconds, natively and sanitized alike.
+        EXPECT_LT(*seconds[false], 3.0) << (stand ? "files that stand" : "new files");
+        std::printf("12 %s as nobody: unwritable install %.3f s, writable install %.3f s\n",
+                    stand ? "files that stand" : "new files", *seconds[false], *seconds[true]);
     }
-    // Waiting on each refusal took the whole bound of 10 s; at once is some
-    // milliseconds, natively and sanitized alike.
-    EXPECT_LT(*seconds[false], 3.0);
-    std::printf("12 entries as nobody: unwritable install %.3f s, writable install %.3f s\n", *seconds[false],
-                *seconds[true]);
+}
+
+// A staged folder this user cannot list (another user's, 0700) may hold a link
+// the step cannot see: it is judged a link on the way and not moved; the
+// entries after it are.
+TEST(LiveFaults, AStagedFolderTheUserCannotListIsNotMoved) {
+    if (kOnWindows) GTEST_SKIP() << "natively: wine runs as one user";
+    if (std::system("test \"$(id -u)\" = 0") != 0) GTEST_SKIP() << "needs root, to run the launcher as nobody";
+    if (std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "needs setpriv";
+    INSTALLED_APP app;
+    WriteBytes(app.StagingFolder() / "pack" / "plain", "p");
+    WriteBytes(app.StagingFolder() / "ok.txt", "new");
+    WriteBytes(app.Manifest(), ManifestOf({"pack", "ok.txt"}));
+    GiveToNobody(app, true);
+    const std::string roots = "chown -R root: '" + (app.StagingFolder() / "pack").string() + "'";
+    ASSERT_EQ(std::system(roots.c_str()), 0);
+    fs::permissions(app.StagingFolder() / "pack", fs::perms::owner_all);
+    ASSERT_TRUE(RunAsNobody(app));
+    EXPECT_FALSE(fs::exists(app.Data() / "pack"));
+    EXPECT_EQ(ReadBytes(app.Data() / "ok.txt"), "new");
+    EXPECT_EQ(ReadBytes(app.StagingFolder() / "pack" / "plain"), "p");
+    const std::optional<READ_UPDATE_RECORD> record = ParseUpdateRecord(ReadBytes(app.LocalStore() / "update.log").value_or(""));
+    ASSERT_TRUE(record);
+    std::vector<std::string> outcomes;
+    for (const RECORDED_ENTRY& entry : record->entries) outcomes.push_back(std::string(entry.outcome) + " " + std::string(entry.target));
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"link-on-the-way pack", "moved ok.txt"}));
 }
 
 // The probe's ground natively: as on Windows, a file opens for deletion where
@@ -867,6 +956,76 @@ TEST(KeptManifest, IsWrittenUpToTheBoundAndNotPastIt) {
             EXPECT_EQ(record.SkippedCount(), names);  // each recorded as failed
             EXPECT_FALSE(fs::exists(app.StagingFolder()));
         }
+    }
+}
+
+// Each kept entry carries the fingerprint of its staged file as it was kept: one
+// that could not be read at its move (held without sharing) is read again for
+// the rewrite, and one kept before and unreadable throughout keeps the one it
+// was kept with. A target that is the manifest in another case is never kept;
+// the same name in a subfolder is staged under another name and is.
+TEST(KeptManifest, EachKeptEntryCarriesItsFingerprint) {
+    const std::string keptBefore = KeptManifestOf({{"a.txt", "new a.txt"}});
+    struct CASE {
+        const char* name;
+        std::string manifest;
+        std::vector<std::string> staged;  // each as "new NAME"
+        std::size_t refusedReads;          // of the staged a.txt, from the first
+        std::vector<std::string> outcomes;
+        std::string rewritten;
+    } const cases[] = {
+        {"unreadable at its move, readable at the rewrite", ManifestOf({"a.txt", "b.txt"}), {"a.txt", "b.txt"}, 1,
+         {"kept a.txt", "kept b.txt"}, KeptManifestOf({{"a.txt", "new a.txt"}, {"b.txt", "new b.txt"}})},
+        {"kept before, unreadable at the step and at the rewrite", keptBefore, {"a.txt"}, kEveryMove,
+         {"kept a.txt"}, keptBefore},
+        {"kept before, unreadable at the step, readable at the rewrite", keptBefore, {"a.txt"}, 1,
+         {"kept a.txt"}, keptBefore},
+        {"the manifest in another case", ManifestOf({"Config.xml", "a.txt", "sub/config.xml"}),
+         {"a.txt", "sub$config.xml"}, 0, {"failed Config.xml", "kept a.txt", "kept sub/config.xml"},
+         KeptManifestOf({{"a.txt", "new a.txt"}, {"sub/config.xml", "new sub$config.xml"}})},
+    };
+    for (const CASE& c : cases) {
+        INSTALLED_APP app = OnOneVolume();
+        for (const std::string& name : c.staged) WriteBytes(app.StagingFolder() / name, "new " + name);
+        WriteBytes(app.Manifest(), c.manifest);
+        XML xml;
+        UPDATE_RECORD record;
+        {
+            // Each entry's move fails as in use, at every try; the rewrite's rename passes.
+            const std::size_t entries = c.outcomes.size();
+            MOVE_STAND_IN standIn(ERROR_SHARING_VIOLATION, entries * (std::size(MOVE_PATIENCE::kDelays) + 1));
+            standIn.RefuseReads(LauncherPath(app.StagingFolder() / "a.txt"), c.refusedReads);
+            ApplyStagedUpdate(LauncherPath(app.Install()) + "\\", LauncherPath(app.AppDataFolder()), xml, record);
+        }
+        EXPECT_EQ(OutcomesOf(record), c.outcomes) << c.name;
+        EXPECT_EQ(ReadBytes(app.Manifest()), c.rewritten) << c.name;
+        TREE staging = {{"config.xml", c.rewritten}};
+        for (const std::string& name : c.staged) staging[name] = "new " + name;
+        EXPECT_EQ(TreeOf(app.StagingFolder()), staging) << c.name;
+    }
+}
+
+// What stands at the first temporary name (natively: a link, one that leads
+// nowhere included) is passed over and stays: the manifest goes through the next.
+TEST(KeptManifest, WhatStandsAtATemporaryNameStays) {
+    if (kOnWindows) GTEST_SKIP() << "links are checked on the native build";
+    struct CASE {
+        const char* name;
+        bool leadsSomewhere;
+    } const cases[] = {{"a link that leads nowhere", false}, {"a link to a file", true}};
+    for (const CASE& c : cases) {
+        TEMP_FOLDER staging, outside;
+        if (c.leadsSomewhere) WriteBytes(outside.Path() / "file", "outside");
+        fs::create_symlink(outside.Path() / "file", staging.Path() / "~config.tmp");
+        WriteBytes(staging.Path() / "config.xml", "old");
+        WriteBytes(staging.Path() / "a.txt", "new a.txt");
+        const ANSI_TEXT folder = LauncherPath(staging.Path());
+        std::vector<KEPT_ENTRY> kept = {{"a.txt", folder + "\\a.txt", ""}};
+        EXPECT_TRUE(WriteKeptManifest(folder, folder + "\\config.xml", kept, FOLDED_NAMES())) << c.name;
+        EXPECT_EQ(ReadBytes(staging.Path() / "config.xml"), KeptManifestOf({{"a.txt", "new a.txt"}})) << c.name;
+        EXPECT_TRUE(fs::is_symlink(staging.Path() / "~config.tmp")) << c.name;
+        EXPECT_FALSE(fs::exists(staging.Path() / "~config1.tmp")) << c.name;
+        EXPECT_EQ(TreeOf(outside.Path()), c.leadsSomewhere ? (TREE{{"file", "outside"}}) : TREE()) << c.name;
     }
 }
 

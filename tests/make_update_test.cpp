@@ -627,6 +627,48 @@ TEST_F(MakeUpdate, WarnsOfStagedPathsTooLongForAMachineWithoutLongPaths) {
         << run.err;
 }
 
+// Targets and an id that a common legacy code page cannot hold (1252, 1250,
+// 932, 936: the launcher on Windows before 10 version 1903 runs in one) are
+// warned of, naming the pages; the update is written all the same. A name
+// each page holds gives no warning.
+TEST_F(MakeUpdate, WarnsOfNamesTheCommonLegacyCodePagesCannotHold) {
+    struct CASE {
+        const char* name;  // UTF-8
+        const char* pages;  // the pages warned of; empty: none
+    } const cases[] = {
+        {"plain.txt", ""},
+        {"caf\xC3\xA9.txt", "932"},  // café: é is in 1252, 1250 and (for pinyin) 936
+        {"Ji\xC5\x99\xC3\xAD.txt", "1252, 932 and 936"},                  // Jiří: ř is in 1250 alone
+        {"\xE8\xA1\xA8\xE7\xA4\xBA.txt", "1252 and 1250"},              // 表示: in 932 and 936
+        {"\xE3\x81\x95\xE3\x81\x8F\xE3\x82\x89.txt", "1252 and 1250"},  // さくら: 936 has kana too
+        {"\xC2\xA5.txt", "1250, 932 and 936"},  // ¥: 932 takes it to "\" one way only
+        {"\xF0\x9F\x98\x80.txt", "1252, 1250, 932 and 936"},             // an emoji: in none
+    };
+    for (const CASE& c : cases) WriteBytes(New() / fs::u8path(c.name), "new");
+    const std::string id = "jp.example.\xE3\x81\x95\xE3\x81\x8F\xE3\x82\x89\xE5\xB8\xB3";  // さくら帳
+    WriteBytes(New() / "META-INF" / "AIR" / "application.xml", "<application><id>" + id + "</id></application>");
+
+    const TOOL_RUN run = Make();
+
+    EXPECT_EQ(run.exitCode, 0u) << run.err;
+    for (const CASE& c : cases) {
+        const std::string warning = std::string("warning: ") + c.name + " is outside the code pages ";
+        const std::size_t at = run.err.find(warning);
+        if (*c.pages == '\0') {
+            EXPECT_EQ(at, std::string::npos) << c.name << ": " << run.err;
+            continue;
+        }
+        ASSERT_NE(at, std::string::npos) << c.name << ": " << run.err;
+        EXPECT_EQ(run.err.substr(at + warning.size(), std::string(c.pages).size() + 1), std::string(c.pages) + ":")
+            << c.name;
+        EXPECT_TRUE(fs::exists(Out() / fs::u8path(c.name))) << c.name;
+    }
+    EXPECT_NE(run.err.find("warning: the application id " + id + " is outside the code pages 1252 and 1250: "),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("the launcher skips it (outside-the-code-page)"), std::string::npos) << run.err;
+}
+
 // A copy that fails midway takes back every copy made before it, read-only ones
 // included, whether OUT stood before (it stays, empty) or not (it goes).
 TEST_F(MakeUpdate, ACopyThatFailsLeavesOutAsItWas) {

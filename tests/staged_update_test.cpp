@@ -430,7 +430,8 @@ TEST_F(StagedUpdate, AFolderNameWindowsReadsTwoWaysIsSkippedBeforeAnyMove) {
 // A staged name of 255 bytes, the most a name may hold. Natively it moves. Wine's
 // ANSI calls take no path past 259 characters, as Windows with long paths off:
 // the file stands but cannot be reached, so the entry is skipped as such, not as
-// a missing file whose folders are made, and the staging folder keeps it.
+// a missing file whose folders are made; it is no kept entry, and goes with the
+// staging folder, reached by its short name.
 TEST_F(StagedUpdate, AStagedNameAtTheSystemsLimit) {
     const std::string name(251, 'x');
     Stage("far$" + name, "f");
@@ -439,7 +440,8 @@ TEST_F(StagedUpdate, AStagedNameAtTheSystemsLimit) {
     Apply();
     if (kOnWindows) {
         EXPECT_EQ(TreeOf(app_.Data()), data);
-        EXPECT_EQ(ReadBytes(app_.StagingFolder() / ("far$" + name)), "f");
+        ExpectRecord(record_.Text(false), {{"beyond-the-path-limit", 0, "far/" + name}}, 0, 0, 1, false, "past the limit");
+        EXPECT_FALSE(fs::exists(app_.StagingFolder()));
     } else {
         EXPECT_EQ(ReadBytes(app_.Data() / "far" / name), "f");
         EXPECT_FALSE(fs::exists(app_.StagingFolder()));
@@ -640,16 +642,34 @@ TEST_F(StagedUpdate, NamesTheSystemReadsAsOthersGoWithTheStagingFolder) {
         EXPECT_FALSE(fs::exists(app_.StagingFolder())) << name;
         RemoveTreeForcibly(app_.StagingFolder());
     }
+    // A folder of such a name, and the file in it, which is reached through it
+    // (natively too, the layer trims a folder's name in a plain path).
+    for (const char* name : {"trail.", "dots. ."}) {
+        const std::string staging = LauncherPath(app_.StagingFolder());
+        const std::string folder = "\\\\?\\" + staging.substr(staging[0] == '\\' ? 1 : 0) + "\\" + name;
+        fs::create_directories(app_.StagingFolder());
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << name;
+        const HANDLE file = CreateFileA((folder + "\\inside.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE) << name;
+        CloseHandle(file);
+        WriteManifest("<update/>");
+        Apply();
+        EXPECT_EQ(GetFileAttributesA(folder.c_str()), INVALID_FILE_ATTRIBUTES) << name;
+        EXPECT_FALSE(fs::exists(app_.StagingFolder())) << name;
+        RemoveTreeForcibly(app_.StagingFolder());
+    }
 }
 
 // The removal reaches a leftover by its plain path while that is within the
 // ANSI calls' limit of 259 characters (long paths off, as under wine): the
-// verbatim prefix would add 4 and push a path of 256 to 259 past it. Natively
-// no limit applies and every case goes.
+// verbatim prefix would add 4 and push a path of 256 to 259 past it. One past
+// the limit, which neither form reaches, goes by its short name, which wine
+// keeps as NTFS does. Natively no limit applies and every case goes.
 TEST_F(StagedUpdate, ALeftoverUpToTheANSILimitGoesWithTheStagingFolder) {
     const std::size_t folder = LauncherPath(app_.StagingFolder()).size() + 1;  // and its "\\"
     for (const std::size_t length : {std::size_t{250}, std::size_t{255}, std::size_t{256}, std::size_t{257},
-                                     std::size_t{259}}) {
+                                     std::size_t{259}, std::size_t{260}}) {
         ASSERT_LT(folder, length);
         const std::string name(length - folder, 'n');
         Stage(name, "left");

@@ -43,6 +43,7 @@ const char* StorageVerdictName(STORAGE_VERDICT verdict) {
     case STORAGE_VERDICT::ID_NOT_A_NAME: return "id-not-a-name";
     case STORAGE_VERDICT::ID_READ_AS_ANOTHER_NAME: return "id-read-as-another-name";
     case STORAGE_VERDICT::ID_OUTSIDE_THE_CODE_PAGE: return "id-outside-the-code-page";
+    case STORAGE_VERDICT::ID_FOLDER_NAME_UNUSABLE: return "id-folder-name-unusable";
     }
     return "unknown";
 }

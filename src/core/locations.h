@@ -27,6 +27,9 @@ enum class STORAGE_VERDICT {
     ID_READ_AS_ANOTHER_NAME,
     // A legacy ANSI code page lacks a character of the id (or it is no UTF-8).
     ID_OUTSIDE_THE_CODE_PAGE,
+    // Such an id's folder stands, but the volume gives it no short name the
+    // code page holds: the launcher says so and starts nothing (ReachIdFolder).
+    ID_FOLDER_NAME_UNUSABLE,
 };
 
 // A short, stable word for each verdict, for the tools' reports.

@@ -10,6 +10,7 @@
 #include "core/process_locale.h"
 #include "core/restart_marker.h"
 #include "core/runtime_host.h"
+#include "core/short_paths.h"
 #include "core/step_lock.h"
 #include "fonts/font_list.h"
 #include "platform/platform.h"
@@ -25,6 +26,13 @@
 namespace {
 
 const std::int32_t kMaxLaunches = 2;
+
+// Said rather than starting nothing and saying nothing: no wait or retry gives
+// such a folder another name.
+int UnusableFolderName() {
+    MessageBoxA(nullptr, kUnusableFolderName, "Error", MB_OK | MB_ICONERROR);
+    return EXIT_UNUSABLE_FOLDER_NAME;
+}
 
 int RunCycle() {
     bool restart = true;
@@ -45,12 +53,14 @@ int RunCycle() {
 
     ApplyProcessLocale();
     if (!ReadModulePath(buffer, modulePath)) return EXIT_NO_MODULE_PATH;
-    // A path the code page could not hold names another folder, or none: its
-    // host, descriptor, fonts and update are not this launcher's. Nothing is
-    // started or touched, as when the host is missing.
-    if (!NamesTheExecutable(modulePath)) return EXIT_DONE;
+    // A path the code page could not hold names another folder, or none, whose
+    // host, descriptor, fonts and update are not this launcher's: it is reached
+    // by its short name, or nothing is started or touched.
+    if (!NamesTheExecutable(modulePath) && !ShortModulePath(modulePath)) return UnusableFolderName();
     installFolder = InstallFolderOf(modulePath);
-    const ANSI_TEXT appData = ReadEnvironmentVariable(buffer, "AppData");
+    ANSI_TEXT appData;
+    std::string appDataWide;
+    if (!ReadAppData(appData, appDataWide)) return UnusableFolderName();
 
     const ANSI_TEXT descriptorPath = ApplicationDescriptorPath(installFolder);
     try {
@@ -64,6 +74,7 @@ int RunCycle() {
         return EXIT_CORRUPT_APPLICATION;
     }
     storage = UserStorageOf(appData, applicationId);
+    if (!ReachIdFolder(storage, appDataWide, applicationId)) return UnusableFolderName();
     const bool hasUserStorage = storage.verdict == STORAGE_VERDICT::USABLE;
     const STAGING staging = StagingOf(storage.applicationDataFolder);
     const ANSI_TEXT& localStore = staging.localStore;

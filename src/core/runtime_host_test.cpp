@@ -2,19 +2,59 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <random>
+#include <vector>
+
 #include "support/short_name_stand_in.h"
 #include "support/test_support.h"
 
 namespace {
 
+// A fresh folder in the system's temporary one under a name that is its own
+// short name (8.3: "ST" and six hex digits). Wine's short name for a long name
+// is a hash of 15 bits, and the temporary folder holds many other runs'
+// folders: where two share one, GetShortPathNameA walks into the other and
+// fails. The hosts below it are removed deepest first by the plain calls, which
+// under wine take paths past 260 characters that a listing does not reach.
+class SHORT_NAMED_FOLDER {
+public:
+    SHORT_NAMED_FOLDER() {
+        std::mt19937 generator{std::random_device{}()};
+        char name[16];
+        do std::snprintf(name, sizeof name, "ST%06X", static_cast<unsigned>(generator() & 0xFFFFFF));
+        while (!fs::create_directory(fs::temp_directory_path() / name));
+        path_ = fs::temp_directory_path() / name;
+    }
+    ~SHORT_NAMED_FOLDER() {
+        std::error_code ignored;
+        for (auto made = made_.rbegin(); made != made_.rend(); ++made) fs::remove(*made, ignored);
+        RemoveTreeForcibly(path_);
+    }
+    SHORT_NAMED_FOLDER(const SHORT_NAMED_FOLDER&) = delete;
+    SHORT_NAMED_FOLDER& operator=(const SHORT_NAMED_FOLDER&) = delete;
+    const fs::path& Path() const { return path_; }
+    // Writes a host at path, below Path(), noting what it makes.
+    void WriteHost(const fs::path& host) {
+        for (fs::path folder = host.parent_path(); folder != path_; folder = folder.parent_path())
+            made_.insert(made_.begin(), folder);
+        WriteBytes(host, "host");
+        made_.push_back(host);
+    }
+
+private:
+    fs::path path_;
+    std::vector<fs::path> made_;
+};
+
 // CreateProcessA starts no program by a name of 260 characters or more: a host
 // that deep is started by the short names of its folders. Wine keeps short names
 // as Windows does on NTFS; the POSIX layer's file systems keep none.
 TEST(StartablePath, AHostBeyondMaxPathGoesByItsShortName) {
-    TEMP_FOLDER temp;
+    SHORT_NAMED_FOLDER temp;
     const std::string component(90, 'x');
     const fs::path host = temp.Path() / component / component / component / "data" / "data.run";
-    WriteBytes(host, "host");
+    temp.WriteHost(host);
     const ANSI_TEXT path = LauncherPath(host);
     ASSERT_GT(path.size(), 259u);
 
@@ -54,7 +94,7 @@ TEST(StartablePath, CutsOnlyWhereAComponentEnds) {
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.name);
-        TEMP_FOLDER temp;
+        SHORT_NAMED_FOLDER temp;
         const ANSI_TEXT base = LauncherPath(temp.Path());
         const std::size_t firstEnd = c.firstEnd != 0 ? c.firstEnd : base.size() + 256;
         const std::size_t secondEnd = c.firstEnd != 0 ? c.secondEnd : firstEnd + c.secondEnd;
@@ -63,7 +103,7 @@ TEST(StartablePath, CutsOnlyWhereAComponentEnds) {
         ASSERT_LE(first.size(), 255u);
         ASSERT_LE(second.size(), 255u);
         const fs::path host = temp.Path() / first / second / "data.run";
-        WriteBytes(host, "host");
+        temp.WriteHost(host);
         const ANSI_TEXT path = LauncherPath(host);
         ASSERT_EQ(path.size(), secondEnd + 9);
         ASSERT_EQ(path[firstEnd], '\\');
@@ -96,7 +136,7 @@ TEST(StartablePath, CutsOnlyWhereAComponentEnds) {
 class StartablePathOnCodePage : public ::testing::TestWithParam<UINT> {};
 TEST_P(StartablePathOnCodePage, CutsAtABackslashOfItsOwn) {
     if (GetACP() != GetParam()) GTEST_SKIP() << "runs on code page " << GetParam() << ", given to the tests named */Japanese";
-    TEMP_FOLDER temp;
+    SHORT_NAMED_FOLDER temp;
     const ANSI_TEXT base = LauncherPath(temp.Path());
     const std::size_t firstEnd = 200;
     ASSERT_LT(base.size() + 1, firstEnd);
@@ -104,7 +144,7 @@ TEST_P(StartablePathOnCodePage, CutsAtABackslashOfItsOwn) {
     std::string second;
     for (int i = 0; i < 40; ++i) second += "\xE3\x82\xBD";  // ソ, in UTF-8 on disk
     const fs::path host = temp.Path() / first / fs::u8path(second) / "data.run";
-    WriteBytes(host, "host");
+    temp.WriteHost(host);
     // In the code page's bytes, as the launcher has its module path.
     std::string ansiSecond;
     for (int i = 0; i < 40; ++i) ansiSecond += "\x83\x5C";

@@ -128,8 +128,9 @@ typedef HINSTANCE HMODULE;
 #define ERROR_INVALID_NAME 123u
 #define ERROR_DIR_NOT_EMPTY 145u
 #define ERROR_ALREADY_EXISTS 183u
-#define ERROR_NOT_OWNER 288u
+#define ERROR_ENVVAR_NOT_FOUND 203u
 #define ERROR_FILENAME_EXCED_RANGE 206u
+#define ERROR_NOT_OWNER 288u
 
 #define CP_ACP 0u
 #define CP_UTF8 65001u
@@ -224,6 +225,9 @@ struct FILE_ATTRIBUTE_TAG_INFO {
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
 DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size);
+// The value in UTF-16: the environment's bytes read as UTF-8. The length
+// without the zero, or the room needed with it; 0 when unset.
+DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size);
 BOOL SetEnvironmentVariableA(LPCSTR name, LPCSTR value);
 BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
                     LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD creationFlags,
@@ -273,6 +277,8 @@ BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists);
 // this layer's file systems keep none, so it is the path itself, as on such a
 // Windows volume. The length without the zero, or the room needed with it.
 DWORD GetShortPathNameA(LPCSTR path, LPSTR shortPath, DWORD size);
+// The same in UTF-16: the path itself where it stands, whatever the code page.
+DWORD GetShortPathNameW(LPCWSTR path, LPWSTR shortPath, DWORD size);
 // The path from the root of its drive, with the current folder before a relative
 // one. The length without the zero, or the room needed with it.
 DWORD GetFullPathNameA(LPCSTR path, DWORD size, LPSTR full, LPSTR* filePart);

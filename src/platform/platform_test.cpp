@@ -240,6 +240,106 @@ TEST(PlatformFiles, AttributesDeletionAndRemoval) {
 
 // Copies within one folder: bytes and the read-only attribute go along; with
 // bFailIfExists nothing that stands is replaced, whatever it is.
+// A folder opens only with backup semantics: without the flag Windows refuses
+// it with "access denied" whatever the access asked and the rights held, as a
+// file opens either way. The update step's probe for deletion opens folders too.
+TEST(PlatformFiles, AFolderOpensOnlyWithBackupSemantics) {
+    TEMP_FOLDER temp;
+    WriteBytes(temp.Path() / "file", "f");
+    fs::create_directories(temp.Path() / "folder");
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    struct CASE {
+        const char* name;
+        DWORD access;
+        DWORD flags;
+    } const cases[] = {
+        {"nothing", 0, 0},
+        {"its attributes", FILE_READ_ATTRIBUTES, 0},
+        {"deletion", DELETE, 0},
+        {"deletion, the entry itself", DELETE, FILE_FLAG_OPEN_REPARSE_POINT},
+        {"adding a file", FILE_ADD_FILE, 0},
+        {"reading", GENERIC_READ, 0},
+    };
+    for (const CASE& c : cases) {
+        for (const bool backup : {false, true}) {
+            // Reading a folder's data is no question the launcher asks with the flag.
+            if (backup && c.access == GENERIC_READ) continue;
+            const DWORD flags = c.flags | (backup ? FILE_FLAG_BACKUP_SEMANTICS : 0);
+            const std::string name = std::string(c.name) + (backup ? ", with backup semantics" : "");
+            SetLastError(ERROR_SUCCESS);
+            HANDLE folder = CreateFileA(In(temp, "folder").c_str(), c.access, share, nullptr, OPEN_EXISTING, flags, nullptr);
+            const DWORD error = GetLastError();
+            if (folder != INVALID_HANDLE_VALUE) CloseHandle(folder);
+            if (backup) {
+                EXPECT_NE(folder, INVALID_HANDLE_VALUE) << name << ": error " << error;
+            } else {
+                EXPECT_EQ(folder, INVALID_HANDLE_VALUE) << name;
+                EXPECT_EQ(error, ERROR_ACCESS_DENIED) << name;
+            }
+            // A file opens for it with the flag or without (adding a file is a folder's right).
+            if (c.access == FILE_ADD_FILE) continue;
+            HANDLE file = CreateFileA(In(temp, "file").c_str(), c.access, share, nullptr, OPEN_EXISTING, flags, nullptr);
+            EXPECT_NE(file, INVALID_HANDLE_VALUE) << "the file, " << name << ": error " << GetLastError();
+            if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+        }
+    }
+    EXPECT_EQ(TreeOf(temp.Path()), (TREE{{"file", "f"}, {"folder", "<folder>"}}));
+}
+
+// UTF-16 as WCHAR text, from UTF-8.
+std::basic_string<WCHAR> WideText(const std::string& utf8) {
+    std::basic_string<WCHAR> wide(utf8.size(), WCHAR{0});
+    const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0],
+                                          static_cast<int>(wide.size()));
+    wide.resize(units > 0 ? static_cast<std::size_t>(units) : 0);
+    return wide;
+}
+
+// The wide calls the launcher reaches folders through where the code page
+// lacks a character of them: a variable's value in UTF-16, and a path's short
+// form, which names the same folder (ASCII where the volume keeps 8.3 names, as
+// wine's do; the path itself where it keeps none, as the layer's file systems).
+// Each gives its length, or the room it needs with the zero; 0 and an error for
+// what is not there.
+TEST(PlatformWide, AVariableAndAShortPathInUtf16) {
+    const std::string jiri = "Ji\xC5\x99\xC3\xAD";  // Jiří
+    const std::basic_string<WCHAR> name = WideText("LAUNCHER_TEST_WIDE");
+    const SCOPED_VARIABLE variable("LAUNCHER_TEST_WIDE", jiri);
+    WCHAR room[16] = {};
+    EXPECT_EQ(GetEnvironmentVariableW(name.c_str(), nullptr, 0), 5u);
+    EXPECT_EQ(GetEnvironmentVariableW(name.c_str(), room, 4), 5u);
+    EXPECT_EQ(GetEnvironmentVariableW(name.c_str(), room, 5), 4u);
+    EXPECT_EQ(std::basic_string<WCHAR>(room), WideText(jiri));
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(GetEnvironmentVariableW(WideText("LAUNCHER_TEST_UNSET").c_str(), room, 16), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_ENVVAR_NOT_FOUND);
+
+    TEMP_FOLDER temp;
+    WriteBytes(temp.Path() / fs::u8path(jiri) / "inside.txt", "x");
+    const std::basic_string<WCHAR> folder = WideText(LauncherPath(temp.Path() / fs::u8path(jiri)));
+    const DWORD needed = GetShortPathNameW(folder.c_str(), nullptr, 0);
+    ASSERT_GT(needed, 1u);
+    std::basic_string<WCHAR> shortForm(needed, WCHAR{0});
+    EXPECT_EQ(GetShortPathNameW(folder.c_str(), &shortForm[0], needed - 1), needed);
+    ASSERT_EQ(GetShortPathNameW(folder.c_str(), &shortForm[0], needed), needed - 1);
+    shortForm.resize(needed - 1);
+    if (kOnWindows) {
+        EXPECT_TRUE(std::all_of(shortForm.begin(), shortForm.end(), [](WCHAR unit) { return unit < 0x80; }));
+    } else {
+        EXPECT_EQ(shortForm, folder);
+    }
+    // It names the same folder: the file inside is found through it.
+    std::string narrow(shortForm.size() * 3 + 1, '\0');
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, shortForm.data(), static_cast<int>(shortForm.size()), &narrow[0],
+                                          static_cast<int>(narrow.size()), nullptr, nullptr);
+    narrow.resize(bytes > 0 ? static_cast<std::size_t>(bytes) : 0);
+    EXPECT_NE(GetFileAttributesA((narrow + "\\inside.txt").c_str()), INVALID_FILE_ATTRIBUTES) << narrow;
+    SetLastError(ERROR_SUCCESS);
+    const std::basic_string<WCHAR> missing = folder + WideText("\\missing");
+    EXPECT_EQ(GetShortPathNameW(missing.c_str(), &shortForm[0], static_cast<DWORD>(shortForm.size())), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
 TEST(PlatformCopy, IntoTheDestinationUnlessItStandsAndMayNotBeReplaced) {
     struct CASE {
         const char* from;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/runtime_host.h"
+#include "core/short_paths.h"
 #include "fonts/font_scan.h"
 #include "platform/platform.h"
 #include "tool/system_checks.h"
@@ -17,6 +18,7 @@
 #include "update/whole_update.h"
 #include "util/ansi_path.h"
 #include "util/byte_buffer.h"
+#include "util/code_page.h"
 #include "xml/application_id.h"
 #include "xml/xml.h"
 
@@ -255,6 +257,9 @@ INSPECTION Inspect(const ANSI_TEXT& installFolder, const ANSI_TEXT& appData) {
 
     inspection.host = InspectHost(installFolder);
     inspection.storage = UserStorageOf(appData, inspection.applicationId);
+    // An id's folder the code page cannot hold is reached as the launcher reaches it.
+    std::string appDataWide;
+    if (WideOfAnsi(appData, appDataWide)) ReachIdFolder(inspection.storage, appDataWide, inspection.applicationId);
     const ANSI_TEXT fontsFolder = installFolder + "data\\fonts";
     const bool listed = ScanFontFolder(fontsFolder, [&inspection](const ANSI_TEXT& path) {
         inspection.fonts.push_back(path);

@@ -44,6 +44,9 @@ const char* StorageReason(STORAGE_VERDICT verdict) {
     case STORAGE_VERDICT::ID_OUTSIDE_THE_CODE_PAGE:
         return "the ANSI code page (not UTF-8) lacks a character of the id, or it is no UTF-8, so no folder is its: "
                "one launch, nothing read, deleted or applied";
+    case STORAGE_VERDICT::ID_FOLDER_NAME_UNUSABLE:
+        return "the ANSI code page lacks a character of the id and its folder has no short name the page holds: "
+               "the launcher says that the folder's name cannot be used on this system, and starts nothing";
     }
     return "unknown";
 }

@@ -7,6 +7,7 @@
 
 #include "names/windows_names.h"
 #include "platform/platform.h"
+#include "tool/legacy_code_pages.h"
 #include "tool/manifest_text.h"
 #include "tool/release_tree.h"
 #include "tool/system_checks.h"
@@ -549,6 +550,8 @@ int MakeUpdate(const MAKE_UPDATE_OPTIONS& options) {
     PlanRemovals(plan, oldFolder, outFolder, oldTree, newTree, options.keepRemoved);
     RefuseAManifestTooLarge(plan);
     WarnOfTheVersions(plan, oldDescriptor, newDescriptor);
+    for (const CODE_PAGE_WARNING& warning : LegacyCodePageWarnings(plan.targets, newDescriptor.id))
+        plan.warnings.push_back({warning.name, warning.text});
     for (const ANSI_TEXT& why : plan.refusals) refuse(why);
     // Warnings are of an update about to be written: after a refusal they would bury it.
     if (!refusals.empty()) return refused();

@@ -23,3 +23,8 @@ std::vector<UTF8_TEXT> NamesNoListingGives(const ANSI_TEXT& folder);
 // bound (255 bytes on Linux's, whatever the characters); 0 on Windows, whose
 // bound counts UTF-16 units, which make-update checks on every system.
 std::size_t LongestNameInBytes(const ANSI_TEXT& folder);
+
+// True when code page codePage (a Windows number: 1252, 1250, 932, 936) holds
+// every character of utf8 as itself, no best fit: natively by the C library's
+// iconv (the way there and back), on Windows by the system's own tables.
+bool CodePageHolds(unsigned codePage, const UTF8_TEXT& utf8);

@@ -203,19 +203,28 @@ MOVE_RESULT FILE_MOVER::Move(const STAGED_ENTRY& entry, ENTRY_PLAN plan) {
             // sharing, is in use (a scanner or an indexer with full sharing, a
             // running program, a mapped file, none of which Windows replaces while
             // in use), and worth the retries.
+            // A destination not there yet has nothing to deny: its folder is
+            // asked for the right to add a file, as inspect asks (the step made
+            // the folder, or it stood).
             const REPLACE_PROBE destination = ProbeReplacement(entry.destination);
             const REPLACE_PROBE staged = ProbeReplacement(entry.source);
-            if (destination == REPLACE_PROBE::DENIED || staged == REPLACE_PROBE::DENIED)
+            if (destination == REPLACE_PROBE::DENIED || staged == REPLACE_PROBE::DENIED ||
+                (destination == REPLACE_PROBE::MISSING && !MayAddTo(entry.destinationFolder)))
                 return MOVE_RESULT{MOVE_OUTCOME::DENIED, error};
         } else if (!InUse(error)) {
             return MOVE_RESULT{MOVE_OUTCOME::FAILED, error};
         }
-        // Held: recorded as the probe found it, in use, not as the move's "access denied".
-        const MOVE_RESULT held{MOVE_OUTCOME::HELD, error == ERROR_ACCESS_DENIED ? ERROR_SHARING_VIOLATION : error};
-        if (retry == std::size(MOVE_PATIENCE::kDelays)) return held;
-        const DWORD delay = MOVE_PATIENCE::kDelays[retry++];
-        if (waited_ + delay > MOVE_PATIENCE::kStepBound) return held;
-        Sleep(delay);
-        waited_ += delay;
+        if (const std::optional<MOVE_RESULT> held = WaitToRetry(error, retry)) return *held;
     }
+}
+
+std::optional<MOVE_RESULT> FILE_MOVER::WaitToRetry(DWORD error, std::size_t& retry) {
+    // Held: recorded as the probe found it, in use, not as the move's "access denied".
+    const MOVE_RESULT held{MOVE_OUTCOME::HELD, error == ERROR_ACCESS_DENIED ? ERROR_SHARING_VIOLATION : error};
+    if (retry == std::size(MOVE_PATIENCE::kDelays)) return held;
+    const DWORD delay = MOVE_PATIENCE::kDelays[retry++];
+    if (waited_ + delay > MOVE_PATIENCE::kStepBound) return held;
+    Sleep(delay);
+    waited_ += delay;
+    return std::nullopt;
 }

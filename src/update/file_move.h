@@ -46,7 +46,8 @@ public:
     // use is retried, after the delays above and within the step's bound: a
     // sharing or lock violation, or "access denied" unless opening the
     // destination or the staged file for deletion is refused with "access
-    // denied" too (the user's want of a right: DENIED at once); a probe that
+    // denied" too, or for a destination not there yet, adding a file to its
+    // folder (the user's want of a right: DENIED at once); a probe that
     // opens or meets a sharing violation means in use. Any other failure, a path error among them, is
     // final. Across volumes the file is copied whole under a temporary name
     // beside the destination (TemporaryNameFor) and renamed over it, so the
@@ -68,6 +69,9 @@ private:
     // final, or nothing once the wait before the next try has passed. A file in
     // use past the retries is HELD with "in use", whatever the call said.
     std::optional<MOVE_RESULT> AfterRefusal(const ANSI_TEXT& path, DWORD error, std::size_t& retry);
+    // A file in use: HELD when the retries or the step's bound are spent, or
+    // nothing once the delay before the next try has passed.
+    std::optional<MOVE_RESULT> WaitToRetry(DWORD error, std::size_t& retry);
 
     DWORD waited_ = 0;
 };

@@ -1,7 +1,5 @@
 // The renames and deletions of a whole update and of removals, with the
 // patience of the moves (file_move.cpp).
-#include <iterator>
-
 #include "update/file_move.h"
 #include "update/replace_probe.h"
 #include "util/read_only.h"
@@ -13,13 +11,7 @@ std::optional<MOVE_RESULT> FILE_MOVER::AfterRefusal(const ANSI_TEXT& path, DWORD
     } else if (error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION) {
         return MOVE_RESULT{MOVE_OUTCOME::FAILED, error};
     }
-    const MOVE_RESULT held{MOVE_OUTCOME::HELD, error == ERROR_ACCESS_DENIED ? ERROR_SHARING_VIOLATION : error};
-    if (retry == std::size(MOVE_PATIENCE::kDelays)) return held;
-    const DWORD delay = MOVE_PATIENCE::kDelays[retry++];
-    if (waited_ + delay > MOVE_PATIENCE::kStepBound) return held;
-    Sleep(delay);
-    waited_ += delay;
-    return std::nullopt;
+    return WaitToRetry(error, retry);
 }
 
 MOVE_RESULT FILE_MOVER::Rename(const ANSI_TEXT& from, const ANSI_TEXT& to) {

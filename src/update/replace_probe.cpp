@@ -3,8 +3,11 @@
 #include "platform/platform.h"
 
 REPLACE_PROBE ProbeReplacement(const ANSI_TEXT& path) {
-    const HANDLE file = CreateFileA(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    // Without backup semantics Windows opens no folder at all ("access denied"
+    // whatever the rights), and a staged folder would seem the user's want of a right.
+    const HANDLE file =
+        CreateFileA(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
         CloseHandle(file);
         return REPLACE_PROBE::OPENS;

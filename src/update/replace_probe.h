@@ -13,7 +13,8 @@ enum class REPLACE_PROBE {
     OTHER,    // any other error
 };
 
-// Opens path for DELETE with full sharing, as a rename over it needs, and closes it again.
+// Opens path (a file or a folder) for DELETE with full sharing, as a rename
+// over it needs, and closes it again.
 REPLACE_PROBE ProbeReplacement(const ANSI_TEXT& path);
 
 // Whether this user may add a file to folder (a destination that does not stand

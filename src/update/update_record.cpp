@@ -7,6 +7,7 @@
 #include "update/target_path.h"
 #include "util/links.h"
 #include "util/new_file.h"
+#include "util/read_only.h"
 
 namespace {
 
@@ -173,5 +174,10 @@ bool WriteUpdateRecord(const ANSI_TEXT& localStore, const UPDATE_RECORD& record,
         if (LeftoverAt(temporary)) DeleteFileA(temporary.c_str());
         return temporary;
     });
-    return made && file.Write(text.data(), text.size()) && file.Replace(path);
+    if (!made || !file.Write(text.data(), text.size())) return false;
+    // A read-only record (copied with the profile from read-only media) would
+    // refuse the rename for good. One with other names keeps the attribute and
+    // stays (ClearReadOnly): clearing it would change the file under its names outside.
+    if (!ClearReadOnly(path)) return false;
+    return file.Replace(path);
 }

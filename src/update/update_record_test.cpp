@@ -418,6 +418,39 @@ TEST_F(WrittenRecord, NothingIsWrittenThroughAnotherNameOfAFile) {
     }
 }
 
+// A read-only record (a profile copied from read-only media) loses the
+// attribute and is replaced, or the rename over it would be refused at every
+// run and the record of an earlier one would stay the last. One with another
+// name elsewhere keeps the attribute and stays: clearing it would change the
+// file outside as well (natively: wine gives every file one name in its count).
+TEST_F(WrittenRecord, AReadOnlyRecordIsReplacedUnlessItHasOtherNames) {
+    TEMP_FOLDER outside;
+    const std::string old = "launcher-update-record 2\nstep 1\nend moved=5 kept=0 skipped=0 restart=no\n";
+    struct CASE {
+        const char* name;
+        bool otherName;
+        bool written;
+    } const cases[] = {
+        {"a read-only record", false, true},
+        {"a read-only record with another name outside", true, false},
+    };
+    for (const CASE& c : cases) {
+        if (c.otherName && kOnWindows) continue;
+        for (const auto& entry : fs::directory_iterator(temp_.Path())) RemoveTreeForcibly(entry.path());
+        RemoveTreeForcibly(outside.Path() / "theirs");
+        WriteBytes(Record(), old);
+        if (c.otherName) fs::create_hard_link(Record(), outside.Path() / "theirs");
+        MakeReadOnly(Record(), true);
+        EXPECT_EQ(Write(), c.written) << c.name;
+        EXPECT_EQ(TreeOf(temp_.Path()), (TREE{{"update.log", c.written ? record_.Text(false) : old}})) << c.name;
+        if (c.otherName) {
+            EXPECT_EQ(ReadBytes(outside.Path() / "theirs"), old) << c.name;
+            EXPECT_EQ(fs::status(outside.Path() / "theirs").permissions() & fs::perms::owner_write, fs::perms::none)
+                << c.name;
+        }
+    }
+}
+
 TEST_F(WrittenRecord, AStepThatLoadedNoManifestWritesNothing) {
     UPDATE_RECORD none;
     EXPECT_FALSE(WriteUpdateRecord(LauncherPath(temp_.Path()), none, true));
@@ -437,6 +470,18 @@ TEST_F(WrittenRecord, NothingIsWrittenThroughALink) {
         EXPECT_FALSE(fs::exists(temp_.Path() / "update.log.1.tmp")) << link;
         fs::remove(link);
     }
+    // A link to a file that reads as the launcher's own leftover is no leftover:
+    // the link stays, and so does the file.
+    const std::string recordLike = "launcher-update-record 2\ncut sh";
+    WriteBytes(outside.Path() / "record", recordLike);
+    fs::create_symlink(outside.Path() / "record", Temporary());
+    EXPECT_TRUE(Write());
+    EXPECT_TRUE(fs::is_symlink(Temporary()));
+    EXPECT_EQ(ReadBytes(outside.Path() / "record"), recordLike);
+    EXPECT_EQ(ReadBytes(temp_.Path() / "update.log.1.tmp"), std::nullopt);
+    EXPECT_EQ(ReadBytes(Record()), record_.Text(false));
+    fs::remove(Temporary());
+    fs::remove(outside.Path() / "record");
     // A link that leads nowhere, at the temporary name, is taken as standing too.
     fs::create_symlink(outside.Path() / "nothing", Temporary());
     EXPECT_TRUE(Write());

@@ -62,3 +62,20 @@ bool ToAnsiCodePage(const UTF8_TEXT& utf8, ANSI_TEXT& ansi) {
     ansi.resize(bytes > 0 ? static_cast<std::size_t>(bytes) : 0);
     return bytes > 0 && !defaulted;
 }
+
+bool AnsiOfWide(const std::string& wide, ANSI_TEXT& ansi) {
+    ansi.clear();
+    const WCHAR* const units = reinterpret_cast<const WCHAR*>(wide.data());
+    const int count = static_cast<int>(wide.size() / sizeof(WCHAR));
+    if (count == 0) return true;
+    // UTF-8 holds every character, and takes no question of a default one.
+    const bool utf8 = GetACP() == CP_UTF8;
+    const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    BOOL defaulted = FALSE;
+    LPBOOL const asked = utf8 ? nullptr : &defaulted;
+    const int bytes = WideCharToMultiByte(CP_ACP, flags, units, count, nullptr, 0, nullptr, asked);
+    if (bytes <= 0 || defaulted) return false;
+    ansi.assign(static_cast<std::size_t>(bytes), '\0');
+    const bool whole = WideCharToMultiByte(CP_ACP, flags, units, count, &ansi[0], bytes, nullptr, asked) == bytes;
+    return whole && !defaulted;
+}

@@ -26,3 +26,7 @@ bool WideOfAnsi(const ANSI_TEXT& ansi, std::string& wide);
 // The other way, for names a listing gives: ansi in UTF-8, into utf8; on UTF-8
 // the same bytes. False for bytes that are no character of the code page.
 bool FromAnsiCodePage(const ANSI_TEXT& ansi, UTF8_TEXT& utf8);
+
+// UTF-16 (its units' bytes, as WideOfAnsi gives them) in the ANSI code page,
+// into ansi. False when it holds a character the code page lacks: no best fit.
+bool AnsiOfWide(const std::string& wide, ANSI_TEXT& ansi);

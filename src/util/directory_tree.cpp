@@ -38,6 +38,21 @@ void DeleteTreeFile(const ANSI_TEXT& path, DWORD attributes) {
     DeleteFileA(path.c_str());
 }
 
+// Puts the short name of entry (listed in the folder whose prefix way holds up
+// to length) in place of name at way's end, where it has one that leads back to
+// it: wine derives short names from a hash that two names can share.
+void GoByShortName(ANSI_TEXT& way, std::size_t length, const WIN32_FIND_DATAA& entry, std::string_view name) {
+    const std::size_t shortLength = strnlen(entry.cAlternateFileName, sizeof entry.cAlternateFileName);
+    if (shortLength == 0 || length + shortLength > kLongestShortPath) return;
+    ANSI_TEXT byShortName = way.Mid(0, static_cast<std::int32_t>(length));
+    byShortName.append(entry.cAlternateFileName, shortLength);
+    WIN32_FIND_DATAA found;
+    const HANDLE listing = FindFirstFileA(byShortName.c_str(), &found);
+    if (listing == INVALID_HANDLE_VALUE) return;
+    FindClose(listing);
+    if (std::string_view(found.cFileName, strnlen(found.cFileName, sizeof found.cFileName)) == name) way = byShortName;
+}
+
 // The open listings of a walk, one per level. Listings still open when memory
 // runs out midway are closed on the way out: on Windows an open one keeps its
 // folder from going.
@@ -181,7 +196,10 @@ void RemoveDirectoryTree(const ANSI_TEXT& path, const std::vector<ANSI_TEXT>& ke
         const bool keeps = levels.size() == 1 && !kept.Empty() && kept.Holds(name);
         if (!IsDotsEntry(entry.cFileName, nameLength) && !IsImpossibleListedName(name, AnsiLeadBytes()) && !keeps) {
             way.resize(level.length);
+            // A name that would take the path past what the ANSI calls reach, in
+            // either form, goes by its short name where the volume keeps one.
             way.append(entry.cFileName, nameLength);
+            if (way.size() > kLongestShortPath) GoByShortName(way, level.length, entry, name);
             const bool verbatim = level.verbatim || REACH::NeedsVerbatim(name);
             if (IsALinkEntry(entry)) {
                 RemoveLink(reach.Of(way, verbatim), entry.dwFileAttributes);

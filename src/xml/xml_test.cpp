@@ -157,6 +157,32 @@ TEST_F(XmlTest, ALoadPastItsBudgetDoesNotLoad) {
     EXPECT_EQ(beside.GetValue("id"), "many");
 }
 
+// Memory the parser has freed no longer counts: a UTF-16 document is read raw,
+// converted to UTF-8 and the raw bytes freed before its tree is built, so it
+// loads within the budget its UTF-8 form needs (the tree far outweighs both
+// texts), not that budget and its raw bytes besides.
+TEST_F(XmlTest, MemoryTheParserFreedNoLongerCounts) {
+    std::string utf8 = "<r>";
+    for (int i = 0; i < 20000; ++i) utf8 += "<a/>";
+    utf8 += "<id>wide</id></r>";
+    std::string utf16 = "\xFF\xFE";  // little-endian, with its mark
+    for (const char c : utf8) utf16 += std::string{c, '\0'};
+    // The smallest budget a document loads within.
+    const auto smallest = [&](const std::string& bytes) {
+        std::size_t fails = 0, loads = 64u * 1024 * 1024;
+        while (loads - fails > 1) {
+            const std::size_t middle = fails + (loads - fails) / 2;
+            (Load(bytes, middle).status == pugi::status_ok ? loads : fails) = middle;
+        }
+        return loads;
+    };
+    const std::size_t narrow = smallest(utf8), wide = smallest(utf16);
+    ASSERT_GT(narrow, 8 * utf8.size()) << "the tree should outweigh the texts";
+    EXPECT_LT(wide, narrow + 4096) << "the raw UTF-16 bytes (" << utf16.size() << ") counted after they were freed";
+    ASSERT_EQ(Load(utf16, wide).status, pugi::status_ok);
+    EXPECT_EQ(xml_.GetValue("id"), "wide");
+}
+
 TEST_F(XmlTest, FindNodeSearchesElementsByExactName) {
     ASSERT_EQ(Load("<root><x><file target='a'/></x><file target='b'/></root>").status, pugi::status_ok);
     EXPECT_STREQ(xml_.FindNode("file").attribute("target").value(), "a");

@@ -9,6 +9,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "support/tool_run.h"
 #include "update/staged_entry.h"
@@ -84,12 +85,15 @@ std::set<std::string> NamesBetween(const std::string& text, const std::string& a
 std::set<std::string> WarningNamesWritten() {
     TEMP_FOLDER temp;
     const fs::path old = temp.Path() / "old", next = temp.Path() / "new";
-    for (const auto& [data, version] : {std::pair{old, "2.0"}, std::pair{next, "1.0"}}) {
+    // NEW's id and a target hold é, which code page 932 lacks.
+    for (const auto& [data, version, id] : {std::tuple{old, "2.0", "com.example.App"},
+                                            std::tuple{next, "1.0", "com.example.Caf\xC3\xA9"}}) {
         WriteBytes(data / "data.run", "host");
         WriteBytes(data / "META-INF" / "AIR" / "application.xml",
-                   std::string("<application><id>com.example.App</id><versionNumber>") + version +
+                   std::string("<application><id>") + id + "</id><versionNumber>" + version +
                        "</versionNumber></application>");
     }
+    WriteBytes(next / fs::u8path("caf\xC3\xA9.txt"), "new");
     WriteBytes(old / "help" / "readme.txt", "old");
     WriteBytes(next / "help" / "ReadMe.txt", "new");
     WriteBytes(next / std::string(200, 'a'), "long");
@@ -116,8 +120,9 @@ std::set<std::string> WarningNamesWritten() {
 
 TEST(Docs, WarningNamesAreThoseMakeUpdateWrites) {
     const std::set<std::string> written = WarningNamesWritten();
-    EXPECT_EQ(written, (std::set<std::string>{"case-only-rename", "long-for-short-paths", "not-removed", "nothing-changed",
-                                              "removal-not-written", "version-not-above"}))
+    EXPECT_EQ(written, (std::set<std::string>{"case-only-rename", "id-outside-legacy-code-pages", "long-for-short-paths",
+                                              "not-removed", "nothing-changed", "removal-not-written",
+                                              "target-outside-legacy-code-pages", "version-not-above"}))
         << "a warning this fixture does not give, or a new one";
     EXPECT_EQ(NamesBetween(DocumentText("README.md"), "It warns, and still writes the update, each warning with a stable name",
                            "On standard output it prints"),

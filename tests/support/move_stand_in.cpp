@@ -15,7 +15,13 @@ struct PLAN {
     std::vector<DWORD> sleeps;
     bool probing = false;
     DWORD probeError = ERROR_SUCCESS;
+    std::string probeMatch;
     std::vector<std::string> probes;
+    bool folderProbing = false;
+    DWORD folderProbeError = ERROR_SUCCESS;
+    std::vector<std::string> folderProbes;
+    std::string readMatch;
+    std::size_t refusedReads = 0;
     std::size_t flushes = 0;
 };
 
@@ -55,10 +61,23 @@ extern "C" HANDLE StandInCreateFileA(LPCSTR path, DWORD access, DWORD share, LPS
     PLAN& plan = Plan();
     if (plan.active && access == DELETE) {
         plan.probes.push_back(path);
-        if (plan.probing && plan.probeError != ERROR_SUCCESS) {
+        if (plan.probing && plan.probeError != ERROR_SUCCESS && std::string(path).find(plan.probeMatch) != std::string::npos) {
             SetLastError(plan.probeError);
             return INVALID_HANDLE_VALUE;
         }
+    }
+    if (plan.active && access == FILE_ADD_FILE) {
+        plan.folderProbes.push_back(path);
+        if (plan.folderProbing && plan.folderProbeError != ERROR_SUCCESS) {
+            SetLastError(plan.folderProbeError);
+            return INVALID_HANDLE_VALUE;
+        }
+    }
+    if (plan.active && (access & GENERIC_READ) != 0 && plan.refusedReads > 0 &&
+        std::string(path).find(plan.readMatch) != std::string::npos) {
+        --plan.refusedReads;
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return INVALID_HANDLE_VALUE;
     }
     return RealCreateFileA(path, access, share, security, disposition, flags, templateFile);
 }
@@ -84,7 +103,11 @@ extern "C" void StandInSleep(DWORD milliseconds) {
 }
 
 MOVE_STAND_IN::MOVE_STAND_IN(DWORD error, std::size_t failures, const std::string& match) {
-    Plan() = PLAN{true, error, failures, match, "", {}, {}, false, ERROR_SUCCESS, {}, 0};
+    Plan() = PLAN{};
+    Plan().active = true;
+    Plan().error = error;
+    Plan().failures = failures;
+    Plan().match = match;
 }
 
 MOVE_STAND_IN::~MOVE_STAND_IN() { Plan() = PLAN{}; }
@@ -95,9 +118,22 @@ const std::vector<MOVE_CALL>& MOVE_STAND_IN::Moves() const { return Plan().moves
 
 const std::vector<DWORD>& MOVE_STAND_IN::Sleeps() const { return Plan().sleeps; }
 
-void MOVE_STAND_IN::ProbeAnswers(DWORD error) {
+void MOVE_STAND_IN::ProbeAnswers(DWORD error, const std::string& match) {
     Plan().probing = true;
     Plan().probeError = error;
+    Plan().probeMatch = match;
+}
+
+void MOVE_STAND_IN::RefuseReads(const std::string& match, std::size_t count) {
+    Plan().readMatch = match;
+    Plan().refusedReads = count;
 }
 
 const std::vector<std::string>& MOVE_STAND_IN::Probes() const { return Plan().probes; }
+
+void MOVE_STAND_IN::FolderProbeAnswers(DWORD error) {
+    Plan().folderProbing = true;
+    Plan().folderProbeError = error;
+}
+
+const std::vector<std::string>& MOVE_STAND_IN::FolderProbes() const { return Plan().folderProbes; }

@@ -32,11 +32,19 @@ public:
 
     // A file (launcher form) whose bytes each move call notes.
     void Watch(const std::string& path);
-    // From now on each open for DELETE alone (the move's probe) is refused with
-    // error, or passes through to the system where error is ERROR_SUCCESS; each
-    // is recorded (Probes) either way.
-    void ProbeAnswers(DWORD error);
+    // From now on each open for DELETE alone (the move's probe) of a path that
+    // holds match (empty: every path) is refused with error, or passes through
+    // to the system where error is ERROR_SUCCESS; each probe is recorded (Probes),
+    // the others passing through.
+    void ProbeAnswers(DWORD error, const std::string& match = "");
+    // The next `count` opens for reading of a path that holds match fail with a
+    // sharing violation, as while another program holds the file without sharing.
+    void RefuseReads(const std::string& match, std::size_t count);
     const std::vector<std::string>& Probes() const;
+    // The same for each open for FILE_ADD_FILE alone (a folder asked whether a
+    // file may be added to it), recorded apart (FolderProbes).
+    void FolderProbeAnswers(DWORD error);
+    const std::vector<std::string>& FolderProbes() const;
     const std::vector<MOVE_CALL>& Moves() const;
     const std::vector<DWORD>& Sleeps() const;
 };

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <iomanip>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -61,7 +62,8 @@ ANSI_TEXT LauncherPath(const fs::path& path) { return ANSI_TEXT(path.u8string())
 std::string UniqueName(const std::string& stem) {
     static std::mt19937_64 generator{std::random_device{}()};
     std::ostringstream name;
-    name << stem << '-' << std::hex << generator();
+    // Always 16 digits: a folder's path is as long in every run.
+    name << stem << '-' << std::hex << std::setw(16) << std::setfill('0') << generator();
     return name.str();
 }
 
@@ -176,7 +178,7 @@ RUNNING_PROGRAM::RUNNING_PROGRAM(const fs::path& program) {
     startup.cb = sizeof startup;
     const ANSI_TEXT path = LauncherPath(program);
     if (!CreateProcessA(path.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process_))
-        throw std::runtime_error("cannot start " + program.string());
+        throw std::runtime_error("cannot start " + program.string() + " (error " + std::to_string(GetLastError()) + ")");
 }
 
 RUNNING_PROGRAM::~RUNNING_PROGRAM() {

@@ -137,7 +137,8 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
         struct stat status;
         const bool opened = fstat(fd, &status) == 0 && IsFileSystemObject(status) &&
                             (!S_ISDIR(status.st_mode) || (flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) != 0) &&
-                            ((access & DELETE) == 0 || (S_ISREG(status.st_mode) && MayDelete(entry, status))) &&
+                            ((access & DELETE) == 0 ||
+                             ((S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)) && MayDelete(entry, status))) &&
                             ((access & FILE_ADD_FILE) == 0 ||
                              (S_ISDIR(status.st_mode) && faccessat(AT_FDCWD, entry.c_str(), W_OK | X_OK, AT_EACCESS) == 0));
         if (!opened) {
@@ -449,6 +450,24 @@ DWORD GetShortPathNameA(LPCSTR path, LPSTR shortPath, DWORD size) {
     const std::size_t length = std::strlen(path);
     if (shortPath == nullptr || size <= length) return static_cast<DWORD>(length + 1);
     std::memmove(shortPath, path, length + 1);
+    return static_cast<DWORD>(length);
+}
+
+DWORD GetShortPathNameW(LPCWSTR path, LPWSTR shortPath, DWORD size) {
+    if (path == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+    std::size_t length = 0;
+    while (path[length] != u'\0') ++length;
+    const int units = static_cast<int>(length);
+    const int bytes = units == 0 ? 0 : WideCharToMultiByte(CP_UTF8, 0, path, units, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(bytes), '\0');
+    if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, path, units, &utf8[0], bytes, nullptr, nullptr);
+    PATH_STATE state;
+    const std::string system = SystemPathOfUtf8(utf8, state);
+    struct stat status;
+    if (system.empty()) return Fail(ERROR_PATH_NOT_FOUND);
+    if (LstatOf(system, state, status) != 0) return FailWithErrno(errno);
+    if (shortPath == nullptr || size <= length) return static_cast<DWORD>(length + 1);
+    std::memmove(shortPath, path, (length + 1) * sizeof(WCHAR));
     return static_cast<DWORD>(length);
 }
 

@@ -151,7 +151,7 @@ TEST_F(FolderIndex, UnitsWindowsDoesNotUpperCaseAreNamesOfTheirOwn) {
 
 // Names made, renamed and removed after the index was made, by another process
 // or by plain POSIX calls behind the layer's back, at once (within the same
-// second as the index was made).
+// second as the index was made); the folder is read again once for it.
 TEST_F(FolderIndex, SeesWhatOthersChangeAfterItWasMade) {
     struct CASE {
         const char* name;
@@ -216,7 +216,12 @@ TEST_F(FolderIndex, SeesWhatOthersChangeAfterItWasMade) {
         ASSERT_EQ(FolderIndexUsage().folders, 1u) << c.name;
         if (c.elsewhere) InAnotherProcess([&] { return c.change(folder); });
         else ASSERT_EQ(c.change(folder), 0) << c.name;
+        const std::size_t readings = FolderIndexUsage().readings;
         for (const auto& [wanted, found] : c.wantedAndFound) EXPECT_EQ(Resolved(folder, wanted), found) << c.name;
+        // The change is read once, at the first look-up; the later ones are the index's.
+        EXPECT_EQ(Resolved(folder, "STILL-MISSING"), "STILL-MISSING") << c.name;
+        EXPECT_EQ(Resolved(folder, "still-missing"), "still-missing") << c.name;
+        EXPECT_EQ(FolderIndexUsage().readings, readings + 1) << c.name;
         EXPECT_EQ(FolderIndexUsage().folders, 1u) << c.name;
         EXPECT_EQ(FolderIndexUsage().names, Entries(folder)) << c.name;
     }

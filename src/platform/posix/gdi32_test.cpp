@@ -133,6 +133,35 @@ TEST_F(PosixFontsTest, ARegisteredFileIsHeldUntilWithdrawn) {
     }
 }
 
+// One file registered twice, under two registrations (two of its names, another
+// case, both flags): each holds it, so it stays held after one is withdrawn.
+TEST_F(PosixFontsTest, AFileRegisteredTwiceStaysHeldAfterOneWithdrawal) {
+    struct CASE {
+        const char* name;
+        const char* second;  // the second registration's name, in the test's folder
+        DWORD secondFlags;
+    } const cases[] = {
+        {"by another of its names (a hard link)", "other.ttf", FR_PRIVATE},
+        {"by another case", "SANS.TTF", FR_PRIVATE},
+        {"for the session too", "sans.ttf", 0},
+    };
+    for (const CASE& c : cases) {
+        TEMP_FOLDER temp;
+        WriteBytes(temp.Path() / "sans.ttf", DejaVuBytes("DejaVuSans.ttf"));
+        ASSERT_EQ(link((temp.Path() / "sans.ttf").c_str(), (temp.Path() / "other.ttf").c_str()), 0);
+        const std::string font = LauncherPath(temp.Path() / "sans.ttf");
+        const std::string second = LauncherPath(temp.Path()) + "\\" + c.second;
+        ASSERT_EQ(AddFontResourceExA(font.c_str(), FR_PRIVATE, nullptr), 1) << c.name;
+        ASSERT_EQ(AddFontResourceExA(second.c_str(), c.secondFlags, nullptr), 1) << c.name;
+        ASSERT_TRUE(RemoveFontResourceExA(font.c_str(), FR_PRIVATE, nullptr)) << c.name;
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_FALSE(DeleteFileA(font.c_str())) << c.name << ": let go with one registration left";
+        EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION) << c.name;
+        ASSERT_TRUE(RemoveFontResourceExA(second.c_str(), c.secondFlags, nullptr)) << c.name;
+        EXPECT_TRUE(DeleteFileA(font.c_str())) << c.name;
+    }
+}
+
 // A file the system rejected as a font is not held, and a move that passes a
 // registered file by is not refused.
 TEST_F(PosixFontsTest, OnlyARegisteredFileIsHeld) {

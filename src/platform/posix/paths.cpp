@@ -168,9 +168,10 @@ int StatOf(const std::string& system, const PATH_STATE& state, struct stat& stat
     return stat(system.c_str(), &status);
 }
 
-std::string ToSystemPath(const char* path, PATH_STATE& state) {
+std::string ToSystemPath(const char* path, PATH_STATE& state) { return SystemPathOfUtf8(SystemNameOf(path), state); }
+
+std::string SystemPathOfUtf8(std::string launcher, PATH_STATE& state) {
     state.known = false;
-    std::string launcher = SystemNameOf(path);
     // The verbatim form, "\\?\" and the path from the root, is taken as it
     // stands: Windows trims nothing in it. Case is still no matter there.
     const bool verbatim = launcher.compare(0, 4, "\\\\?\\") == 0;

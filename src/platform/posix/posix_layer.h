@@ -59,6 +59,8 @@ struct PATH_STATE {
     std::uint64_t answered = 0;
 };
 std::string ToSystemPath(const char* path, PATH_STATE& state);
+// The same for a launcher path in UTF-8, whatever the code page (the W calls').
+std::string SystemPathOfUtf8(std::string launcher, PATH_STATE& state);
 // lstat of system, or what state knew of it: 0, or -1 with errno set.
 int LstatOf(const std::string& system, const PATH_STATE& state, struct stat& status);
 // The same for stat, which follows a link: state serves unless it saw a link.

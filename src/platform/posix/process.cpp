@@ -39,6 +39,29 @@ DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size) {
     return static_cast<DWORD>(length);
 }
 
+DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size) {
+    if (name == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+    std::size_t nameLength = 0;
+    while (name[nameLength] != u'\0') ++nameLength;
+    std::string narrowName(nameLength * 3, '\0');
+    const int nameBytes = nameLength == 0 ? 0
+                                          : WideCharToMultiByte(CP_UTF8, 0, name, static_cast<int>(nameLength),
+                                                                &narrowName[0], static_cast<int>(narrowName.size()),
+                                                                nullptr, nullptr);
+    narrowName.resize(nameBytes > 0 ? static_cast<std::size_t>(nameBytes) : 0);
+    const char* value = FindEnvironmentValue(narrowName.c_str());
+    if (value == nullptr) {
+        SetLastError(ERROR_ENVVAR_NOT_FOUND);
+        return 0;
+    }
+    const int length = static_cast<int>(std::strlen(value));
+    const int units = length == 0 ? 0 : MultiByteToWideChar(CP_UTF8, 0, value, length, nullptr, 0);
+    if (buffer == nullptr || size <= static_cast<DWORD>(units)) return static_cast<DWORD>(units + 1);
+    if (units > 0) MultiByteToWideChar(CP_UTF8, 0, value, length, buffer, units);
+    buffer[units] = u'\0';
+    return static_cast<DWORD>(units);
+}
+
 BOOL SetEnvironmentVariableA(LPCSTR name, LPCSTR value) {
     // Drop every spelling of the name first, so one value stands.
     while (const char* old = FindEnvironmentValue(name)) {
