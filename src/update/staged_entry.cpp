@@ -124,7 +124,8 @@ ENTRY_PLAN DATA_WAYS::Judge(const STAGED_ENTRY& entry) {
     // The staged side: flat names take one question, and a link there would take
     // the file from outside the staging folder.
     const ANSI_TEXT stagingPrefix = entry.source.Mid(0, static_cast<std::int32_t>(entry.source.size() - entry.stagedName.size()));
-    const DWORD staged = AttributesOnTheWay(stagingPrefix, entry.stagedName);
+    const DWORD staged = staged_ != nullptr ? staged_->AttributesOf(entry.source, entry.stagedName)
+                                            : AttributesOnTheWay(stagingPrefix, entry.stagedName);
     const DWORD stagedError = GetLastError();
     if (staged != INVALID_FILE_ATTRIBUTES && (staged & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         plan.verdict = ENTRY_VERDICT::LINK_ON_THE_WAY;
@@ -154,6 +155,7 @@ ENTRY_PLAN DATA_WAYS::JudgeWay(const STAGED_ENTRY& entry, ENTRY_PLAN plan) {
     // The data side: each folder of the way, from the top, once per step. A link
     // standing at the destination itself is replaced by the move, not written through.
     std::uint32_t node = 0;
+    std::size_t missingEnd = 0;  // of the first missing folder's path
     const bool wayStands = EachFolderOnTheWay(entry, [&](const char* component, std::size_t length, std::size_t end) {
         if (const std::uint32_t known = Child(node, component, length)) {
             node = known;
@@ -166,6 +168,7 @@ ENTRY_PLAN DATA_WAYS::JudgeWay(const STAGED_ENTRY& entry, ENTRY_PLAN plan) {
         } else if (attributes == INVALID_FILE_ATTRIBUTES) {
             plan.makeFolders = true;
             plan.firstMissingFolder = end - length;
+            missingEnd = end;
         } else if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
             plan.verdict = ENTRY_VERDICT::LINK_ON_THE_WAY;
         } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
@@ -179,13 +182,16 @@ ENTRY_PLAN DATA_WAYS::JudgeWay(const STAGED_ENTRY& entry, ENTRY_PLAN plan) {
     if (!wayStands && !plan.makeFolders) return plan;
     // The walk stops at the first missing folder; one below it may still lie past
     // what the system reaches, and then no folder is to be made for it. Asked of
-    // the deepest folder once, only where folders are missing.
+    // the deepest folder once, only where folders above it are missing: when the
+    // walk stopped at the deepest itself, it has just been asked.
     // CreateDirectoryA makes no folder past its own limit, shorter than the
     // other calls', so the deepest folder to make is judged against it first.
     if (plan.makeFolders) {
         const ANSI_TEXT deepest = entry.destinationFolder.Mid(0, static_cast<std::int32_t>(entry.destinationFolder.size() - 1));
+        const bool justAsked = missingEnd + 1 == entry.destinationFolder.size();
         if (SystemLengthOf(deepest) > kLongestNewFolder ||
-            (GetFileAttributesA(deepest.c_str()) == INVALID_FILE_ATTRIBUTES && IsPathLimitError(GetLastError()))) {
+            (!justAsked && GetFileAttributesA(deepest.c_str()) == INVALID_FILE_ATTRIBUTES &&
+             IsPathLimitError(GetLastError()))) {
             plan.makeFolders = false;
             plan.verdict = ENTRY_VERDICT::BEYOND_THE_PATH_LIMIT;
             return plan;
@@ -206,7 +212,10 @@ ENTRY_VERDICT JudgeDestination(ENTRY_PLAN& plan, DWORD attributes) {
 }
 
 bool DATA_WAYS::MakeFolders(const STAGED_ENTRY& entry) {
-    if (!MakeDirectoryTree(entry.destinationFolder)) return false;
+    // Judge found the way missing, most often only its last folder: one call
+    // makes that, and the whole tree is made only when it fails.
+    if (!CreateDirectoryA(entry.destinationFolder.c_str(), nullptr) && !MakeDirectoryTree(entry.destinationFolder))
+        return false;
     std::uint32_t node = 0;
     EachFolderOnTheWay(entry, [&](const char* component, std::size_t length, std::size_t) {
         node = Learn(node, component, length);

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "platform/platform.h"
+#include "update/staged_listing.h"
 #include "util/text.h"
 
 // The target is UTF-8, as the manifest gives it, and stays so for the reports;
@@ -106,6 +107,9 @@ public:
     // Makes the entry's destination folder with its missing parents; true when it
     // stands afterwards (and is then known).
     bool MakeFolders(const STAGED_ENTRY& entry);
+    // Takes the staged files' attributes from listing (of the staging folder)
+    // where it answers, for as long as it lives; Judge looks each one up otherwise.
+    void AskStagedOf(STAGED_LISTING& listing) { staged_ = &listing; }
 
 private:
     // Calls visit(component, its length, the end of the folder's path in the
@@ -118,6 +122,7 @@ private:
     std::uint32_t Learn(std::uint32_t node, const char* component, std::size_t length);
 
     ANSI_TEXT dataFolder_;
+    STAGED_LISTING* staged_ = nullptr;
     // Key: the parent's number and the component's bytes; value: the folder's number.
     // The data folder itself is number 0.
     std::unordered_map<std::string, std::uint32_t> folders_;

@@ -154,6 +154,8 @@ void ApplyStagedUpdate(const ANSI_TEXT& installFolder, const ANSI_TEXT& applicat
         return;
     }
     DATA_WAYS ways(dataFolder);
+    STAGED_LISTING listing(staging.folder);
+    ways.AskStagedOf(listing);
     FILE_MOVER mover;
     // The entries whose staged files stay for the next start, and the names
     // those files lie under in the staging folder.

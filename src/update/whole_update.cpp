@@ -182,6 +182,8 @@ void ApplyWholeUpdate(const STAGING& staging, const ANSI_TEXT& dataFolder, const
                       UPDATE_RECORD& record) {
     record.SetMode(kWholeMode);
     DATA_WAYS ways(dataFolder);
+    STAGED_LISTING listing(staging.folder);
+    ways.AskStagedOf(listing);
     const KEPT_FILES keptFiles(dataFolder);
     std::vector<OUTCOME> outcomes;
     std::vector<CHANGE> changes;

@@ -115,6 +115,7 @@ bool MayDelete(const std::string& system, const struct stat& status) {
 // No share modes are kept: natively nothing holds a file without sharing.
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD flagsAndAttributes,
                    HANDLE) {
+    if (Tracing()) TRACED_CALL("kernel32.CreateFileA", {TRACED_CALL::Text(path), TRACED_CALL::Value(access)});
     PATH_STATE state;
     const std::string system = ToSystemPath(path, state);
     // Asked for no data, only what it is or for deletion: a folder may be opened
@@ -233,6 +234,7 @@ BOOL FlushFileBuffers(HANDLE handle) {
 }
 
 BOOL DeleteFileA(LPCSTR path) {
+    if (Tracing()) TRACED_CALL("kernel32.DeleteFileA", {TRACED_CALL::Text(path)});
     PATH_STATE state;
     const std::string system = ToSystemPath(path, state);
     struct stat status;
@@ -261,6 +263,7 @@ DWORD posix_layer::AttributesFrom(const struct stat& status, const std::string& 
 }
 
 DWORD GetFileAttributesA(LPCSTR path) {
+    if (Tracing()) TRACED_CALL("kernel32.GetFileAttributesA", {TRACED_CALL::Text(path)});
     PATH_STATE state;
     std::string system = ToSystemPath(path, state);
     // "x\" names x itself, a link included, and only when x is a folder.
@@ -316,6 +319,7 @@ BOOL GetFileInformationByHandleEx(HANDLE handle, FILE_INFO_BY_HANDLE_CLASS kind,
 
 // Only the read-only attribute has a POSIX counterpart: the owner's write bit.
 BOOL SetFileAttributesA(LPCSTR path, DWORD attributes) {
+    if (Tracing()) TRACED_CALL("kernel32.SetFileAttributesA", {TRACED_CALL::Text(path), TRACED_CALL::Value(attributes)});
     PATH_STATE state;
     const std::string system = ToSystemPath(path, state);
     struct stat status;
@@ -327,6 +331,7 @@ BOOL SetFileAttributesA(LPCSTR path, DWORD attributes) {
 }
 
 BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) {
+    if (Tracing()) TRACED_CALL("kernel32.CreateDirectoryA", {TRACED_CALL::Text(path)});
     PATH_STATE state;
     const std::string system = ToSystemPath(path, state);
     FOLDER_CHANGE change(system, state.answered);
@@ -336,6 +341,7 @@ BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) {
 }
 
 BOOL RemoveDirectoryA(LPCSTR path) {
+    if (Tracing()) TRACED_CALL("kernel32.RemoveDirectoryA", {TRACED_CALL::Text(path)});
     std::string system = ToSystemPath(path);
     while (system.size() > 1 && system.back() == '/') system.pop_back();
     struct stat status;
@@ -399,6 +405,7 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
 // destination takes the source's read-only attribute. A link standing at the
 // destination is refused rather than written through.
 BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
+    if (Tracing()) TRACED_CALL("kernel32.CopyFileA", {TRACED_CALL::Text(from), TRACED_CALL::Text(to)});
     PATH_STATE fromState, toState;
     const std::string source = ToSystemPath(from, fromState);
     const std::string target = ToSystemPath(to, toState);
@@ -434,6 +441,7 @@ BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
 }
 
 DWORD GetShortPathNameA(LPCSTR path, LPSTR shortPath, DWORD size) {
+    if (Tracing()) TRACED_CALL("kernel32.GetShortPathNameA", {TRACED_CALL::Text(path)});
     if (path == nullptr) return Fail(ERROR_INVALID_PARAMETER);
     PATH_STATE state;
     const std::string system = ToSystemPath(path, state);

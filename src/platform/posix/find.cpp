@@ -44,10 +44,12 @@ void Fill(const FIND_HANDLE& find, const std::string& name, LPWIN32_FIND_DATAA d
     // The entry as listed, not a name Windows would trim or match otherwise.
     const std::string path = find.systemFolder + name;
     struct stat status;
-    data->dwFileAttributes = lstat(path.c_str(), &status) == 0 ? AttributesFrom(status, path) : INVALID_FILE_ATTRIBUTES;
+    const bool stands = lstat(path.c_str(), &status) == 0;
+    data->dwFileAttributes = stands ? AttributesFrom(status, path) : INVALID_FILE_ATTRIBUTES;
     // The reparse tag, as Windows gives it in the record for a reparse point.
     if (data->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) data->dwReserved0 = IO_REPARSE_TAG_SYMLINK;
-    if (stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode)) {
+    // The size of what a link leads to; of anything else, what lstat gave.
+    if (((stands && !S_ISLNK(status.st_mode)) || stat(path.c_str(), &status) == 0) && !S_ISDIR(status.st_mode)) {
         const auto size = static_cast<unsigned long long>(status.st_size);
         data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
         data->nFileSizeLow = static_cast<DWORD>(size);

@@ -157,6 +157,10 @@ private:
     const char* function_;
 };
 
+// True when calls are traced (POSIX_LAYER_TRACE names a file): a call traced
+// only for counting asks first, so that untraced it formats nothing.
+bool Tracing();
+
 // The trace line wine writes when a DLL is attached to a process, written when
 // the layer opens a library at run time: <pid>:Call PE DLL (...,module=<handle> L"<name>",reason=PROCESS_ATTACH,...)
 void TraceLibraryLoaded(const char* name, const void* handle);

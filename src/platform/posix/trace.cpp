@@ -48,6 +48,8 @@ void TRACED_CALL::Returned(std::uintptr_t result) {
     if (!kTraceFile.empty()) WriteLine(std::string("Ret  ") + function_ + "() retval=" + Value(result));
 }
 
+bool Tracing() { return !kTraceFile.empty(); }
+
 void TraceLibraryLoaded(const char* name, const void* handle) {
     if (!kTraceFile.empty())
         WriteLine("Call PE DLL (proc=00000000,module=" + TRACED_CALL::Value(handle) + " L\"" + name +
@@ -73,7 +75,10 @@ std::string TRACED_CALL::Text(const char* text) {
     return quoted + "\"";
 }
 
+// Nothing while no trace is written: a listing's every FindNextFileA formats its
+// two numbers otherwise.
 std::string TRACED_CALL::Value(std::uintptr_t value) {
+    if (kTraceFile.empty()) return {};
     char text[32];
     std::snprintf(text, sizeof text, "%08llx", static_cast<unsigned long long>(value));
     return text;

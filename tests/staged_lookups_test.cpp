@@ -1,0 +1,58 @@
+// The update step asks nothing of each staged file on its own: one listing of
+// the staging folder gives their attributes, and each file's one call is its
+// move. Read from the system's call trace (support/call_trace.h), on both builds.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "core/exit_codes.h"
+#include "support/call_trace.h"
+#include "support/installed_app.h"
+
+namespace {
+
+// File by file and as one whole update, over new files and files that stand.
+class StagedLookups : public ::testing::TestWithParam<bool> {};
+
+TEST_P(StagedLookups, OneListingInPlaceOfALookUpPerStagedFile) {
+    const bool whole = GetParam();
+    INSTALLED_APP app;
+    std::vector<std::string> targets;
+    for (int i = 0; i < 20; ++i) targets.push_back("f" + std::to_string(i) + ".bin");
+    WriteBytes(app.Data() / targets[0], "standing");
+    for (const std::string& target : targets) app.PlanWrite(1, app.StagingFolder() / target, target);
+    std::string manifest = ManifestOf(targets);
+    if (whole) {
+        const std::size_t root = manifest.find("<update");
+        ASSERT_NE(root, std::string::npos);
+        manifest.insert(root + 7, " launcher-update=\"whole\"");
+    }
+    app.PlanWrite(1, app.Manifest(), manifest);
+    app.PlanWrite(1, app.RestartMarker(), "1");
+
+    CALL_TRACE trace({"GetFileAttributesA", "CreateFileA", "FindFirstFileA", "MoveFileExA", "DeleteFileA"});
+    DWORD thread = 0;
+    EXPECT_EQ(app.Run(&thread), ExitStatusOf(EXIT_DONE));
+    EXPECT_EQ(app.Launches(), 2);
+    for (const std::string& target : targets) EXPECT_EQ(ReadBytes(app.Data() / target), target);
+    EXPECT_FALSE(fs::exists(app.StagingFolder()));
+
+    // Every call naming a staged file, by the file; and the staging folder's listings.
+    std::map<std::string, std::vector<std::string>> named;
+    const std::string folder = std::string(LauncherPath(app.StagingFolder()));
+    int listings = 0;
+    for (const SYSTEM_CALL& call : trace.CallsOf(thread)) {
+        if (call.arguments.empty()) continue;
+        if (call.function == "FindFirstFileA" && call.arguments[0] == "\"" + folder + "\\*\"") ++listings;
+        for (const std::string& target : targets)
+            if (call.arguments[0] == "\"" + folder + "\\" + target + "\"") named[target].push_back(call.function);
+    }
+    EXPECT_EQ(listings, 1);
+    for (const std::string& target : targets)
+        EXPECT_EQ(named[target], std::vector<std::string>{"MoveFileExA"}) << target;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, StagedLookups, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Whole" : "FileByFile"; });
+
+}  // namespace
