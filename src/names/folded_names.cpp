@@ -56,3 +56,20 @@ bool FOLDED_NAMES::Holds(std::string_view name) const {
 }
 
 bool FOLDED_NAMES::Same(std::string_view one, std::string_view other) { return Order(WideOf(one), WideOf(other)) == 0; }
+
+std::vector<bool> FOLDED_NAMES::Repeated(const std::vector<std::string_view>& names) {
+    // Each name with its place, in the system's order and, among equal names, by place.
+    std::vector<std::pair<std::string, std::size_t>> sorted;
+    sorted.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) sorted.emplace_back(WideOf(names[i]), i);
+    const auto before = [](const std::pair<std::string, std::size_t>& one, const std::pair<std::string, std::size_t>& other) {
+        const int order = Order(one.first, other.first);
+        return order < 0 || (order == 0 && one.second < other.second);
+    };
+    std::make_heap(sorted.begin(), sorted.end(), before);
+    std::sort_heap(sorted.begin(), sorted.end(), before);
+    std::vector<bool> repeated(names.size(), false);
+    for (std::size_t i = 1; i < sorted.size(); ++i)
+        if (Order(sorted[i - 1].first, sorted[i].first) == 0) repeated[sorted[i].second] = true;
+    return repeated;
+}

@@ -18,6 +18,10 @@ public:
     bool Empty() const { return names_.empty(); }
     // True when one and other are one name as Windows compares them.
     static bool Same(std::string_view one, std::string_view other);
+    // For each of names, in order, whether an earlier one is the same name as
+    // Windows compares them; n log n, where asking Holds after each Add would
+    // sort again each time.
+    static std::vector<bool> Repeated(const std::vector<std::string_view>& names);
 
 private:
     // Sorted in the system's order before the first search after an addition.

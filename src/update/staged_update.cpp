@@ -28,10 +28,16 @@ ANSI_TEXT TopLevelNameOf(const ANSI_TEXT& stagedName) {
 
 // Each removal in order, after the moves; one held or denied is kept for the
 // next start as a move would be.
-void ApplyRemovals(const std::vector<REMOVAL>& removals, DATA_WAYS& ways, const FOLDED_NAMES& destinations,
-                   const ANSI_TEXT& dataFolder, FILE_MOVER& mover, std::vector<KEPT_ENTRY>& kept,
+void ApplyRemovals(const std::vector<REMOVAL>& removals, const XML& manifest, const STAGING& staging,
+                   DATA_WAYS& ways, const ANSI_TEXT& dataFolder, FILE_MOVER& mover, std::vector<KEPT_ENTRY>& kept,
                    UPDATE_RECORD& record) {
     if (removals.empty()) return;
+    // The files the update brings, which no removal takes: asked of the
+    // manifest only where it removes something, so a step of moves alone pays nothing.
+    FOLDED_NAMES destinations;
+    for (pugi::xml_node node = FirstManifestEntry(manifest); node; node = node.next_sibling())
+        if (!IsRemoval(node))
+            destinations.Add(StagedEntryOf(staging.folder, dataFolder, UTF8_TEXT(node.attribute("target").value())).localPath);
     const KEPT_FILES keptFiles(dataFolder);
     for (const REMOVAL& removal : removals) {
         const UTF8_TEXT& target = removal.entry.target;
@@ -164,14 +170,12 @@ void ApplyStagedUpdate(const ANSI_TEXT& installFolder, const ANSI_TEXT& applicat
     std::vector<ANSI_TEXT> keep = {kManifestName};
     // The removals come after the moves, and take none of the files they bring.
     std::vector<REMOVAL> removals;
-    FOLDED_NAMES destinations;
     for (pugi::xml_node node = FirstManifestEntry(xml); node; node = node.next_sibling()) {
         if (IsRemoval(node)) {
             removals.push_back(RemovalOf(staging.folder, dataFolder, UTF8_TEXT(node.attribute("target").value())));
             continue;
         }
         const STAGED_ENTRY entry = StagedEntryOf(staging.folder, dataFolder, UTF8_TEXT(node.attribute("target").value()));
-        destinations.Add(entry.localPath);
         const ENTRY_PLAN plan = ways.Judge(entry);
         // A kept entry whose staged file is no longer the one kept is not moved.
         // One that cannot be read now (held again) is tried as kept: the move tells.
@@ -228,7 +232,7 @@ void ApplyStagedUpdate(const ANSI_TEXT& installFolder, const ANSI_TEXT& applicat
         }
     }
 
-    ApplyRemovals(removals, ways, destinations, dataFolder, mover, kept, record);
+    ApplyRemovals(removals, xml, staging, ways, dataFolder, mover, kept, record);
 
     if (kept.empty()) {
         RemoveDirectoryTree(staging.folder);

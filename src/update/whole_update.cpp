@@ -189,7 +189,7 @@ void ApplyWholeUpdate(const STAGING& staging, const ANSI_TEXT& dataFolder, const
     std::vector<CHANGE> changes;
     std::vector<REMOVAL> removals;
     std::vector<std::size_t> removalOutcomes;
-    FOLDED_NAMES stagedNames, destinations;
+    FOLDED_NAMES destinations;
     std::optional<OUTCOME> heldBy;
     const auto hold = [&](const OUTCOME& outcome) {
         if (!heldBy) heldBy = outcome;
@@ -212,13 +212,6 @@ void ApplyWholeUpdate(const STAGING& staging, const ANSI_TEXT& dataFolder, const
             change.plan = ways.Judge(entry);
             verdict = change.plan.verdict;
         }
-        // A staged file an earlier entry takes is not there for this one, as
-        // with a move file by file; the update lands without it.
-        const ANSI_TEXT topLevel = FirstComponentOf(entry.stagedName);
-        if (verdict == ENTRY_VERDICT::MOVE && stagedNames.Holds(topLevel)) {
-            outcomes.push_back(OUTCOME{VerdictName(ENTRY_VERDICT::STAGED_FILE_MISSING), 0, target});
-            continue;
-        }
         if (verdict == ENTRY_VERDICT::MOVE) {
             const DWORD standing = LinkAttributesOf(entry.destination);
             if (standing == INVALID_FILE_ATTRIBUTES && IsPathLimitError(GetLastError()))
@@ -231,8 +224,6 @@ void ApplyWholeUpdate(const STAGING& staging, const ANSI_TEXT& dataFolder, const
             hold(outcomes.back());
             continue;
         }
-        stagedNames.Add(topLevel);
-        destinations.Add(entry.localPath);
         change.line.kind = JOURNAL_KIND::MOVE;
         change.line.target = target;
         change.line.replaces = change.plan.destinationAttributes != INVALID_FILE_ATTRIBUTES;
@@ -241,6 +232,25 @@ void ApplyWholeUpdate(const STAGING& staging, const ANSI_TEXT& dataFolder, const
         change.outcome = outcomes.size();
         outcomes.push_back(OUTCOME{"moved", ERROR_SUCCESS, target});
         changes.push_back(std::move(change));
+    }
+    // A staged file an earlier entry takes is not there for a later one, as with
+    // a move file by file: the update lands without it.
+    {
+        std::vector<ANSI_TEXT> topLevels;
+        topLevels.reserve(changes.size());
+        for (const CHANGE& change : changes) topLevels.push_back(FirstComponentOf(change.entry.stagedName));
+        const std::vector<bool> repeated = FOLDED_NAMES::Repeated({topLevels.begin(), topLevels.end()});
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < changes.size(); ++i) {
+            if (repeated[i]) {
+                outcomes[changes[i].outcome].word = VerdictName(ENTRY_VERDICT::STAGED_FILE_MISSING);
+                continue;
+            }
+            destinations.Add(changes[i].entry.localPath);
+            if (kept != i) changes[kept] = std::move(changes[i]);
+            ++kept;
+        }
+        changes.resize(kept);
     }
     for (std::size_t i = 0; i < removals.size(); ++i) {
         DWORD attributes = INVALID_FILE_ATTRIBUTES;
