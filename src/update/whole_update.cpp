@@ -25,10 +25,11 @@ struct OUTCOME {
     UTF8_TEXT target;
 };
 
-// An entry the step changes data for, as the journal lists it.
+// An entry the step changes data for, as the journal lists it. Its paths are
+// made again from its target where they are needed (EntryOfChange): kept for
+// every entry, they would take ten times the memory.
 struct CHANGE {
     JOURNAL_LINE line;
-    STAGED_ENTRY entry;
     ENTRY_PLAN plan;
     std::size_t outcome = 0;  // its line among the outcomes
 };
@@ -94,16 +95,23 @@ bool Undo(FILE_MOVER& mover, const CHANGE_PATHS& paths, const JOURNAL_LINE& line
     return undone;
 }
 
+// The paths of a change, from its target as the step made them; without a
+// staging folder, no staged file.
+STAGED_ENTRY EntryOfChange(const JOURNAL_LINE& line, const STAGING* staging, const ANSI_TEXT& dataFolder) {
+    const ANSI_TEXT stagingFolder = staging != nullptr ? staging->folder : ANSI_TEXT();
+    if (line.kind == JOURNAL_KIND::REMOVE || line.kind == JOURNAL_KIND::PRUNE) {
+        // A folder's target keeps its final "/", as the manifest gives it.
+        return RemovalOf(stagingFolder, dataFolder, line.target).entry;
+    }
+    STAGED_ENTRY entry = StagedEntryOf(stagingFolder, dataFolder, line.target);
+    if (staging == nullptr) entry.source.clear();
+    return entry;
+}
+
 // The entry a journal line names, judged again: a journal that is not the
 // launcher's own leads nowhere outside data.
-bool EntryOfLine(const JOURNAL_LINE& line, const STAGING* staging, const ANSI_TEXT& dataFolder, DATA_WAYS& ways,
-                 STAGED_ENTRY& entry) {
-    if (line.kind == JOURNAL_KIND::REMOVE || line.kind == JOURNAL_KIND::PRUNE) {
-        entry = RemovalOf(ANSI_TEXT(), dataFolder, line.target).entry;
-    } else {
-        entry = StagedEntryOf(staging != nullptr ? staging->folder : ANSI_TEXT(), dataFolder, line.target);
-        if (staging == nullptr) entry.source.clear();
-    }
+bool EntryOfLine(const JOURNAL_LINE& line, const STAGING* staging, const ANSI_TEXT& dataFolder, DATA_WAYS& ways) {
+    const STAGED_ENTRY entry = EntryOfChange(line, staging, dataFolder);
     if (entry.localPath.empty() || ClimbsToAParent(entry.localPath) || !entry.heldByTheCodePage ||
         IsInTheAsideFolder(entry.localPath))
         return false;
@@ -114,10 +122,10 @@ bool EntryOfLine(const JOURNAL_LINE& line, const STAGING* staging, const ANSI_TE
 // staging folder, the journal, and what was set aside; a set-aside file still
 // held stays with the commit mark for the next start.
 void FinishCommitted(const ANSI_TEXT& asideFolder, const std::vector<CHANGE>& changes, const STAGING* staging,
-                     std::vector<OUTCOME>* outcomes) {
+                     const ANSI_TEXT& dataFolder, std::vector<OUTCOME>* outcomes) {
     for (const CHANGE& change : changes) {
         if (change.line.kind != JOURNAL_KIND::PRUNE) continue;
-        const bool removed = RemoveDirectoryA(change.entry.destination.c_str()) != 0;
+        const bool removed = RemoveDirectoryA(EntryOfChange(change.line, staging, dataFolder).destination.c_str()) != 0;
         const DWORD error = GetLastError();
         if (outcomes == nullptr) continue;
         OUTCOME& outcome = (*outcomes)[change.outcome];
@@ -134,12 +142,12 @@ void FinishCommitted(const ANSI_TEXT& asideFolder, const std::vector<CHANGE>& ch
 
 // Puts the first count changes of a step back, the last first. False when one could not be.
 bool UndoAll(FILE_MOVER& mover, const ANSI_TEXT& asideFolder, const std::vector<CHANGE>& changes, std::size_t count,
-             bool across) {
+             bool across, const STAGING* staging, const ANSI_TEXT& dataFolder) {
     bool undone = true;
     for (std::size_t i = count; i-- > 0;) {
         const CHANGE& change = changes[i];
-        if (!Undo(mover, PathsOf(asideFolder, change.line, change.entry, across), change.line, change.entry))
-            undone = false;
+        const STAGED_ENTRY entry = EntryOfChange(change.line, staging, dataFolder);
+        if (!Undo(mover, PathsOf(asideFolder, change.line, entry, across), change.line, entry)) undone = false;
     }
     if (!undone) return false;
     DeleteFileA(JournalPathOf(asideFolder).c_str());
@@ -189,6 +197,8 @@ void ApplyWholeUpdate(const STAGING& staging, const ANSI_TEXT& dataFolder, const
     std::vector<CHANGE> changes;
     std::vector<REMOVAL> removals;
     std::vector<std::size_t> removalOutcomes;
+    // Of each change in turn, while the entries are judged.
+    std::vector<ANSI_TEXT> topLevels, localPaths;
     FOLDED_NAMES destinations;
     std::optional<OUTCOME> heldBy;
     const auto hold = [&](const OUTCOME& outcome) {
@@ -205,8 +215,7 @@ void ApplyWholeUpdate(const STAGING& staging, const ANSI_TEXT& dataFolder, const
             continue;
         }
         CHANGE change;
-        change.entry = StagedEntryOf(staging.folder, dataFolder, target);
-        const STAGED_ENTRY& entry = change.entry;
+        const STAGED_ENTRY entry = StagedEntryOf(staging.folder, dataFolder, target);
         ENTRY_VERDICT verdict = ENTRY_VERDICT::LAUNCHER_OWN_NAME;
         if (!IsInTheAsideFolder(entry.localPath)) {
             change.plan = ways.Judge(entry);
@@ -232,13 +241,12 @@ void ApplyWholeUpdate(const STAGING& staging, const ANSI_TEXT& dataFolder, const
         change.outcome = outcomes.size();
         outcomes.push_back(OUTCOME{"moved", ERROR_SUCCESS, target});
         changes.push_back(std::move(change));
+        topLevels.push_back(FirstComponentOf(entry.stagedName));
+        localPaths.push_back(entry.localPath);
     }
     // A staged file an earlier entry takes is not there for a later one, as with
     // a move file by file: the update lands without it.
     {
-        std::vector<ANSI_TEXT> topLevels;
-        topLevels.reserve(changes.size());
-        for (const CHANGE& change : changes) topLevels.push_back(FirstComponentOf(change.entry.stagedName));
         const std::vector<bool> repeated = FOLDED_NAMES::Repeated({topLevels.begin(), topLevels.end()});
         std::size_t kept = 0;
         for (std::size_t i = 0; i < changes.size(); ++i) {
@@ -246,11 +254,13 @@ void ApplyWholeUpdate(const STAGING& staging, const ANSI_TEXT& dataFolder, const
                 outcomes[changes[i].outcome].word = VerdictName(ENTRY_VERDICT::STAGED_FILE_MISSING);
                 continue;
             }
-            destinations.Add(changes[i].entry.localPath);
+            destinations.Add(localPaths[i]);
             if (kept != i) changes[kept] = std::move(changes[i]);
             ++kept;
         }
         changes.resize(kept);
+        std::vector<ANSI_TEXT>().swap(topLevels);
+        std::vector<ANSI_TEXT>().swap(localPaths);
     }
     for (std::size_t i = 0; i < removals.size(); ++i) {
         DWORD attributes = INVALID_FILE_ATTRIBUTES;
@@ -266,7 +276,6 @@ void ApplyWholeUpdate(const STAGING& staging, const ANSI_TEXT& dataFolder, const
             continue;
         }
         CHANGE change;
-        change.entry = removals[i].entry;
         change.line.kind = removals[i].folder ? JOURNAL_KIND::PRUNE : JOURNAL_KIND::REMOVE;
         change.line.target = outcome.target;
         change.line.replaces = !removals[i].folder;
@@ -310,18 +319,19 @@ void ApplyWholeUpdate(const STAGING& staging, const ANSI_TEXT& dataFolder, const
         std::size_t done = 0;
         for (; done < changes.size() && !heldBy; ++done) {
             const CHANGE& change = changes[done];
-            const CHANGE_PATHS paths = PathsOf(asideFolder, change.line, change.entry, across);
             if (change.line.kind == JOURNAL_KIND::PRUNE) continue;
+            const STAGED_ENTRY entry = EntryOfChange(change.line, &staging, dataFolder);
+            const CHANGE_PATHS paths = PathsOf(asideFolder, change.line, entry, across);
             MOVE_RESULT result{MOVE_OUTCOME::MOVED, ERROR_SUCCESS};
             if (change.line.kind == JOURNAL_KIND::MOVE && across &&
-                !CopyFileA(change.entry.source.c_str(), paths.incoming.c_str(), TRUE))
+                !CopyFileA(entry.source.c_str(), paths.incoming.c_str(), TRUE))
                 result = MOVE_RESULT{MOVE_OUTCOME::FAILED, GetLastError()};
-            if (result.outcome == MOVE_OUTCOME::MOVED && change.plan.makeFolders && !ways.MakeFolders(change.entry))
+            if (result.outcome == MOVE_OUTCOME::MOVED && change.plan.makeFolders && !ways.MakeFolders(entry))
                 result = MOVE_RESULT{MOVE_OUTCOME::FAILED, GetLastError()};
             if (result.outcome == MOVE_OUTCOME::MOVED && change.line.replaces)
-                result = mover.Rename(change.entry.destination, paths.aside);
+                result = mover.Rename(entry.destination, paths.aside);
             if (result.outcome == MOVE_OUTCOME::MOVED && change.line.kind == JOURNAL_KIND::MOVE)
-                result = mover.Rename(paths.incoming, change.entry.destination);
+                result = mover.Rename(paths.incoming, entry.destination);
             if (result.outcome == MOVE_OUTCOME::MOVED) continue;
             const char* word = result.outcome == MOVE_OUTCOME::FAILED ? "failed" : "kept";
             outcomes[change.outcome] = OUTCOME{word, result.error, outcomes[change.outcome].target};
@@ -330,7 +340,7 @@ void ApplyWholeUpdate(const STAGING& staging, const ANSI_TEXT& dataFolder, const
         if (!heldBy && !CommitJournal(asideFolder)) holdWith("failed", GetLastError(), UTF8_TEXT(kAsideFolderName));
         // Putting back has patience of its own: the step's may be spent on the file that held it back.
         FILE_MOVER undoer;
-        if (heldBy && !UndoAll(undoer, asideFolder, changes, done, across)) {
+        if (heldBy && !UndoAll(undoer, asideFolder, changes, done, across, &staging, dataFolder)) {
             // The journal stays for the next start, which undoes the rest before its first launch; this
             // run starts no host on the mix.
             for (const OUTCOME& outcome : outcomes) record.Skipped(outcome.word, outcome.error, outcome.target);
@@ -345,7 +355,7 @@ void ApplyWholeUpdate(const STAGING& staging, const ANSI_TEXT& dataFolder, const
             if (std::strcmp(outcome.word, "moved") == 0 || std::strcmp(outcome.word, "removed") == 0)
                 outcome = OUTCOME{"kept", ERROR_SUCCESS, outcome.target};
     } else if (!changes.empty()) {
-        FinishCommitted(asideFolder, changes, &staging, &outcomes);
+        FinishCommitted(asideFolder, changes, &staging, dataFolder, &outcomes);
     } else {
         RemoveDirectoryTree(staging.folder);
     }
@@ -374,14 +384,14 @@ INTERRUPTED_STEP FinishInterruptedStep(const ANSI_TEXT& dataFolder, const STAGIN
         CHANGE change;
         change.line = line;
         // A line that leads out of data is no change of the launcher's: it is passed over.
-        if (!EntryOfLine(line, staging, dataFolder, ways, change.entry)) continue;
+        if (!EntryOfLine(line, staging, dataFolder, ways)) continue;
         changes.push_back(std::move(change));
     }
     if (committed) {
-        FinishCommitted(asideFolder, changes, staging, nullptr);
+        FinishCommitted(asideFolder, changes, staging, dataFolder, nullptr);
         return INTERRUPTED_STEP::FINISHED;
     }
     FILE_MOVER mover;
-    return UndoAll(mover, asideFolder, changes, changes.size(), journal.across) ? INTERRUPTED_STEP::FINISHED
+    return UndoAll(mover, asideFolder, changes, changes.size(), journal.across, staging, dataFolder) ? INTERRUPTED_STEP::FINISHED
                                                                                  : INTERRUPTED_STEP::STUCK;
 }
