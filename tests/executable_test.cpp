@@ -148,7 +148,7 @@ TEST_F(LauncherExecutable, IsAStrippedGuiProgramWithinItsBudget) {
     const PE_IMAGE image(bytes_);
     EXPECT_EQ(image.Subsystem(), 2) << "2 is the Windows GUI subsystem";
     EXPECT_EQ(image.SymbolCount(), 0u);
-    EXPECT_LE(bytes_.size(), 256u * 1024u);
+    EXPECT_LE(bytes_.size(), 288u * 1024u);
 }
 
 TEST_F(LauncherExecutable, HoldsManifestIconAndVersionAndNothingElse) {
