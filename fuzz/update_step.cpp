@@ -171,8 +171,8 @@ void Stage(const TREES& trees, std::string_view input) {
     fs::create_symlink(trees.outside / "keep.txt", trees.staging / "keep.lnk", taken);
 }
 
-// The record the step left: there exactly when it loaded a manifest, and then
-// whole, within its bound, with a count for each entry.
+// The record the step left: there exactly when a manifest stood, and then
+// whole, within its bound, with a count for each entry (none where it did not load).
 bool RecordIsTrue(const TREES& trees, const XML& manifest, const UPDATE_RECORD& record) {
     const std::optional<std::string> text = ReadBytes(trees.localStore / "update.log");
     if (fs::exists(fs::symlink_status(trees.localStore / "update.log.tmp"))) {
@@ -183,12 +183,17 @@ bool RecordIsTrue(const TREES& trees, const XML& manifest, const UPDATE_RECORD& 
         if (text) std::fprintf(stderr, "a record without a manifest that loaded\n");
         return !text;
     }
+    // A manifest that stands and does not load is recorded too, with no entry.
+    const bool loaded = manifest.IsLoaded();
     std::size_t entries = 0;
-    for (pugi::xml_node node = FirstManifestEntry(manifest); node; node = node.next_sibling()) ++entries;
+    if (loaded)
+        for (pugi::xml_node node = FirstManifestEntry(manifest); node; node = node.next_sibling()) ++entries;
     const std::optional<READ_UPDATE_RECORD> read = text ? ParseUpdateRecord(*text) : std::nullopt;
+    // Moved and removed entries may go unlisted past the first bound; every other one is listed.
     const bool whole = read && text->size() <= kLargestUpdateRecord &&
-                       read->moved + read->kept + read->skipped == entries &&
-                       (read->entriesLeftOut ? read->entries.empty() : read->entries.size() == entries);
+                       read->moved + read->removed + read->kept + read->skipped == entries &&
+                       (read->entriesLeftOut ? read->entries.size() < entries : read->entries.size() == entries) &&
+                       (loaded || (read->steps.size() == 1 && read->steps[0].heldBackWord == "does-not-load"));
     if (!whole) std::fprintf(stderr, "the record does not tell each of %zu entries\n", entries);
     return whole;
 }
