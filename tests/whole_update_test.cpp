@@ -306,12 +306,13 @@ std::optional<int> ReleaseOf(const INSTALLED_APP& app, int newest) {
     return release;
 }
 
-// Entries in the aside folder: the files set aside so far.
+// Files in the aside folder and its folders of a hundred: the files set aside so far.
 int SetAside(const INSTALLED_APP& app) {
     int count = 0;
     std::error_code error;
-    for (fs::directory_iterator it(app.Data() / kAsideFolderName, error), end; !error && it != end; it.increment(error))
-        ++count;
+    for (fs::recursive_directory_iterator it(app.Data() / kAsideFolderName, error), end; !error && it != end;
+         it.increment(error))
+        if (!it->is_directory(error)) ++count;
     return count;
 }
 

@@ -48,12 +48,21 @@ using whole_step::CHANGE;
 using whole_step::CHANGE_PATHS;
 using whole_step::OUTCOME;
 
+// The set-aside files of changes by the hundred, each hundred in a folder of
+// its own: wine looks a name up by reading its whole folder, so one folder of
+// ten thousand would cost each rename and each deletion there ten thousand reads.
+constexpr std::size_t kAsideFolderFiles = 100;
+
+ANSI_TEXT AsideBucketOf(const ANSI_TEXT& asideFolder, std::size_t number) {
+    return asideFolder + "\\" + ANSI_TEXT(std::to_string(number / kAsideFolderFiles));
+}
+
 CHANGE_PATHS PathsOf(const ANSI_TEXT& asideFolder, const JOURNAL_LINE& line, const STAGED_ENTRY& entry,
                      bool across) {
     CHANGE_PATHS paths;
-    const ANSI_TEXT number = std::to_string(line.number);
-    paths.aside = asideFolder + "\\" + number + ".old";
-    paths.incoming = across || entry.source.empty() ? asideFolder + "\\" + number + ".new" : entry.source;
+    const ANSI_TEXT number = AsideBucketOf(asideFolder, line.number) + "\\" + ANSI_TEXT(std::to_string(line.number));
+    paths.aside = number + ".old";
+    paths.incoming = across || entry.source.empty() ? number + ".new" : entry.source;
     return paths;
 }
 
@@ -317,11 +326,17 @@ void ApplyWholeUpdate(const STAGING& staging, const ANSI_TEXT& dataFolder, const
     // The changes, each undone with all before it when one cannot be made.
     if (!heldBy) {
         std::size_t done = 0;
+        std::size_t bucket = changes.size();  // the hundred whose folder stands; none yet
         for (; done < changes.size() && !heldBy; ++done) {
             const CHANGE& change = changes[done];
             if (change.line.kind == JOURNAL_KIND::PRUNE) continue;
             const STAGED_ENTRY entry = EntryOfChange(change.line, &staging, dataFolder);
             const CHANGE_PATHS paths = PathsOf(asideFolder, change.line, entry, across);
+            // Each hundred's folder before its first file: changes go in order.
+            if (change.line.number / kAsideFolderFiles != bucket) {
+                bucket = change.line.number / kAsideFolderFiles;
+                CreateDirectoryA(AsideBucketOf(asideFolder, change.line.number).c_str(), nullptr);
+            }
             MOVE_RESULT result{MOVE_OUTCOME::MOVED, ERROR_SUCCESS};
             if (change.line.kind == JOURNAL_KIND::MOVE && across &&
                 !CopyFileA(entry.source.c_str(), paths.incoming.c_str(), TRUE))
