@@ -11,8 +11,9 @@
 //   prune 0 0 <target>                     a folder removed after the commit, when empty
 //
 // A change's number is its line's among the change lines, from 0; what it sets
-// aside is "<number>.old" in the aside folder, a copy across volumes
-// "<number>.new". Targets as the manifest gives them, escaped as in the record.
+// aside is "<number / 100>\<number>.old" in the aside folder, a copy across
+// volumes "<number / 100>\<number>.new". Targets as the manifest gives them,
+// escaped as in the record.
 #pragma once
 
 #include <cstddef>
