@@ -89,12 +89,12 @@ bool HoldsNonAsciiBytes(std::string_view text) {
     return false;
 }
 
-std::string WindowsNormalisedPath(std::string_view path) {
+std::string WindowsNormalisedPath(std::string_view path, const LEAD_BYTES& lead) {
     std::string normalised;
     normalised.reserve(path.size());
     std::size_t start = 0;
     for (;;) {
-        const std::size_t end = path.find('\\', start);
+        const std::size_t end = FindCharacter(path, '\\', lead, start);
         std::string_view component = path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         // A folder's name that ends in a dot loses that one dot ("d..\\" is "d.\\"),
         // as wine does it; one made only of dots is a relative step or, from three
@@ -108,7 +108,7 @@ std::string WindowsNormalisedPath(std::string_view path) {
     }
     // At the end of the whole path, every trailing dot and blank goes, but a
     // final "\\" keeps the blanks before it, and a last "." or ".." stays.
-    std::size_t lastStart = normalised.find_last_of('\\');
+    std::size_t lastStart = FindLastCharacter(normalised, '\\', lead);
     lastStart = lastStart == std::string::npos ? 0 : lastStart + 1;
     const std::string_view last = std::string_view(normalised).substr(lastStart);
     if (last != "." && last != "..")

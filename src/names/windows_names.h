@@ -99,4 +99,6 @@ bool HoldsNonAsciiBytes(std::string_view text);
 // stays), and at the end of the whole path every trailing dot and blank goes
 // ("x... " is "x"), though not before a final "\". A component of dots only
 // (".", "..", "...") stays as it is.
-std::string WindowsNormalisedPath(std::string_view path);
+// Walked by characters of the code page of lead: none (the default) for UTF-8,
+// as the POSIX layer and the tool give it, where no byte of a character is "\".
+std::string WindowsNormalisedPath(std::string_view path, const LEAD_BYTES& lead = LEAD_BYTES());

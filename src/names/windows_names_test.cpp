@@ -214,6 +214,13 @@ TEST(WindowsNormalisedPath, OneTrailingDotPerFolderAndTrailingDotsAndBlanksAtThe
         {"d\\.. ", "d\\"},
     };
     for (const CASE& c : cases) EXPECT_EQ(WindowsNormalisedPath(c.path), c.normalised) << '"' << c.path << '"';
+    // At 932 a "\\" that is ソ's second byte ends no component: its dots go as any name's.
+    const CASE japanese[] = {
+        {"\x83\x5C.\\x", "\x83\x5C\\x"},   // ソ.\x: the folder loses its dot
+        {"a\\\x83\x5C.", "a\\\x83\x5C"},   // a\ソ.: the end loses it too
+        {"a\\\x83\x5C\\", "a\\\x83\x5C\\"},
+    };
+    for (const CASE& c : japanese) EXPECT_EQ(WindowsNormalisedPath(c.path, k932), c.normalised) << '"' << c.path << '"';
 }
 
 }  // namespace
