@@ -32,6 +32,16 @@ void AppendEscaped(ANSI_TEXT& text, std::string_view target) {
     }
 }
 
+std::optional<unsigned long long> DecimalOf(std::string_view text) {
+    if (text.empty() || text.size() > 19 || (text.size() > 1 && text[0] == '0')) return std::nullopt;
+    unsigned long long value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    return value;
+}
+
 bool Unescape(std::string_view text, std::string& target) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '%') {

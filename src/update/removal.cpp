@@ -37,13 +37,8 @@ KEPT_FILES::KEPT_FILES(const ANSI_TEXT& dataFolder)
 
 KEPT_FILES::IDENTITY KEPT_FILES::IdentityOf(const ANSI_TEXT& path) {
     IDENTITY identity;
-    const HANDLE file = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return identity;
     BY_HANDLE_FILE_INFORMATION information = {};
-    identity.known = GetFileInformationByHandle(file, &information) != 0;
-    CloseHandle(file);
+    identity.known = FileInformationOf(path, information);
     identity.volume = information.dwVolumeSerialNumber;
     identity.high = information.nFileIndexHigh;
     identity.low = information.nFileIndexLow;

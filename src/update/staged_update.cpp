@@ -19,12 +19,6 @@ namespace {
 
 const char kManifestName[] = "config.xml";
 
-// The name directly in the staging folder that an entry's staged file lies
-// in: the staged name, or its first component when the target holds a "\".
-ANSI_TEXT TopLevelNameOf(const ANSI_TEXT& stagedName) {
-    // By characters: "\\" may be a character's second byte in a double-byte code page.
-    return ANSI_TEXT(stagedName.substr(0, NextSeparator(stagedName)));
-}
 
 // Each removal in order, after the moves; one held or denied is kept for the
 // next start as a move would be.
@@ -202,7 +196,8 @@ void ApplyStagedUpdate(const ANSI_TEXT& installFolder, const ANSI_TEXT& applicat
             continue;
         }
         const MOVE_RESULT result = mover.Move(entry, plan);
-        const ANSI_TEXT topLevel = TopLevelNameOf(entry.stagedName);
+        // The name directly in the staging folder the staged file lies in (a target holding "\\" is staged in a folder).
+        const ANSI_TEXT topLevel = FirstComponentOf(entry.stagedName);
         switch (result.outcome) {
         case MOVE_OUTCOME::MOVED: record.Moved(entry.target); break;
         case MOVE_OUTCOME::HELD:

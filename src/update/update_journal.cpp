@@ -13,17 +13,6 @@ namespace {
 const char kHead[] = "launcher-whole-step 1\n";
 const char* const kKinds[] = {"move", "remove", "prune"};
 
-// A number of at most 9 digits, as the writer writes one.
-bool ReadNumber(std::string_view text, std::size_t& number) {
-    if (text.empty() || text.size() > 9 || (text.size() > 1 && text[0] == '0')) return false;
-    number = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return false;
-        number = number * 10 + static_cast<std::size_t>(c - '0');
-    }
-    return true;
-}
-
 bool ReadLine(std::string_view line, JOURNAL_LINE& read) {
     const std::size_t kindEnd = line.find(' ');
     if (kindEnd == std::string_view::npos) return false;
@@ -37,8 +26,10 @@ bool ReadLine(std::string_view line, JOURNAL_LINE& read) {
     const std::string_view replaces = line.substr(kindEnd + 1, replacesEnd - kindEnd - 1);
     if (replaces != "0" && replaces != "1") return false;
     read.replaces = replaces == "1";
-    return ReadNumber(line.substr(replacesEnd + 1, madeEnd - replacesEnd - 1), read.made) &&
-           Unescape(line.substr(madeEnd + 1), read.target);
+    const std::optional<unsigned long long> made = DecimalOf(line.substr(replacesEnd + 1, madeEnd - replacesEnd - 1));
+    if (!made) return false;
+    read.made = static_cast<std::size_t>(*made);
+    return Unescape(line.substr(madeEnd + 1), read.target);
 }
 
 }  // namespace

@@ -9,18 +9,6 @@
 
 namespace {
 
-// A decimal number as the record writes one: at most 19 digits (so it cannot
-// overflow), no leading zero; or nothing.
-std::optional<unsigned long long> NumberOf(std::string_view text) {
-    if (text.empty() || text.size() > 19 || (text.size() > 1 && text[0] == '0')) return std::nullopt;
-    unsigned long long value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + static_cast<unsigned>(c - '0');
-    }
-    return value;
-}
-
 // The words the launcher writes as an entry's outcome.
 bool KnownOutcome(std::string_view word) {
     if (word == "moved" || word == "removed" || word == "kept" || word == "failed" || word == "changed-since-kept")
@@ -39,7 +27,7 @@ bool ReadWordLine(std::string_view line, ANSI_TEXT& word, DWORD& error, std::str
     if (firstBlank == std::string_view::npos) return false;
     const std::size_t secondBlank = line.find(' ', firstBlank + 1);
     if (secondBlank == std::string_view::npos) return false;
-    const std::optional<unsigned long long> number = NumberOf(line.substr(firstBlank + 1, secondBlank - firstBlank - 1));
+    const std::optional<unsigned long long> number = DecimalOf(line.substr(firstBlank + 1, secondBlank - firstBlank - 1));
     if (!number || *number > 0xFFFFFFFFull) return false;
     word = ANSI_TEXT(line.substr(0, firstBlank));
     error = static_cast<DWORD>(*number);
@@ -75,7 +63,7 @@ bool ReadClosing(std::string_view line, RECORDED_STEP& step, bool third) {
         const std::size_t blank = rest.find(' ');
         if (rest.rfind(names[i], 0) != 0 || blank == std::string_view::npos) return false;
         const std::optional<unsigned long long> count =
-            NumberOf(rest.substr(std::strlen(names[i]), blank - std::strlen(names[i])));
+            DecimalOf(rest.substr(std::strlen(names[i]), blank - std::strlen(names[i])));
         if (!count || *count > SIZE_MAX) return false;
         *counts[i] = static_cast<std::size_t>(*count);
         rest = rest.substr(blank + 1);

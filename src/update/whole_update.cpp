@@ -68,9 +68,6 @@ CHANGE_PATHS PathsOf(const ANSI_TEXT& asideFolder, const JOURNAL_LINE& line, con
 
 bool Stands(const ANSI_TEXT& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-// By characters, as every path walk (util/ansi_path.h).
-ANSI_TEXT FirstComponentOf(const ANSI_TEXT& path) { return ANSI_TEXT(path.substr(0, NextSeparator(path))); }
-
 // The components of a way, each ending in "\\".
 std::size_t CountComponents(std::string_view way) {
     std::size_t count = 0;

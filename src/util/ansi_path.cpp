@@ -42,6 +42,10 @@ ANSI_TEXT ParentOf(const ANSI_TEXT& path, const LEAD_BYTES& lead) {
     return last == kNoSeparator ? ANSI_TEXT() : ANSI_TEXT(trimmed.data(), last + 1);
 }
 
+ANSI_TEXT FirstComponentOf(const ANSI_TEXT& path, const LEAD_BYTES& lead) {
+    return ANSI_TEXT(path.substr(0, NextSeparator(path, 0, lead)));
+}
+
 ANSI_TEXT LastComponentOf(const ANSI_TEXT& path, const LEAD_BYTES& lead) {
     const std::size_t last = LastSeparator(path, kNoSeparator, lead);
     return last == kNoSeparator ? path : ANSI_TEXT(path.substr(last + 1));

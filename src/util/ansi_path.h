@@ -38,6 +38,8 @@ ANSI_TEXT FolderOf(const ANSI_TEXT& path, const LEAD_BYTES& lead = AnsiLeadBytes
 ANSI_TEXT ParentOf(const ANSI_TEXT& path, const LEAD_BYTES& lead = AnsiLeadBytes());
 // What follows path's last "\" (the whole path without one).
 ANSI_TEXT LastComponentOf(const ANSI_TEXT& path, const LEAD_BYTES& lead = AnsiLeadBytes());
+// What comes before path's first "\" (the whole path without one).
+ANSI_TEXT FirstComponentOf(const ANSI_TEXT& path, const LEAD_BYTES& lead = AnsiLeadBytes());
 
 // How many characters path holds in the code page of lead: one for each
 // character of two bytes as for each of one.

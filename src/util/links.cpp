@@ -37,11 +37,15 @@ bool IsALinkEntry(const WIN32_FIND_DATAA& entry) {
     return (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsALinkTag(entry.dwReserved0);
 }
 
-bool HasOtherNames(const ANSI_TEXT& path) {
+bool FileInformationOf(const ANSI_TEXT& path, BY_HANDLE_FILE_INFORMATION& information) {
     const HANDLE file = OpenItself(path);
-    if (file == INVALID_HANDLE_VALUE) return true;
-    BY_HANDLE_FILE_INFORMATION information = {};
-    const bool counted = GetFileInformationByHandle(file, &information) != 0;
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const bool asked = GetFileInformationByHandle(file, &information) != 0;
     CloseHandle(file);
-    return !counted || information.nNumberOfLinks > 1;
+    return asked;
+}
+
+bool HasOtherNames(const ANSI_TEXT& path) {
+    BY_HANDLE_FILE_INFORMATION information = {};
+    return !FileInformationOf(path, information) || information.nNumberOfLinks > 1;
 }

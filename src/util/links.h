@@ -33,3 +33,7 @@ bool IsALinkEntry(const WIN32_FIND_DATAA& entry);
 // True when the file at path has more than one name, or its names cannot be
 // counted: changing it (its attributes, its content) changes it elsewhere too.
 bool HasOtherNames(const ANSI_TEXT& path);
+
+// What the system knows of the entry itself at path (a link or a folder not
+// followed): its volume, index and count of names. False when it cannot be asked.
+bool FileInformationOf(const ANSI_TEXT& path, BY_HANDLE_FILE_INFORMATION& information);
