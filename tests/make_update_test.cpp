@@ -763,15 +763,22 @@ TEST_F(MakeUpdate, RefusesATreeDeeperThanTheSystemAddresses) {
     fs::remove_all(level);
 }
 
+// NEW in releases, a copy of the install's data (its host and descriptor),
+// once the install's data, OLD, has its version 1.0 and a welcome file.
+fs::path NextReleaseOf(const INSTALLED_APP& app, const TEMP_FOLDER& releases) {
+    const fs::path next = releases.Path() / "new";
+    fs::copy(app.Data(), next, fs::copy_options::recursive);
+    WriteBytes(app.Data() / "version.txt", "1.0");
+    WriteBytes(app.Data() / "welcome.txt", "welcome");
+    return next;
+}
+
 // What make-update writes is what the launcher applies: after one start the
 // install's data holds NEW's files (and, with --keep-removed, OLD's files NEW lacks).
 TEST(MakeUpdateRoundTrip, TheLauncherAppliesTheMadeUpdate) {
     INSTALLED_APP app;
     TEMP_FOLDER releases;
-    const fs::path next = releases.Path() / "new";
-    fs::copy(app.Data(), next, fs::copy_options::recursive);
-    WriteBytes(app.Data() / "version.txt", "1.0");
-    WriteBytes(app.Data() / "welcome.txt", "welcome");
+    const fs::path next = NextReleaseOf(app, releases);
     WriteBytes(next / "version.txt", "2.0");
     WriteBytes(next / "extras" / "deep" / "notes.txt", "notes");
     const TREE before = TreeOf(app.Data());
@@ -795,10 +802,7 @@ TEST(MakeUpdateRoundTrip, TheLauncherAppliesTheMadeUpdate) {
 TEST(MakeUpdateRoundTrip, TheLauncherRemovesWhatNewLacksInOneWholeStep) {
     INSTALLED_APP app;
     TEMP_FOLDER releases;
-    const fs::path next = releases.Path() / "new";
-    fs::copy(app.Data(), next, fs::copy_options::recursive);
-    WriteBytes(app.Data() / "version.txt", "1.0");
-    WriteBytes(app.Data() / "welcome.txt", "welcome");
+    const fs::path next = NextReleaseOf(app, releases);
     WriteBytes(app.Data() / "plugins" / "old" / "x.dll", "old plug-in");
     WriteBytes(app.Data() / "plugins" / "kept.dll", "kept");
     WriteBytes(next / "version.txt", "2.0");
