@@ -31,8 +31,8 @@ TEST_P(StagedLookups, OneListingInPlaceOfALookUpPerStagedFile) {
     app.PlanWrite(1, app.RestartMarker(), "1");
 
     CALL_TRACE trace({"GetFileAttributesA", "CreateFileA", "FindFirstFileA", "MoveFileExA", "DeleteFileA"});
-    DWORD thread = 0;
-    EXPECT_EQ(app.Run(&thread), ExitStatusOf(EXIT_DONE));
+    DWORD process = 0;
+    EXPECT_EQ(app.Run(&process), ExitStatusOf(EXIT_DONE));
     EXPECT_EQ(app.Launches(), 2);
     for (const std::string& target : targets) EXPECT_EQ(ReadBytes(app.Data() / target), target);
     EXPECT_FALSE(fs::exists(app.StagingFolder()));
@@ -41,7 +41,7 @@ TEST_P(StagedLookups, OneListingInPlaceOfALookUpPerStagedFile) {
     std::map<std::string, std::vector<std::string>> named;
     const std::string folder = std::string(LauncherPath(app.StagingFolder()));
     int listings = 0;
-    for (const SYSTEM_CALL& call : trace.CallsOf(thread)) {
+    for (const SYSTEM_CALL& call : trace.CallsOf(process)) {
         if (call.arguments.empty()) continue;
         if (call.function == "FindFirstFileA" && call.arguments[0] == "\"" + folder + "\\*\"") ++listings;
         for (const std::string& target : targets)

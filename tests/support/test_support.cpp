@@ -199,9 +199,9 @@ void RUNNING_PROGRAM::Kill() {
     WaitForSingleObject(process_.hProcess, INFINITE);
 }
 
-DWORD RunProgram(const fs::path& program, DWORD* threadId) {
+DWORD RunProgram(const fs::path& program, DWORD* processId) {
     RUNNING_PROGRAM running(program);
-    if (threadId != nullptr) *threadId = running.ThreadId();
+    if (processId != nullptr) *processId = running.ProcessId();
     return *running.Wait();
 }
 
