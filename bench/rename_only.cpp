@@ -1,8 +1,10 @@
-// Baseline for the update figures: the least an update step does. It reads the
-// targets, one a line, from targets.txt in the staging folder of the application
-// named by BENCH_APPLICATION_ID, makes each destination folder below data\ beside
-// itself once, and moves each staged file over its destination. No manifest, no
-// checks, no clean-up.
+// Baseline for the update figures: the least a run with an update step does.
+// It starts the host and waits, as the launcher does before its step, so that
+// the figure is the step's and not the host's start. Then it reads the targets,
+// one a line, from targets.txt in the staging folder of the application named
+// by BENCH_APPLICATION_ID, makes each destination folder below data\ beside
+// itself once, and moves each staged file over its destination. No manifest,
+// no checks, no clean-up.
 #include <set>
 #include <string>
 
@@ -31,6 +33,7 @@ std::string ReadWholeFile(const std::string& path) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    StartHostAndWait();
     char data[MAX_PATH];
     if (!BesideThisProgram("data\\", data, sizeof data)) return 1;
     const std::string staging = Environment("AppData") + "\\" + Environment("BENCH_APPLICATION_ID") +
