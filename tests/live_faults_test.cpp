@@ -81,7 +81,7 @@ MOVE_RESULT MoveEntry(FILE_MOVER& mover, const INSTALLED_APP& app, const std::st
     const STAGED_ENTRY entry = StagedEntryOf(LauncherPath(app.StagingFolder()), data, UTF8_TEXT(target));
     DATA_WAYS ways(data);
     const ENTRY_PLAN plan = ways.Judge(entry);
-    if (plan.makeFolders) ways.MakeFolders(entry);
+    if (plan.makeFolders) ways.MakeFolders(entry, plan);
     return mover.Move(entry, plan);
 }
 

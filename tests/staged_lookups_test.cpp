@@ -8,6 +8,7 @@
 #include "core/exit_codes.h"
 #include "support/call_trace.h"
 #include "support/installed_app.h"
+#include "update/staged_entry.h"
 
 namespace {
 
@@ -50,6 +51,37 @@ TEST_P(StagedLookups, OneListingInPlaceOfALookUpPerStagedFile) {
     EXPECT_EQ(listings, 1);
     for (const std::string& target : targets)
         EXPECT_EQ(named[target], std::vector<std::string>{"MoveFileExA"}) << target;
+}
+
+// A folder the step made holds nothing it did not put there: each new folder
+// below one costs its one CreateDirectoryA, and only the outermost new folder,
+// whose parent stands, is asked about first.
+TEST(StagedLookups, ANewFolderBelowANewOneIsMadeWithoutAQuestion) {
+    INSTALLED_APP app;
+    const std::vector<std::string> targets = {"n/a/1.bin", "n/a/2.bin", "n/b/3.bin", "n/c/d/4.bin", "n/c/d/5.bin"};
+    for (const std::string& target : targets)
+        app.PlanWrite(1, app.StagingFolder() / fs::u8path(std::string(StagedNameOf(UTF8_TEXT(target)))), target);
+    app.PlanWrite(1, app.Manifest(), ManifestOf(targets));
+    CALL_TRACE trace({"GetFileAttributesA", "CreateFileA", "FindFirstFileA", "CreateDirectoryA", "MoveFileExA"});
+    DWORD process = 0;
+    EXPECT_EQ(app.Run(&process), ExitStatusOf(EXIT_DONE));
+    for (const std::string& target : targets) EXPECT_EQ(ReadBytes(app.Data() / target), target);
+
+    // The calls naming each new folder, with or without its final backslash.
+    const std::string data = std::string(LauncherPath(app.Data()));
+    const std::vector<std::string> folders = {"n", "n\\a", "n\\b", "n\\c", "n\\c\\d"};
+    std::map<std::string, std::vector<std::string>> named;
+    for (const SYSTEM_CALL& call : trace.CallsOf(process)) {
+        if (call.arguments.empty()) continue;
+        for (const std::string& folder : folders) {
+            const std::string path = "\"" + data + "\\" + folder;
+            if (call.arguments[0] == path + "\"" || call.arguments[0] == path + "\\\"")
+                named[folder].push_back(call.function);
+        }
+    }
+    EXPECT_EQ(named["n"], (std::vector<std::string>{"GetFileAttributesA", "CreateDirectoryA"}));
+    for (const std::string& folder : {"n\\a", "n\\b", "n\\c", "n\\c\\d"})
+        EXPECT_EQ(named[folder], std::vector<std::string>{"CreateDirectoryA"}) << folder;
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, StagedLookups, ::testing::Bool(),

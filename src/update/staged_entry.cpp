@@ -155,11 +155,15 @@ ENTRY_PLAN DATA_WAYS::JudgeWay(const STAGED_ENTRY& entry, ENTRY_PLAN plan) {
     // The data side: each folder of the way, from the top, once per step. A link
     // standing at the destination itself is replaced by the move, not written through.
     std::uint32_t node = 0;
-    std::size_t missingEnd = 0;  // of the first missing folder's path
     const bool wayStands = EachFolderOnTheWay(entry, [&](const char* component, std::size_t length, std::size_t end) {
         if (const std::uint32_t known = Child(node, component, length)) {
             node = known;
             return true;
+        }
+        if (node < made_.size() && made_[node]) {
+            plan.makeFolders = true;
+            plan.firstMissingFolder = end - length;
+            return false;
         }
         const ANSI_TEXT folder = entry.destinationFolder.Mid(0, static_cast<std::int32_t>(end));
         const DWORD attributes = LinkAttributesOf(folder);
@@ -168,7 +172,6 @@ ENTRY_PLAN DATA_WAYS::JudgeWay(const STAGED_ENTRY& entry, ENTRY_PLAN plan) {
         } else if (attributes == INVALID_FILE_ATTRIBUTES) {
             plan.makeFolders = true;
             plan.firstMissingFolder = end - length;
-            missingEnd = end;
         } else if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
             plan.verdict = ENTRY_VERDICT::LINK_ON_THE_WAY;
         } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
@@ -181,17 +184,13 @@ ENTRY_PLAN DATA_WAYS::JudgeWay(const STAGED_ENTRY& entry, ENTRY_PLAN plan) {
     });
     if (!wayStands && !plan.makeFolders) return plan;
     // The walk stops at the first missing folder; one below it may still lie past
-    // what the system reaches, and then no folder is to be made for it. Asked of
-    // the deepest folder once, only where folders above it are missing: when the
-    // walk stopped at the deepest itself, it has just been asked.
+    // what the system reaches, and then no folder is to be made for it.
     // CreateDirectoryA makes no folder past its own limit, shorter than the
-    // other calls', so the deepest folder to make is judged against it first.
+    // other calls', so the deepest folder to make is judged against it alone:
+    // within it, every call reaches the folder.
     if (plan.makeFolders) {
         const ANSI_TEXT deepest = entry.destinationFolder.Mid(0, static_cast<std::int32_t>(entry.destinationFolder.size() - 1));
-        const bool justAsked = missingEnd + 1 == entry.destinationFolder.size();
-        if (SystemLengthOf(deepest) > kLongestNewFolder ||
-            (!justAsked && GetFileAttributesA(deepest.c_str()) == INVALID_FILE_ATTRIBUTES &&
-             IsPathLimitError(GetLastError()))) {
+        if (SystemLengthOf(deepest) > kLongestNewFolder) {
             plan.makeFolders = false;
             plan.verdict = ENTRY_VERDICT::BEYOND_THE_PATH_LIMIT;
             return plan;
@@ -211,14 +210,22 @@ ENTRY_VERDICT JudgeDestination(ENTRY_PLAN& plan, DWORD attributes) {
     return plan.verdict;
 }
 
-bool DATA_WAYS::MakeFolders(const STAGED_ENTRY& entry) {
-    // Judge found the way missing, most often only its last folder: one call
-    // makes that, and the whole tree is made only when it fails.
-    if (!CreateDirectoryA(entry.destinationFolder.c_str(), nullptr) && !MakeDirectoryTree(entry.destinationFolder))
-        return false;
+bool DATA_WAYS::MakeFolders(const STAGED_ENTRY& entry, const ENTRY_PLAN& plan) {
+    // Judge found the way missing from plan's first missing folder down: one call
+    // makes each of those, outermost first, and the tree is made the long way
+    // only when one fails.
+    bool made = true;
+    EachFolderOnTheWay(entry, [&](const char*, std::size_t length, std::size_t end) {
+        if (end - length < plan.firstMissingFolder) return true;
+        made = CreateDirectoryA(entry.destinationFolder.Mid(0, static_cast<std::int32_t>(end)).c_str(), nullptr) != 0;
+        return made;
+    });
+    if (!made && !MakeDirectoryTree(entry.destinationFolder)) return false;
     std::uint32_t node = 0;
-    EachFolderOnTheWay(entry, [&](const char* component, std::size_t length, std::size_t) {
+    EachFolderOnTheWay(entry, [&](const char* component, std::size_t length, std::size_t end) {
         node = Learn(node, component, length);
+        if (made_.size() <= node) made_.resize(node + 1);
+        if (end - length >= plan.firstMissingFolder) made_[node] = true;
         return true;
     });
     return true;

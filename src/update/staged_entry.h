@@ -104,9 +104,11 @@ public:
     // The data side of Judge alone: the folders of the destination's way, as plan
     // (its verdict MOVE) leaves them; for a removal, which has no staged file.
     ENTRY_PLAN JudgeWay(const STAGED_ENTRY& entry, ENTRY_PLAN plan);
-    // Makes the entry's destination folder with its missing parents; true when it
-    // stands afterwards (and is then known).
-    bool MakeFolders(const STAGED_ENTRY& entry);
+    // Makes the entry's destination folder with its missing parents, as plan
+    // (from Judge) found them; true when it stands afterwards (and is then known).
+    // A folder made so holds nothing the step did not put there: a folder below it
+    // is missing without asking.
+    bool MakeFolders(const STAGED_ENTRY& entry, const ENTRY_PLAN& plan);
     // Takes the staged files' attributes from listing (of the staging folder)
     // where it answers, for as long as it lives; Judge looks each one up otherwise.
     void AskStagedOf(STAGED_LISTING& listing) { staged_ = &listing; }
@@ -126,4 +128,5 @@ private:
     // Key: the parent's number and the component's bytes; value: the folder's number.
     // The data folder itself is number 0.
     std::unordered_map<std::string, std::uint32_t> folders_;
+    std::vector<bool> made_;  // by folder number: made by this step
 };

@@ -73,7 +73,7 @@ TEST(DataWays, EachLearnedFolderIsKnownAsItselfOnly) {
             const ENTRY_PLAN plan = ways.Judge(entry);
             EXPECT_EQ(VerdictName(plan.verdict), std::string(VerdictName(step.verdict))) << step.target;
             if (plan.verdict == ENTRY_VERDICT::MOVE && plan.makeFolders) {
-                EXPECT_TRUE(ways.MakeFolders(entry)) << step.target;
+                EXPECT_TRUE(ways.MakeFolders(entry, plan)) << step.target;
             }
         }
         EXPECT_EQ(TreeOf(outside.Path()), TREE{});

@@ -190,7 +190,7 @@ void ApplyStagedUpdate(const ANSI_TEXT& installFolder, const ANSI_TEXT& applicat
             record.Skipped(VerdictName(plan.verdict), ERROR_SUCCESS, entry.target);
             continue;
         }
-        if (plan.makeFolders) ways.MakeFolders(entry);
+        if (plan.makeFolders) ways.MakeFolders(entry, plan);
         if (!moves) {
             record.Skipped(VerdictName(plan.verdict), ERROR_SUCCESS, entry.target);
             continue;

@@ -363,7 +363,7 @@ void ApplyWholeUpdate(const STAGING& staging, const ANSI_TEXT& dataFolder, const
                 bucket = change.line.number / kAsideFolderFiles;
                 CreateDirectoryA(AsideBucketOf(asideFolder, change.line.number).c_str(), nullptr);
             }
-            if (change.plan.makeFolders && !ways.MakeFolders(EntryOfChange(change.line, &staging, dataFolder))) {
+            if (change.plan.makeFolders && !ways.MakeFolders(EntryOfChange(change.line, &staging, dataFolder), change.plan)) {
                 outcomes[change.outcome] = OUTCOME{"failed", GetLastError(), outcomes[change.outcome].target};
                 hold(outcomes[change.outcome]);
             }
