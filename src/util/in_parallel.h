@@ -1,5 +1,5 @@
 // Work on a few threads at once, for a step whose calls each spend most of
-// their time waiting on the system: under wine two threads made a hundred
+// their time waiting on the system: under wine two threads made ten thousand
 // renames in 0.58 of the time one took, and four did no better than two.
 #pragma once
 
