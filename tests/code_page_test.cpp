@@ -55,10 +55,10 @@ struct SEEN_RUN {
 SEEN_RUN RunSeen(CODE_PAGE page, const INSTALLED_APP& app) {
     if (kOnWindows) return {RunOn(page, app), {}};
     CALL_TRACE trace({"MessageBoxA"});
-    DWORD process = 0;
-    const DWORD exitCode = RunOn(page, app, &process);
+    DWORD thread = 0;
+    const DWORD exitCode = RunOn(page, app, &thread);
     std::vector<std::string> boxes;
-    for (const SYSTEM_CALL& call : trace.CallsOf(process)) boxes.push_back(call.arguments.at(1));
+    for (const SYSTEM_CALL& call : trace.CallsOf(thread)) boxes.push_back(call.arguments.at(1));
     return {exitCode, boxes};
 }
 

@@ -112,9 +112,9 @@ struct TRACED_RUN {
 // Runs the launcher with the system's trace on.
 TRACED_RUN RunTraced(const INSTALLED_APP& app) {
     CALL_TRACE trace(kTraced);
-    DWORD process = 0;
-    const DWORD exitCode = app.Run(&process);
-    return {exitCode, Lines(trace.CallsOf(process), FontsFolder(app))};
+    DWORD thread = 0;
+    const DWORD exitCode = app.Run(&thread);
+    return {exitCode, Lines(trace.CallsOf(thread), FontsFolder(app))};
 }
 
 // The housekeeping lock, taken before the fonts: the mutex named after the id,
@@ -299,9 +299,9 @@ TEST(Fonts, AFontAnUpdateBringsArrivesAndIsRegisteredForTheRestart) {
         if (c.restart) WriteBytes(app.RestartMarker(), "1");
 
         CALL_TRACE trace(traced);
-        DWORD process = 0;
-        EXPECT_EQ(app.Run(&process), ExitStatusOf(EXIT_DONE)) << c.name;
-        const std::vector<std::string> calls = Lines(trace.CallsOf(process), FontsFolder(app));
+        DWORD thread = 0;
+        EXPECT_EQ(app.Run(&thread), ExitStatusOf(EXIT_DONE)) << c.name;
+        const std::vector<std::string> calls = Lines(trace.CallsOf(thread), FontsFolder(app));
         // Compared whole, not printed: a font's bytes would fill the log.
         EXPECT_TRUE(ReadBytes(app.Data() / "fonts" / "f.ttf") == serif) << c.name << ": the update did not arrive";
         EXPECT_FALSE(fs::exists(app.StagingFolder())) << c.name << ": something was kept";
@@ -391,10 +391,10 @@ TEST(Fonts, TheirLibrariesAreLoadedOnlyWhenAFontIsFound) {
         INSTALLED_APP app;
         if (withFont) WriteBytes(app.Data() / "fonts" / "sans.ttf", DejaVuBytes("DejaVuSans.ttf"));
         CALL_TRACE trace(kTraced);
-        DWORD process = 0;
-        EXPECT_EQ(app.Run(&process), ExitStatusOf(EXIT_DONE));
+        DWORD thread = 0;
+        EXPECT_EQ(app.Run(&thread), ExitStatusOf(EXIT_DONE));
         std::set<std::string> loaded;
-        for (const std::string& library : trace.LibrariesLoadedBy(process))
+        for (const std::string& library : trace.LibrariesLoadedBy(thread))
             if (fontLibraries.count(library) != 0) loaded.insert(library);
         EXPECT_EQ(loaded, withFont ? fontLibraries : std::set<std::string>{}) << (withFont ? "a font" : "no font");
     }
@@ -459,7 +459,7 @@ TEST_P(FontsOnCodePage, NamesTheCodePageLacksAreAskedForByTheirBestFit) {
 INSTANTIATE_TEST_SUITE_P(LegacyCodePage, FontsOnCodePage, ::testing::ValuesIn(kCodePages), CodePageTestName);
 
 // The trace reader itself, on lines as wine writes them.
-TEST(CallTrace, KeepsOneProcesssCallsToTheNamedFunctions) {
+TEST(CallTrace, KeepsOneThreadsCallsToTheNamedFunctions) {
     const std::string trace =
         "0024:Call KERNEL32.FindFirstFileA(00c80610 \"Z:\\\\a b\\\\\\\"q\\\\*.ttf\",0021f8e0) ret=14000223e\n"
         "0050:Call user32.SendMessageA(0000ffff,0000001d,00000000,00000000) ret=140002343\n"
@@ -482,23 +482,6 @@ TEST(CallTrace, KeepsOneProcesssCallsToTheNamedFunctions) {
     EXPECT_EQ(calls[2].function, "SendNotifyMessageA");
     EXPECT_EQ(calls[2].arguments, (std::vector<std::string>{"0xffff", "0x7fff0000001d", "0x0", "0x0"}));
     EXPECT_EQ(calls[2].result, "");  // still running when the trace was read
-}
-
-// With the process before the thread ("+pid"): every thread of the process, each
-// call given the result its own thread returns, however the threads' lines mix.
-TEST(CallTrace, GivesEachThreadsCallItsOwnResult) {
-    const std::string trace =
-        "0020:0024:Call KERNEL32.MoveFileExA(00c80610 \"a\",00c80620 \"b\",00000000) ret=14000223e\n"
-        "0020:0028:Call KERNEL32.MoveFileExA(00c80630 \"c\",00c80640 \"d\",00000000) ret=14000223e\n"
-        "0030:0034:Call KERNEL32.MoveFileExA(00c80650 \"e\",00c80660 \"f\",00000000) ret=14000223e\n"
-        "0020:0028:Ret  KERNEL32.MoveFileExA() retval=00000000 ret=14000223e\n"
-        "0020:0024:Ret  KERNEL32.MoveFileExA() retval=00000001 ret=14000223e\n";
-    const std::vector<SYSTEM_CALL> calls = ParseCallTrace(trace, 0x20, {"MoveFileExA"});
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].arguments.at(0), "\"a\"");
-    EXPECT_EQ(calls[0].result, "0x1");
-    EXPECT_EQ(calls[1].arguments.at(0), "\"c\"");
-    EXPECT_EQ(calls[1].result, "0x0");
 }
 
 }  // namespace

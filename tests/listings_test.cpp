@@ -42,12 +42,12 @@ TEST(Listings, EveryListingTheLauncherStartsItEnds) {
     app.PlanWrite(2, app.RestartMarker(), "1");
 
     CALL_TRACE trace(kListingCalls);
-    DWORD process = 0;
-    EXPECT_EQ(app.Run(&process), ExitStatusOf(EXIT_DONE));
+    DWORD thread = 0;
+    EXPECT_EQ(app.Run(&thread), ExitStatusOf(EXIT_DONE));
     EXPECT_EQ(app.Launches(), 2);
     EXPECT_EQ(ReadBytes(app.Data() / "c.txt"), "c");
     EXPECT_FALSE(fs::exists(app.StagingFolder()));
-    const std::vector<SYSTEM_CALL> calls = trace.CallsOf(process);
+    const std::vector<SYSTEM_CALL> calls = trace.CallsOf(thread);
 
     // The trace holds the listings in question: else finding no fault proves nothing.
     std::set<std::string> listed;

@@ -24,11 +24,11 @@ TEST(RecordCalls, EachRecordIsFlushedBeforeItsRename) {
     app.PlanWrite(2, app.Manifest(), ManifestOf({"b.txt"}));
 
     CALL_TRACE trace({"FlushFileBuffers", "MoveFileExA"});
-    DWORD process = 0;
-    EXPECT_EQ(app.Run(&process), ExitStatusOf(EXIT_DONE));
+    DWORD thread = 0;
+    EXPECT_EQ(app.Run(&thread), ExitStatusOf(EXIT_DONE));
     EXPECT_EQ(app.Launches(), 2);
     ASSERT_TRUE(ReadBytes(app.LocalStore() / "update.log").has_value());
-    const std::vector<SYSTEM_CALL> calls = trace.CallsOf(process);
+    const std::vector<SYSTEM_CALL> calls = trace.CallsOf(thread);
 
     const std::string record = "\\update.log\"";
     std::size_t renames = 0;

@@ -32,8 +32,8 @@ TEST_P(StagedLookups, OneListingInPlaceOfALookUpPerStagedFile) {
     app.PlanWrite(1, app.RestartMarker(), "1");
 
     CALL_TRACE trace({"GetFileAttributesA", "CreateFileA", "FindFirstFileA", "MoveFileExA", "DeleteFileA"});
-    DWORD process = 0;
-    EXPECT_EQ(app.Run(&process), ExitStatusOf(EXIT_DONE));
+    DWORD thread = 0;
+    EXPECT_EQ(app.Run(&thread), ExitStatusOf(EXIT_DONE));
     EXPECT_EQ(app.Launches(), 2);
     for (const std::string& target : targets) EXPECT_EQ(ReadBytes(app.Data() / target), target);
     EXPECT_FALSE(fs::exists(app.StagingFolder()));
@@ -42,7 +42,7 @@ TEST_P(StagedLookups, OneListingInPlaceOfALookUpPerStagedFile) {
     std::map<std::string, std::vector<std::string>> named;
     const std::string folder = std::string(LauncherPath(app.StagingFolder()));
     int listings = 0;
-    for (const SYSTEM_CALL& call : trace.CallsOf(process)) {
+    for (const SYSTEM_CALL& call : trace.CallsOf(thread)) {
         if (call.arguments.empty()) continue;
         if (call.function == "FindFirstFileA" && call.arguments[0] == "\"" + folder + "\\*\"") ++listings;
         for (const std::string& target : targets)
@@ -63,15 +63,15 @@ TEST(StagedLookups, ANewFolderBelowANewOneIsMadeWithoutAQuestion) {
         app.PlanWrite(1, app.StagingFolder() / fs::u8path(std::string(StagedNameOf(UTF8_TEXT(target)))), target);
     app.PlanWrite(1, app.Manifest(), ManifestOf(targets));
     CALL_TRACE trace({"GetFileAttributesA", "CreateFileA", "FindFirstFileA", "CreateDirectoryA", "MoveFileExA"});
-    DWORD process = 0;
-    EXPECT_EQ(app.Run(&process), ExitStatusOf(EXIT_DONE));
+    DWORD thread = 0;
+    EXPECT_EQ(app.Run(&thread), ExitStatusOf(EXIT_DONE));
     for (const std::string& target : targets) EXPECT_EQ(ReadBytes(app.Data() / target), target);
 
     // The calls naming each new folder, with or without its final backslash.
     const std::string data = std::string(LauncherPath(app.Data()));
     const std::vector<std::string> folders = {"n", "n\\a", "n\\b", "n\\c", "n\\c\\d"};
     std::map<std::string, std::vector<std::string>> named;
-    for (const SYSTEM_CALL& call : trace.CallsOf(process)) {
+    for (const SYSTEM_CALL& call : trace.CallsOf(thread)) {
         if (call.arguments.empty()) continue;
         for (const std::string& folder : folders) {
             const std::string path = "\"" + data + "\\" + folder;

@@ -234,12 +234,6 @@ BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES
                     LPVOID environment, LPCSTR currentDirectory, LPSTARTUPINFOA startupInfo,
                     LPPROCESS_INFORMATION processInformation);
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
-typedef DWORD(WINAPI* LPTHREAD_START_ROUTINE)(LPVOID parameter);
-typedef std::size_t SIZE_T;
-// A thread of this process that runs start(parameter); the handle is waited on
-// for its end. The stack's size, flags and id are not supported: 0, 0, null.
-HANDLE CreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stackSize, LPTHREAD_START_ROUTINE start,
-                    LPVOID parameter, DWORD creationFlags, LPDWORD threadId);
 BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
 // Ends the process at once, as a crash would: SIGKILL.
 BOOL TerminateProcess(HANDLE process, UINT exitCode);

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <future>
 #include <set>
@@ -829,31 +828,6 @@ TEST(PlatformNames, OfSeveralThatDifferOnlyInCaseTheFirstInByteOrder) {
 // A named mutex as the launcher's locks use it: opened only where it stands,
 // waited on through a handle that may only wait, and released only by the one
 // that took it. Each side is a thread: on Windows a mutex belongs to a thread.
-// A thread runs its start with its parameter; a wait on its handle times out
-// while it runs and ends once it has; closing the handle of a thread that ran
-// to its end is all it takes.
-TEST(PlatformThread, RunsItsStartAndIsWaitedOnUntilItEnds) {
-    struct SHARED {
-        std::atomic<bool> goOn{false};
-        std::atomic<int> seen{0};
-    } shared;
-    const LPTHREAD_START_ROUTINE start = [](LPVOID parameter) -> DWORD {
-        SHARED& shared = *static_cast<SHARED*>(parameter);
-        while (!shared.goOn.load()) Sleep(1);
-        shared.seen = 42;
-        return 0;
-    };
-    const HANDLE thread = CreateThread(nullptr, 0, start, &shared, 0, nullptr);
-    ASSERT_NE(thread, nullptr);
-    EXPECT_EQ(WaitForSingleObject(thread, 20), WAIT_TIMEOUT);
-    EXPECT_EQ(shared.seen.load(), 0);
-    shared.goOn = true;
-    EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
-    EXPECT_EQ(shared.seen.load(), 42);
-    EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
-    EXPECT_TRUE(CloseHandle(thread));
-}
-
 TEST(PlatformMutex, OpenedWhereItStandsAndReleasedByItsHolderAlone) {
     const std::string name = "Local\\launcher-platform-test-" + UniqueName("mutex");
     SetLastError(ERROR_SUCCESS);

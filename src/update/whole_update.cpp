@@ -1,9 +1,6 @@
 #include "update/whole_update.h"
 
-#include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <new>
 #include <string_view>
 #include <vector>
 
@@ -15,7 +12,6 @@
 #include "util/ansi_path.h"
 #include "util/code_page.h"
 #include "util/directory_tree.h"
-#include "util/in_parallel.h"
 #include "util/links.h"
 
 // The step's own records, kept out of the anonymous namespace: the mingw
@@ -145,17 +141,6 @@ void FinishCommitted(const ANSI_TEXT& asideFolder, const std::vector<CHANGE>& ch
     }
     if (staging != nullptr) RemoveDirectoryTree(staging->folder);
     DeleteFileA(JournalPathOf(asideFolder).c_str());
-    // The hundreds' folders on a few threads, then what is left but the mark.
-    std::size_t buckets = 0;
-    for (const CHANGE& change : changes) buckets = std::max(buckets, change.line.number / kAsideFolderFiles + 1);
-    InParallel(buckets, kStepThreads, [&asideFolder](std::size_t bucket, unsigned) {
-        try {
-            RemoveDirectoryTree(AsideBucketOf(asideFolder, bucket * kAsideFolderFiles));
-        } catch (const std::bad_alloc&) {
-            // What stays waits for the next start, as a held file does.
-        }
-        return true;
-    });
     RemoveDirectoryTree(asideFolder, {kCommitMarkName});
     DeleteFileA(CommitMarkOf(asideFolder).c_str());
     RemoveDirectoryA(asideFolder.c_str());
@@ -174,22 +159,6 @@ bool UndoAll(FILE_MOVER& mover, const ANSI_TEXT& asideFolder, const std::vector<
     DeleteFileA(JournalPathOf(asideFolder).c_str());
     RemoveDirectoryTree(asideFolder);
     return true;
-}
-
-// Makes one change, its folders already made: the new file copied beside the
-// aside folder across volumes, what stands at the destination set aside, the new file moved in.
-MOVE_RESULT MakeChange(FILE_MOVER& mover, const CHANGE& change, const ANSI_TEXT& asideFolder, const STAGING& staging,
-                       const ANSI_TEXT& dataFolder, bool across) {
-    const STAGED_ENTRY entry = EntryOfChange(change.line, &staging, dataFolder);
-    const CHANGE_PATHS paths = PathsOf(asideFolder, change.line, entry, across);
-    if (change.line.kind == JOURNAL_KIND::MOVE && across && !CopyFileA(entry.source.c_str(), paths.incoming.c_str(), TRUE))
-        return MOVE_RESULT{MOVE_OUTCOME::FAILED, GetLastError()};
-    if (change.line.replaces) {
-        const MOVE_RESULT result = mover.Rename(entry.destination, paths.aside);
-        if (result.outcome != MOVE_OUTCOME::MOVED) return result;
-    }
-    if (change.line.kind == JOURNAL_KIND::MOVE) return mover.Rename(paths.incoming, entry.destination);
-    return MOVE_RESULT{MOVE_OUTCOME::MOVED, ERROR_SUCCESS};
 }
 
 // Whether the staging folder and data lie on one volume: a rename of a file of
@@ -351,45 +320,34 @@ void ApplyWholeUpdate(const STAGING& staging, const ANSI_TEXT& dataFolder, const
         if (heldBy) RemoveDirectoryA(asideFolder.c_str());
     }
 
-    // The changes, all undone when one cannot be made. The folders come first,
-    // in order; then the renames, on a few threads at once.
+    // The changes, each undone with all before it when one cannot be made.
     if (!heldBy) {
         std::size_t done = 0;
         std::size_t bucket = changes.size();  // the hundred whose folder stands; none yet
         for (; done < changes.size() && !heldBy; ++done) {
             const CHANGE& change = changes[done];
             if (change.line.kind == JOURNAL_KIND::PRUNE) continue;
+            const STAGED_ENTRY entry = EntryOfChange(change.line, &staging, dataFolder);
+            const CHANGE_PATHS paths = PathsOf(asideFolder, change.line, entry, across);
+            // Each hundred's folder before its first file: changes go in order.
             if (change.line.number / kAsideFolderFiles != bucket) {
                 bucket = change.line.number / kAsideFolderFiles;
                 CreateDirectoryA(AsideBucketOf(asideFolder, change.line.number).c_str(), nullptr);
             }
-            if (change.plan.makeFolders && !ways.MakeFolders(EntryOfChange(change.line, &staging, dataFolder), change.plan)) {
-                outcomes[change.outcome] = OUTCOME{"failed", GetLastError(), outcomes[change.outcome].target};
-                hold(outcomes[change.outcome]);
-            }
-        }
-        if (!heldBy) {
-            // Each thread its own patience: a held file stops the others after their current change.
-            FILE_MOVER movers[kStepThreads];
-            std::atomic<std::size_t> firstFailed{changes.size()};
-            InParallel(changes.size(), kStepThreads, [&](std::size_t i, unsigned thread) {
-                const CHANGE& change = changes[i];
-                if (change.line.kind == JOURNAL_KIND::PRUNE) return true;
-                MOVE_RESULT result{MOVE_OUTCOME::FAILED, ERROR_NOT_ENOUGH_MEMORY};
-                try {
-                    result = MakeChange(movers[thread], change, asideFolder, staging, dataFolder, across);
-                } catch (const std::bad_alloc&) {
-                    // Failed as a move would: everything goes back.
-                }
-                if (result.outcome == MOVE_OUTCOME::MOVED) return true;
-                const char* word = result.outcome == MOVE_OUTCOME::FAILED ? "failed" : "kept";
-                outcomes[change.outcome] = OUTCOME{word, result.error, outcomes[change.outcome].target};
-                for (std::size_t first = firstFailed.load(); i < first && !firstFailed.compare_exchange_weak(first, i);) {
-                }
-                return false;
-            });
-            // The first in the manifest's order of those that failed holds the update back.
-            if (firstFailed.load() < changes.size()) hold(outcomes[changes[firstFailed.load()].outcome]);
+            MOVE_RESULT result{MOVE_OUTCOME::MOVED, ERROR_SUCCESS};
+            if (change.line.kind == JOURNAL_KIND::MOVE && across &&
+                !CopyFileA(entry.source.c_str(), paths.incoming.c_str(), TRUE))
+                result = MOVE_RESULT{MOVE_OUTCOME::FAILED, GetLastError()};
+            if (result.outcome == MOVE_OUTCOME::MOVED && change.plan.makeFolders && !ways.MakeFolders(entry, change.plan))
+                result = MOVE_RESULT{MOVE_OUTCOME::FAILED, GetLastError()};
+            if (result.outcome == MOVE_OUTCOME::MOVED && change.line.replaces)
+                result = mover.Rename(entry.destination, paths.aside);
+            if (result.outcome == MOVE_OUTCOME::MOVED && change.line.kind == JOURNAL_KIND::MOVE)
+                result = mover.Rename(paths.incoming, entry.destination);
+            if (result.outcome == MOVE_OUTCOME::MOVED) continue;
+            const char* word = result.outcome == MOVE_OUTCOME::FAILED ? "failed" : "kept";
+            outcomes[change.outcome] = OUTCOME{word, result.error, outcomes[change.outcome].target};
+            hold(outcomes[change.outcome]);
         }
         if (!heldBy && !CommitJournal(asideFolder)) holdWith("failed", GetLastError(), UTF8_TEXT(kAsideFolderName));
         // Putting back has patience of its own: the step's may be spent on the file that held it back.

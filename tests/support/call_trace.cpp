@@ -61,30 +61,23 @@ std::vector<std::string> Arguments(const std::string& list) {
 
 }  // namespace
 
-std::vector<SYSTEM_CALL> ParseCallTrace(const std::string& trace, DWORD processId,
+std::vector<SYSTEM_CALL> ParseCallTrace(const std::string& trace, DWORD threadId,
                                         const std::vector<std::string>& functions) {
-    // The process, then the thread where the trace names both ("+pid").
-    static const std::regex call(
-        R"(^([0-9a-fA-F]+):(?:([0-9a-fA-F]+):)?Call [^ (]*\.([A-Za-z0-9_]+)\((.*)\)( ret=[0-9a-fA-F]+)?\r?$)");
-    static const std::regex ret(
-        R"(^([0-9a-fA-F]+):(?:([0-9a-fA-F]+):)?Ret  [^ (]*\.([A-Za-z0-9_]+)\(\) retval=([0-9a-fA-F]+).*$)");
+    static const std::regex call(R"(^([0-9a-fA-F]+):Call [^ (]*\.([A-Za-z0-9_]+)\((.*)\)( ret=[0-9a-fA-F]+)?\r?$)");
+    static const std::regex ret(R"(^([0-9a-fA-F]+):Ret  [^ (]*\.([A-Za-z0-9_]+)\(\) retval=([0-9a-fA-F]+).*$)");
     std::vector<SYSTEM_CALL> calls;
-    std::map<std::string, std::size_t> lastOfThread;  // each thread's latest call, for its result
     std::istringstream lines(trace);
     for (std::string line; std::getline(lines, line);) {
         std::smatch match;
         const bool isCall = std::regex_match(line, match, call);
         if (!isCall && !std::regex_match(line, match, ret)) continue;
-        if (std::stoul(match[1].str(), nullptr, 16) != processId) continue;
-        const std::string function = match[3].str();
+        if (std::stoul(match[1].str(), nullptr, 16) != threadId) continue;
+        const std::string function = match[2].str();
         if (std::find(functions.begin(), functions.end(), function) == functions.end()) continue;
-        const std::string thread = match[2].str();
         if (isCall) {
-            lastOfThread[thread] = calls.size();
-            calls.push_back({function, Arguments(match[4].str()), ""});
-        } else if (const auto last = lastOfThread.find(thread); last != lastOfThread.end()) {
-            SYSTEM_CALL& called = calls[last->second];
-            if (called.function == function && called.result.empty()) called.result = Argument(match[4].str());
+            calls.push_back({function, Arguments(match[3].str()), ""});
+        } else if (!calls.empty() && calls.back().function == function && calls.back().result.empty()) {
+            calls.back().result = Argument(match[3].str());
         }
     }
     return calls;
@@ -122,18 +115,18 @@ std::string CALL_TRACE::Trace() const {
     return text.str();
 }
 
-std::vector<SYSTEM_CALL> CALL_TRACE::CallsOf(DWORD processId) const {
-    return ParseCallTrace(Trace(), processId, functions_);
+std::vector<SYSTEM_CALL> CALL_TRACE::CallsOf(DWORD threadId) const {
+    return ParseCallTrace(Trace(), threadId, functions_);
 }
 
-std::vector<std::string> CALL_TRACE::LibrariesLoadedBy(DWORD processId) const {
+std::vector<std::string> CALL_TRACE::LibrariesLoadedBy(DWORD threadId) const {
     static const std::regex attach(
-        R"re(^([0-9a-fA-F]+):(?:[0-9a-fA-F]+:)?Call PE DLL \(proc=[0-9a-fA-F]+,module=[0-9a-fA-F]+ L"([^"]*)",reason=PROCESS_ATTACH.*$)re");
+        R"re(^([0-9a-fA-F]+):Call PE DLL \(proc=[0-9a-fA-F]+,module=[0-9a-fA-F]+ L"([^"]*)",reason=PROCESS_ATTACH.*$)re");
     std::vector<std::string> libraries;
     std::istringstream lines(Trace());
     for (std::string line; std::getline(lines, line);) {
         std::smatch match;
-        if (!std::regex_match(line, match, attach) || std::stoul(match[1].str(), nullptr, 16) != processId) continue;
+        if (!std::regex_match(line, match, attach) || std::stoul(match[1].str(), nullptr, 16) != threadId) continue;
         std::string name = match[2].str();
         std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
         libraries.push_back(name);

@@ -16,12 +16,10 @@ struct SYSTEM_CALL {
     std::string result;                  // as a number; empty when the trace shows none
 };
 
-// Parses trace lines ("<process>:<thread>:Call <dll>.<function>(<arguments>)" and
-// "<process>:<thread>:Ret  <dll>.<function>() retval=<hex>"; without "<thread>:",
-// the one field is matched as the process), keeping the calls of one process to
-// the named functions, in order, each with the result its own thread's next
-// line gives it; other lines are skipped.
-std::vector<SYSTEM_CALL> ParseCallTrace(const std::string& trace, DWORD processId,
+// Parses trace lines ("<thread>:Call <dll>.<function>(<arguments>)" and
+// "<thread>:Ret  <dll>.<function>() retval=<hex>"), keeping the calls of one
+// thread to the named functions, in order; other lines are skipped.
+std::vector<SYSTEM_CALL> ParseCallTrace(const std::string& trace, DWORD threadId,
                                         const std::vector<std::string>& functions);
 
 // What is wrong with the folder listings among calls (FindFirstFileA,
@@ -44,11 +42,11 @@ public:
     CALL_TRACE(const CALL_TRACE&) = delete;
     CALL_TRACE& operator=(const CALL_TRACE&) = delete;
 
-    // The traced calls made so far by one started program, all its threads'.
-    std::vector<SYSTEM_CALL> CallsOf(DWORD processId) const;
-    // The libraries attached to that process so far, lower-case names in order:
-    // under wine every DLL; natively the libraries the layer opens at run time.
-    std::vector<std::string> LibrariesLoadedBy(DWORD processId) const;
+    // The traced calls made so far by one thread, such as a started program's main thread.
+    std::vector<SYSTEM_CALL> CallsOf(DWORD threadId) const;
+    // The libraries attached to a process on that thread so far, lower-case names in
+    // order: under wine every DLL; natively the libraries the layer opens at run time.
+    std::vector<std::string> LibrariesLoadedBy(DWORD threadId) const;
 
 private:
     std::string Trace() const;  // what was written since the trace started

@@ -40,7 +40,7 @@ void CALL_TRACE::Start() {
     for (const std::string& function : functions_) list += (list.empty() ? "" : ";") + function;
     SetRelayInclude(list);
 
-    switch_.emplace("WINEDEBUG", "+pid,+relay");
+    switch_.emplace("WINEDEBUG", "+relay");
 }
 
 void CALL_TRACE::Stop() { switch_.reset(); }

@@ -42,7 +42,7 @@ ON_CODE_PAGE::ON_CODE_PAGE(CODE_PAGE page, const INSTALLED_APP& app) {
 
 ON_CODE_PAGE::~ON_CODE_PAGE() = default;
 
-DWORD RunOn(CODE_PAGE page, const INSTALLED_APP& app, DWORD* processId) {
+DWORD RunOn(CODE_PAGE page, const INSTALLED_APP& app, DWORD* threadId) {
     const ON_CODE_PAGE on(page, app);
-    return app.Run(processId);
+    return app.Run(threadId);
 }

@@ -43,4 +43,4 @@ private:
 };
 
 // Runs app's launcher on the code page.
-DWORD RunOn(CODE_PAGE page, const INSTALLED_APP& app, DWORD* processId = nullptr);
+DWORD RunOn(CODE_PAGE page, const INSTALLED_APP& app, DWORD* threadId = nullptr);

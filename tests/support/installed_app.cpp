@@ -111,9 +111,9 @@ void INSTALLED_APP::PlanUpdate(int launch, const std::vector<std::string>& targe
 
 void INSTALLED_APP::WritePlan() const { WriteBytes(Data() / "host-plan.txt", plan_); }
 
-DWORD INSTALLED_APP::Run(DWORD* processId) const {
+DWORD INSTALLED_APP::Run(DWORD* threadId) const {
     WritePlan();
-    return RunProgram(install_ / kLauncherProgram, processId);
+    return RunProgram(install_ / kLauncherProgram, threadId);
 }
 
 RUNNING_PROGRAM INSTALLED_APP::Start() const {

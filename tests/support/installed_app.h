@@ -52,8 +52,8 @@ public:
 
     // Writes the plan for the host, as Run and Start do (for a launcher started otherwise).
     void WritePlan() const;
-    // Runs the launcher and gives its exit code; processId as for RunProgram.
-    DWORD Run(DWORD* processId = nullptr) const;
+    // Runs the launcher and gives its exit code; threadId as for RunProgram.
+    DWORD Run(DWORD* threadId = nullptr) const;
     // Starts the launcher without waiting for it.
     RUNNING_PROGRAM Start() const;
     // The host's log lines, one per launch ("launch N") and per read.

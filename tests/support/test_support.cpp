@@ -199,9 +199,9 @@ void RUNNING_PROGRAM::Kill() {
     WaitForSingleObject(process_.hProcess, INFINITE);
 }
 
-DWORD RunProgram(const fs::path& program, DWORD* processId) {
+DWORD RunProgram(const fs::path& program, DWORD* threadId) {
     RUNNING_PROGRAM running(program);
-    if (processId != nullptr) *processId = running.ProcessId();
+    if (threadId != nullptr) *threadId = running.ThreadId();
     return *running.Wait();
 }
 

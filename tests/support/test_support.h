@@ -122,8 +122,8 @@ public:
     RUNNING_PROGRAM(const RUNNING_PROGRAM&) = delete;
     RUNNING_PROGRAM& operator=(const RUNNING_PROGRAM&) = delete;
 
-    // The program's process id.
-    DWORD ProcessId() const { return process_.dwProcessId; }
+    // The id of the program's main thread.
+    DWORD ThreadId() const { return process_.dwThreadId; }
     // Its exit code once it has ended, waiting at most milliseconds; nothing while it runs.
     std::optional<DWORD> Wait(DWORD milliseconds = INFINITE);
     // Ends it at once, as a crash would: SIGKILL natively, TerminateProcess under wine.
@@ -134,8 +134,8 @@ private:
 };
 
 // Starts a program by its path with no arguments, waits, and gives its exit code;
-// processId, when given, receives the program's process id.
-DWORD RunProgram(const fs::path& program, DWORD* processId = nullptr);
+// threadId, when given, receives the id of the program's main thread.
+DWORD RunProgram(const fs::path& program, DWORD* threadId = nullptr);
 
 // Waits at most milliseconds for ready() to hold, checking every few
 // milliseconds; true when it held. For waits on other programs, never for timing.

@@ -1,7 +1,6 @@
 // Files the system itself holds in use, as GDI holds a registered font file:
 // counted by identity (device and inode), whatever name reached them.
 #include <map>
-#include <mutex>
 #include <utility>
 
 #include "platform/posix/posix_layer.h"
@@ -10,12 +9,6 @@ namespace posix_layer {
 
 namespace {
 
-// Asked by every move, from whichever thread makes it.
-std::mutex& HoldsLock() {
-    static std::mutex lock;
-    return lock;
-}
-
 std::map<std::pair<dev_t, ino_t>, int>& Holds() {
     static std::map<std::pair<dev_t, ino_t>, int> holds;
     return holds;
@@ -23,19 +16,14 @@ std::map<std::pair<dev_t, ino_t>, int>& Holds() {
 
 }  // namespace
 
-void HoldFile(const struct stat& file) {
-    const std::lock_guard<std::mutex> hold(HoldsLock());
-    ++Holds()[{file.st_dev, file.st_ino}];
-}
+void HoldFile(const struct stat& file) { ++Holds()[{file.st_dev, file.st_ino}]; }
 
 void LetGoOfFile(const struct stat& file) {
-    const std::lock_guard<std::mutex> hold(HoldsLock());
     const auto found = Holds().find({file.st_dev, file.st_ino});
     if (found != Holds().end() && --found->second == 0) Holds().erase(found);
 }
 
 bool IsHeld(const struct stat& file) {
-    const std::lock_guard<std::mutex> hold(HoldsLock());
     return !Holds().empty() && Holds().count({file.st_dev, file.st_ino}) != 0;
 }
 

@@ -1,15 +1,12 @@
 // Internals shared by the files of the POSIX layer.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
-#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
-#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -109,16 +106,7 @@ struct PROCESS_HANDLE : HANDLE_OBJECT {
     DWORD exitCode = STILL_ACTIVE;
 };
 
-// A thread: the first one of a process CreateProcessA started (nothing here
-// to wait on), or one of the program's own from CreateThread.
-struct THREAD_HANDLE : HANDLE_OBJECT {
-    // Closing the handle leaves a thread that still runs running, as on Windows.
-    ~THREAD_HANDLE() override;
-    // WAIT_OBJECT_0 once the thread has ended, WAIT_TIMEOUT when it ran that long.
-    DWORD Wait(DWORD milliseconds);
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(true);
-};
+struct THREAD_HANDLE : HANDLE_OBJECT {};
 
 // A named mutex: an flock on a file of its name in the user's own runtime
 // folder. The system drops the lock with the last descriptor, so a holder that
@@ -139,11 +127,10 @@ struct MUTEX_HANDLE : HANDLE_OBJECT {
 bool PollUntil(DWORD milliseconds, const std::function<bool()>& ready);
 
 // The layer's counterpart of wine's relay trace, in the same line format, so a
-// test reads what either build asked of the system alike (wine's with
-// WINEDEBUG=+pid,+relay). A program started with POSIX_LAYER_TRACE naming a
-// file appends two lines per traced call:
-//   <pid>:<thread>:Call <dll>.<function>(<arguments>)
-//   <pid>:<thread>:Ret  <dll>.<function>() retval=<result>
+// test reads what either build asked of the system alike. A program started
+// with POSIX_LAYER_TRACE naming a file appends two lines per traced call:
+//   <pid>:Call <dll>.<function>(<arguments>)
+//   <pid>:Ret  <dll>.<function>() retval=<result>
 // Numbers and pointers are hexadecimal; a string argument is its pointer and its
 // text in quotes, backslashes and quotes escaped. The variable is read once, at
 // start-up, as wine reads WINEDEBUG; unset, nothing is written.

@@ -130,7 +130,6 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return call.Return(WAIT_FAILED);
     auto* object = static_cast<HANDLE_OBJECT*>(handle);
     if (auto* mutex = dynamic_cast<MUTEX_HANDLE*>(object)) return call.Return(mutex->Acquire(milliseconds));
-    if (auto* thread = dynamic_cast<THREAD_HANDLE*>(object)) return call.Return(thread->Wait(milliseconds));
     auto* process = dynamic_cast<PROCESS_HANDLE*>(object);
     if (process == nullptr) return call.Return(WAIT_FAILED);
     if (milliseconds == INFINITE) process->Wait(true);

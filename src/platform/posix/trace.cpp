@@ -19,10 +19,8 @@ const std::string kTraceFile = [] {
 
 void WriteLine(const std::string& text) {
     if (kTraceFile.empty()) return;
-    // The process and the thread, as wine writes them with WINEDEBUG=+pid.
-    char prefix[48];
-    std::snprintf(prefix, sizeof prefix, "%04lx:%04lx:", static_cast<unsigned long>(getpid()),
-                  static_cast<unsigned long>(gettid()));
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "%04lx:", static_cast<unsigned long>(getpid()));
     const std::string line = prefix + text + "\n";
     // One appending write per line keeps lines whole when several programs trace.
     const int fd = open(kTraceFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
