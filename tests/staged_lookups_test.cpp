@@ -15,6 +15,14 @@ namespace {
 // File by file and as one whole update, over new files and files that stand.
 class StagedLookups : public ::testing::TestWithParam<bool> {};
 
+// The manifest of targets, as one whole update when whole.
+std::string ManifestIn(const std::vector<std::string>& targets, bool whole) {
+    std::string manifest = ManifestOf(targets);
+    const std::size_t root = manifest.find("<update");
+    if (whole && root != std::string::npos) manifest.insert(root + 7, " launcher-update=\"whole\"");
+    return manifest;
+}
+
 TEST_P(StagedLookups, OneListingInPlaceOfALookUpPerStagedFile) {
     const bool whole = GetParam();
     INSTALLED_APP app;
@@ -22,13 +30,7 @@ TEST_P(StagedLookups, OneListingInPlaceOfALookUpPerStagedFile) {
     for (int i = 0; i < 20; ++i) targets.push_back("f" + std::to_string(i) + ".bin");
     WriteBytes(app.Data() / targets[0], "standing");
     for (const std::string& target : targets) app.PlanWrite(1, app.StagingFolder() / target, target);
-    std::string manifest = ManifestOf(targets);
-    if (whole) {
-        const std::size_t root = manifest.find("<update");
-        ASSERT_NE(root, std::string::npos);
-        manifest.insert(root + 7, " launcher-update=\"whole\"");
-    }
-    app.PlanWrite(1, app.Manifest(), manifest);
+    app.PlanWrite(1, app.Manifest(), ManifestIn(targets, whole));
     app.PlanWrite(1, app.RestartMarker(), "1");
 
     CALL_TRACE trace({"GetFileAttributesA", "CreateFileA", "FindFirstFileA", "MoveFileExA", "DeleteFileA"});
@@ -55,13 +57,13 @@ TEST_P(StagedLookups, OneListingInPlaceOfALookUpPerStagedFile) {
 
 // A folder the step made holds nothing it did not put there: each new folder
 // below one costs its one CreateDirectoryA, and only the outermost new folder,
-// whose parent stands, is asked about first.
-TEST(StagedLookups, ANewFolderBelowANewOneIsMadeWithoutAQuestion) {
+// whose parent stands, is asked about first, once for all its entries.
+TEST_P(StagedLookups, ANewFolderBelowANewOneIsMadeWithoutAQuestion) {
     INSTALLED_APP app;
     const std::vector<std::string> targets = {"n/a/1.bin", "n/a/2.bin", "n/b/3.bin", "n/c/d/4.bin", "n/c/d/5.bin"};
     for (const std::string& target : targets)
         app.PlanWrite(1, app.StagingFolder() / fs::u8path(std::string(StagedNameOf(UTF8_TEXT(target)))), target);
-    app.PlanWrite(1, app.Manifest(), ManifestOf(targets));
+    app.PlanWrite(1, app.Manifest(), ManifestIn(targets, GetParam()));
     CALL_TRACE trace({"GetFileAttributesA", "CreateFileA", "FindFirstFileA", "CreateDirectoryA", "MoveFileExA"});
     DWORD thread = 0;
     EXPECT_EQ(app.Run(&thread), ExitStatusOf(EXIT_DONE));

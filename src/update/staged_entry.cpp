@@ -93,11 +93,14 @@ std::uint32_t DATA_WAYS::Child(std::uint32_t node, const char* component, std::s
     return found == folders_.end() ? 0 : found->second;
 }
 
-std::uint32_t DATA_WAYS::Learn(std::uint32_t node, const char* component, std::size_t length) {
+std::uint32_t DATA_WAYS::Learn(std::uint32_t node, const char* component, std::size_t length, FOLDER state) {
     std::string key(reinterpret_cast<const char*>(&node), sizeof node);
     key.append(component, length);
     const auto number = static_cast<std::uint32_t>(folders_.size() + 1);
-    return folders_.emplace(std::move(key), number).first->second;
+    const std::uint32_t learnt = folders_.emplace(std::move(key), number).first->second;
+    if (states_.size() <= learnt) states_.resize(learnt + 1, FOLDER::STANDS);
+    states_[learnt] = state;
+    return learnt;
 }
 
 ENTRY_PLAN DATA_WAYS::Judge(const STAGED_ENTRY& entry) {
@@ -156,11 +159,12 @@ ENTRY_PLAN DATA_WAYS::JudgeWay(const STAGED_ENTRY& entry, ENTRY_PLAN plan) {
     // standing at the destination itself is replaced by the move, not written through.
     std::uint32_t node = 0;
     const bool wayStands = EachFolderOnTheWay(entry, [&](const char* component, std::size_t length, std::size_t end) {
-        if (const std::uint32_t known = Child(node, component, length)) {
+        const std::uint32_t known = Child(node, component, length);
+        if (known != 0 && StateOf(known) != FOLDER::MISSING) {
             node = known;
             return true;
         }
-        if (node < made_.size() && made_[node]) {
+        if (known != 0 || StateOf(node) == FOLDER::MADE) {
             plan.makeFolders = true;
             plan.firstMissingFolder = end - length;
             return false;
@@ -172,12 +176,13 @@ ENTRY_PLAN DATA_WAYS::JudgeWay(const STAGED_ENTRY& entry, ENTRY_PLAN plan) {
         } else if (attributes == INVALID_FILE_ATTRIBUTES) {
             plan.makeFolders = true;
             plan.firstMissingFolder = end - length;
+            Learn(node, component, length, FOLDER::MISSING);
         } else if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
             plan.verdict = ENTRY_VERDICT::LINK_ON_THE_WAY;
         } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
             plan.verdict = ENTRY_VERDICT::FILE_IN_THE_WAY;
         } else {
-            node = Learn(node, component, length);
+            node = Learn(node, component, length, FOLDER::STANDS);
             return true;
         }
         return false;
@@ -212,10 +217,21 @@ ENTRY_VERDICT JudgeDestination(ENTRY_PLAN& plan, DWORD attributes) {
 
 bool DATA_WAYS::MakeFolders(const STAGED_ENTRY& entry, const ENTRY_PLAN& plan) {
     // Judge found the way missing from plan's first missing folder down: one call
-    // makes each of those, outermost first, and the tree is made the long way
-    // only when one fails.
+    // makes each of those not known to stand by now (a whole update makes its
+    // folders after judging every entry), outermost first, and the tree is made
+    // the long way only when one fails.
     bool made = true;
-    EachFolderOnTheWay(entry, [&](const char*, std::size_t length, std::size_t end) {
+    bool known = true;  // every folder so far is known to stand
+    std::uint32_t parent = 0;
+    EachFolderOnTheWay(entry, [&](const char* component, std::size_t length, std::size_t end) {
+        if (known) {
+            const std::uint32_t child = Child(parent, component, length);
+            if (child != 0 && StateOf(child) != FOLDER::MISSING) {
+                parent = child;
+                return true;
+            }
+            known = false;
+        }
         if (end - length < plan.firstMissingFolder) return true;
         made = CreateDirectoryA(entry.destinationFolder.Mid(0, static_cast<std::int32_t>(end)).c_str(), nullptr) != 0;
         return made;
@@ -223,9 +239,9 @@ bool DATA_WAYS::MakeFolders(const STAGED_ENTRY& entry, const ENTRY_PLAN& plan) {
     if (!made && !MakeDirectoryTree(entry.destinationFolder)) return false;
     std::uint32_t node = 0;
     EachFolderOnTheWay(entry, [&](const char* component, std::size_t length, std::size_t end) {
-        node = Learn(node, component, length);
-        if (made_.size() <= node) made_.resize(node + 1);
-        if (end - length >= plan.firstMissingFolder) made_[node] = true;
+        const std::uint32_t child = Child(node, component, length);
+        if (child != 0 && StateOf(child) != FOLDER::MISSING) node = child;
+        else node = Learn(node, component, length, end - length >= plan.firstMissingFolder ? FOLDER::MADE : FOLDER::STANDS);
         return true;
     });
     return true;

@@ -107,7 +107,7 @@ public:
     // Makes the entry's destination folder with its missing parents, as plan
     // (from Judge) found them; true when it stands afterwards (and is then known).
     // A folder made so holds nothing the step did not put there: a folder below it
-    // is missing without asking.
+    // is missing without asking. So is one found missing, until it is made.
     bool MakeFolders(const STAGED_ENTRY& entry, const ENTRY_PLAN& plan);
     // Takes the staged files' attributes from listing (of the staging folder)
     // where it answers, for as long as it lives; Judge looks each one up otherwise.
@@ -119,14 +119,17 @@ private:
     // the destination folder, while visit gives true; false when it stopped.
     template <typename VISIT>
     bool EachFolderOnTheWay(const STAGED_ENTRY& entry, VISIT visit) const;
+    // What the step knows of a folder it has asked about or made.
+    enum class FOLDER : std::uint8_t { STANDS, MISSING, MADE };
     // The known folder below node named by the component; 0 when not known yet.
     std::uint32_t Child(std::uint32_t node, const char* component, std::size_t length) const;
-    std::uint32_t Learn(std::uint32_t node, const char* component, std::size_t length);
+    std::uint32_t Learn(std::uint32_t node, const char* component, std::size_t length, FOLDER state);
+    FOLDER StateOf(std::uint32_t node) const { return node < states_.size() ? states_[node] : FOLDER::STANDS; }
 
     ANSI_TEXT dataFolder_;
     STAGED_LISTING* staged_ = nullptr;
     // Key: the parent's number and the component's bytes; value: the folder's number.
     // The data folder itself is number 0.
     std::unordered_map<std::string, std::uint32_t> folders_;
-    std::vector<bool> made_;  // by folder number: made by this step
+    std::vector<FOLDER> states_;  // by folder number; the data folder stands
 };
