@@ -417,22 +417,33 @@ TEST(Fonts, CorruptDescriptorRegistersNothingAndSendsNoNotice) {
 // have, and they are passed over. Handed over in the code page's bytes.
 class FontsOnCodePage : public ::testing::TestWithParam<CODE_PAGE> {};
 
-TEST_P(FontsOnCodePage, NamesInTheCodePageAreRegistered) {
-    const CODE_PAGE page = GetParam();
-    const std::string display = "\xE8\xA1\xA8\xE7\xA4\xBA.ttf", pop = "\xE3\x83\x9D\xE3\x83\x83\xE3\x83\x97.ttf";
+// The fonts folder holding a real font under each of names (UTF-8), a run at
+// page: the names handed to the system, sorted, and the run's traced calls.
+struct HANDED_ON_PAGE {
+    std::vector<std::string> handed;
+    std::vector<std::string> calls;
+};
+HANDED_ON_PAGE HandedOnCodePage(CODE_PAGE page, const std::vector<std::string>& names) {
     INSTALLED_APP app;
-    for (const std::string& name : {display, pop, std::string("sans.ttf")})
+    for (const std::string& name : names)
         WriteBytes(app.Data() / "fonts" / fs::u8path(name), DejaVuBytes("DejaVuSans.ttf"));
     const ON_CODE_PAGE on(page, app);
     const TRACED_RUN run = RunTraced(app);
     EXPECT_EQ(run.exitCode, ExitStatusOf(EXIT_DONE)) << NameOf(page);
     std::vector<std::string> handed = HandedOver(run.calls, FontsFolder(app));
     std::sort(handed.begin(), handed.end());
+    return {handed, run.calls};
+}
+
+TEST_P(FontsOnCodePage, NamesInTheCodePageAreRegistered) {
+    const CODE_PAGE page = GetParam();
+    const std::string display = "\xE8\xA1\xA8\xE7\xA4\xBA.ttf", pop = "\xE3\x83\x9D\xE3\x83\x83\xE3\x83\x97.ttf";
+    const HANDED_ON_PAGE run = HandedOnCodePage(page, {display, pop, "sans.ttf"});
     std::vector<std::string> expected = {"sans.ttf"};
     if (page == CODE_PAGE::UTF8) expected = {"sans.ttf", pop, display};
     if (page == CODE_PAGE::JAPANESE) expected = {"\x83\x7C\x83\x62\x83\x76.ttf", "\x95\x5C\x8E\xA6.ttf", "sans.ttf"};
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(handed, expected) << NameOf(page) << Joined(run.calls);
+    EXPECT_EQ(run.handed, expected) << NameOf(page) << Joined(run.calls);
 }
 
 // Names the code page lacks come from the listing by their best fit, as Windows
@@ -441,19 +452,12 @@ TEST_P(FontsOnCodePage, NamesInTheCodePageAreRegistered) {
 TEST_P(FontsOnCodePage, NamesTheCodePageLacksAreAskedForByTheirBestFit) {
     const CODE_PAGE page = GetParam();
     const std::string macron = "\xC4\x81.ttf", acute = "\xC3\xA9.ttf", hook = "\xC6\x91.ttf";  // ā é Ƒ
-    INSTALLED_APP app;
-    for (const std::string& name : {macron, acute, hook})
-        WriteBytes(app.Data() / "fonts" / fs::u8path(name), DejaVuBytes("DejaVuSans.ttf"));
-    const ON_CODE_PAGE on(page, app);
-    const TRACED_RUN run = RunTraced(app);
-    EXPECT_EQ(run.exitCode, ExitStatusOf(EXIT_DONE)) << NameOf(page);
-    std::vector<std::string> handed = HandedOver(run.calls, FontsFolder(app));
-    std::sort(handed.begin(), handed.end());
+    const HANDED_ON_PAGE run = HandedOnCodePage(page, {macron, acute, hook});
     std::vector<std::string> expected = {acute, macron, hook};
     if (page == CODE_PAGE::WESTERN) expected = {"\x83.ttf", "a.ttf", "\xE9.ttf"};
     if (page == CODE_PAGE::JAPANESE) expected = {"e.ttf"};
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(handed, expected) << NameOf(page) << Joined(run.calls);
+    EXPECT_EQ(run.handed, expected) << NameOf(page) << Joined(run.calls);
 }
 
 INSTANTIATE_TEST_SUITE_P(LegacyCodePage, FontsOnCodePage, ::testing::ValuesIn(kCodePages), CodePageTestName);

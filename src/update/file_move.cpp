@@ -9,6 +9,7 @@
 #include "util/ansi_path.h"
 #include "util/code_page.h"
 #include "util/read_only.h"
+#include "util/whole_file.h"
 
 namespace {
 
@@ -93,19 +94,7 @@ bool MoveOnce(const STAGED_ENTRY& entry, bool& recordInTheWay) {
 // The copy record's text: the whole file when it is a plain one and no longer
 // than a path can be; nothing otherwise.
 bool ReadCopyRecord(const ANSI_TEXT& record, ANSI_TEXT& text) {
-    const HANDLE file = CreateFileA(record.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD high = 0;
-    const DWORD size = GetFileSize(file, &high);
-    bool read = false;
-    if (size != INVALID_FILE_SIZE && high == 0 && size <= kLongestPath) {
-        text.assign(size, '\0');
-        DWORD got = 0;
-        read = ReadFile(file, &text[0], size, &got, nullptr) && got == size;
-    }
-    CloseHandle(file);
-    return read;
+    return ReadWholeFile(record, FILE_FLAG_OPEN_REPARSE_POINT, kLongestPath, text);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "update/staged_update.h"
 #include "util/links.h"
 #include "util/new_file.h"
+#include "util/whole_file.h"
 
 namespace {
 
@@ -64,20 +65,9 @@ bool CommitJournal(const ANSI_TEXT& asideFolder) {
 bool ReadJournal(const ANSI_TEXT& asideFolder, JOURNAL& journal) {
     const ANSI_TEXT path = JournalPathOf(asideFolder);
     if (IsALink(path)) return false;
-    const HANDLE file =
-        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD high = 0;
-    const DWORD size = GetFileSize(file, &high);
-    // The journal of the largest manifest is no larger than the manifest.
-    bool read = size != INVALID_FILE_SIZE && high == 0 && size <= 2 * kLargestManifest;
     std::string text;
-    if (read) {
-        text.assign(size, '\0');
-        DWORD got = 0;
-        read = size == 0 || (ReadFile(file, &text[0], size, &got, nullptr) && got == size);
-    }
-    CloseHandle(file);
+    // The journal of the largest manifest is no larger than the manifest.
+    const bool read = ReadWholeFile(path, FILE_ATTRIBUTE_NORMAL, 2 * kLargestManifest, text);
     const std::string_view head = kHead;
     if (!read || text.compare(0, head.size(), head) != 0 || text.back() != '\n') return false;
     std::string_view rest = std::string_view(text).substr(head.size());
